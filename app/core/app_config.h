@@ -1,0 +1,62 @@
+#pragma once
+#include "core/app_http_client.h"
+#include "core/bootstrap_data.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <map>
+#include <memory>
+#include <optional>
+
+/// The shipped "app-config.yaml" (or the deployment file that replaces it).
+struct LocalConfig
+{
+    std::optional<QString> backendUrl;
+    QString apiVersion = QStringLiteral("v1");
+    std::optional<QString> sentryDsn;
+
+    /// Throws std::runtime_error when the text is not a YAML mapping.
+    static LocalConfig fromYaml(const QByteArray &yaml);
+    [[nodiscard]] Json toJson() const;
+};
+
+/// Read-only configuration of the run: identity, local config, the HTTP client and
+/// the bootstrap data (or the built-in defaults when the backend cannot be reached).
+class AppConfig : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppConfig(QObject *parent = nullptr);
+
+    /// Where the local configuration is read from: the compiled-in asset unless a
+    /// deployment file replaces it (`--config PATH` or ABRINAK_CONFIG).
+    static QString configPath(const QStringList &arguments);
+
+    /// Runs the initialisation once. Throws when the configuration file is missing
+    /// or is not a mapping (a broken installation stops start-up).
+    QCoro::Task<AppConfig *> init(QString configFile = QStringLiteral(":/assets/app-config.yaml"));
+
+    QString appName;
+    QString version;
+    LocalConfig localConfig;
+    std::map<MenuPosition, DynamicMenu> menus;
+    /// Locales by language code, in insertion order.
+    QList<BackendLocale> locales;
+    std::optional<Json> settings;
+
+    [[nodiscard]] AppHttpClient *httpClient() const { return _client; }
+    [[nodiscard]] const BackendLocale *locale(const QString &language) const;
+    /// The language codes, in the map's order.
+    [[nodiscard]] QStringList languages() const;
+
+    /// Puts a locale under its language: a later one replaces the value, keeps the place.
+    void putLocale(const BackendLocale &locale);
+    void applyDefaults();
+
+private:
+    void applyBootstrap(const BoostrapData &data);
+    AppHttpClient *_client = nullptr;
+};
+
+/// The app's version from the build's version information; "1.0.8" when unavailable.
+QString lookUpAppVersion();

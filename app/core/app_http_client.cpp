@@ -1,0 +1,254 @@
+#include "core/app_http_client.h"
+
+#include <QCoroNetworkReply>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcHttp, "abrinak.http")
+
+void CancelToken::cancel()
+{
+    _cancelled = true;
+    if (_reply)
+        _reply->abort();
+}
+
+void CancelToken::attach(QNetworkReply *reply)
+{
+    _reply = reply;
+    if (_cancelled && reply)
+        reply->abort();
+}
+
+static qint64 intOr(const Json &j, const char *key, qint64 fallback)
+{
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return fallback;
+    if (it->is_number_integer() || it->is_number_unsigned())
+        return it->get<qint64>();
+    if (it->is_number_float())
+        return static_cast<qint64>(it->get<double>());
+    if (it->is_string()) {
+        bool ok = false;
+        const qint64 v = toQt(it->get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            return v;
+        throw std::invalid_argument("pagination: " + std::string(key) + " is not an integer");
+    }
+    throw std::invalid_argument("pagination: " + std::string(key) + " has a wrong type");
+}
+
+Pagination Pagination::fromJson(const Json &j)
+{
+    Pagination p;
+    if (!j.is_object())
+        return p;
+    p.currentPage = intOr(j, "current_page", p.currentPage);
+    p.from = intOr(j, "from", p.from);
+    p.lastPage = intOr(j, "last_page", p.lastPage);
+    p.perPage = intOr(j, "per_page", p.perPage);
+    p.to = intOr(j, "to", p.to);
+    p.total = intOr(j, "total", p.total);
+    return p;
+}
+
+Json Pagination::toJson() const
+{
+    Json j = Json::object();
+    j["current_page"] = currentPage;
+    j["from"] = from;
+    j["last_page"] = lastPage;
+    j["per_page"] = perPage;
+    j["to"] = to;
+    j["total"] = total;
+    return j;
+}
+
+bool toBool(const Json &value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_integer() || value.is_number_unsigned())
+        return value.get<qint64>() == 1;
+    if (value.is_string())
+        return value.get<std::string>() == "true";
+    return false;
+}
+
+AppHttpClient::AppHttpClient(const QString &backendAddress, const QString &apiVersion, QObject *parent)
+    : QObject(parent)
+    , _backendAddress(backendAddress)
+    , _baseAddress(backendAddress + QStringLiteral("/api/") + apiVersion)
+{
+}
+
+void AppHttpClient::setAccessToken(const std::optional<QString> &token)
+{
+    _accessToken = token;
+    if (token)
+        _authorization = "Bearer " + token->toUtf8();
+}
+
+QList<QPair<QByteArray, QByteArray>> AppHttpClient::authHeaders() const
+{
+    return {{"Authorization", "Bearer " + _accessToken.value_or(QString()).toUtf8()}};
+}
+
+QList<QPair<QByteArray, QByteArray>> AppHttpClient::defaultHeaders() const
+{
+    QList<QPair<QByteArray, QByteArray>> h{{"content-type", "application/json"}, {"accept", "application/json"}};
+    if (!_authorization.isEmpty())
+        h.append({"Authorization", _authorization});
+    return h;
+}
+
+QString AppHttpClient::prefixUrl(const QString &address) const
+{
+    if (address.contains(QLatin1String("://")))
+        return address;
+    if (!_backendAddress.isEmpty() && address.startsWith(_backendAddress))
+        return address;
+    if (address.startsWith(QLatin1String("api")))
+        return address;
+    QString rest = address.startsWith(QLatin1Char('/')) ? address.mid(1) : address;
+    return _backendAddress + QLatin1Char('/') + rest;
+}
+
+static QString paramText(const Json &v)
+{
+    if (v.is_string())
+        return toQt(v.get<std::string>());
+    if (v.is_boolean())
+        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    return toQt(v.dump());
+}
+
+QUrl AppHttpClient::resolve(const QString &path, const Json &params) const
+{
+    QString full;
+    if (path.contains(QLatin1String("://")))
+        full = path;
+    else
+        full = _baseAddress + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
+    QUrl url(full);
+    if (params.is_object() && !params.empty()) {
+        QUrlQuery q(url);
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            // A key whose value is none is left out: the backend then applies no filter.
+            if (it.value().is_null())
+                continue;
+            q.addQueryItem(toQt(it.key()), paramText(it.value()));
+        }
+        url.setQuery(q);
+    }
+    return url;
+}
+
+QString redactedUri(const QUrl &url)
+{
+    QUrl copy(url);
+    QUrlQuery q(copy);
+    if (q.hasQueryItem(QStringLiteral("accessToken"))) {
+        q.removeAllQueryItems(QStringLiteral("accessToken"));
+        q.addQueryItem(QStringLiteral("accessToken"), QStringLiteral("***"));
+        copy.setQuery(q);
+    }
+    return copy.toString();
+}
+
+void AppHttpClient::fail(BackendError error)
+{
+    for (const auto &listener : errorListeners)
+        listener(error);
+    throw error;
+}
+
+QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json params, std::optional<Json> body,
+                                            RequestOptions options, CancelTokenPtr cancelToken)
+{
+    const QUrl url = resolve(path, params);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    for (const auto &[k, v] : defaultHeaders())
+        request.setRawHeader(k, v);
+    for (const auto &[k, v] : options.headers)
+        request.setRawHeader(k, v);
+
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        // No usable backend address: fails like an unreachable host.
+        BackendError e = BackendError::fromTransport(QNetworkReply::HostNotFoundError, false, 0, {},
+                                                     redactedUri(url), false);
+        fail(e);
+    }
+    if (cancelToken && cancelToken->isCancelled()) {
+        fail(BackendError::fromTransport(QNetworkReply::OperationCanceledError, false, 0, {}, redactedUri(url), true));
+    }
+
+    QByteArray payload;
+    if (body)
+        payload = dumpJson(*body);
+    QNetworkReply *reply = body ? _nam.sendCustomRequest(request, verb, payload) : _nam.sendCustomRequest(request, verb);
+    if (cancelToken)
+        cancelToken->attach(reply);
+    co_await reply;
+    reply->deleteLater();
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const QByteArray data = reply->readAll();
+    const auto netError = reply->error();
+    const bool hasResponse = status > 0;
+    if (netError == QNetworkReply::NoError && status >= 200 && status < 300)
+        co_return data;
+    const bool cancelled = cancelToken && cancelToken->isCancelled();
+    qCDebug(lcHttp) << verb << redactedUri(url) << "failed:" << status << netError;
+    fail(BackendError::fromTransport(netError, hasResponse, status, data, redactedUri(url), cancelled));
+}
+
+static Json decodeBody(const QByteArray &data)
+{
+    if (data.trimmed().isEmpty())
+        return nullptr;
+    return parseJson(data);
+}
+
+QCoro::Task<Json> AppHttpClient::get(QString path, Json params, RequestOptions options, CancelTokenPtr cancelToken)
+{
+    const QByteArray data = co_await send("GET", path, params, std::nullopt, options, cancelToken);
+    co_return decodeBody(data);
+}
+
+QCoro::Task<QString> AppHttpClient::getText(QString path, Json params, RequestOptions options,
+                                            CancelTokenPtr cancelToken)
+{
+    options.plainText = true;
+    const QByteArray data = co_await send("GET", path, params, std::nullopt, options, cancelToken);
+    co_return QString::fromUtf8(data);
+}
+
+QCoro::Task<Json> AppHttpClient::post(QString path, Json payload)
+{
+    if (payload.is_null())
+        payload = Json::object();
+    const QByteArray data = co_await send("POST", path, Json::object(), payload, {}, {});
+    co_return decodeBody(data);
+}
+
+QCoro::Task<Json> AppHttpClient::put(QString path, Json payload)
+{
+    Json body = payload.is_object() ? payload : Json::object();
+    body["_method"] = "PUT";
+    const QByteArray data = co_await send("POST", path, Json::object(), body, {}, {});
+    co_return decodeBody(data);
+}
+
+QCoro::Task<Json> AppHttpClient::delete_(QString path, Json payload)
+{
+    Json body = payload.is_object() ? payload : Json::object();
+    body["_method"] = "DELETE";
+    const QByteArray data = co_await send("DELETE", path, Json::object(), body, {}, {});
+    co_return decodeBody(data);
+}

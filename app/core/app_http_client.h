@@ -1,0 +1,107 @@
+#pragma once
+#include "core/backend_error.h"
+#include "core/json.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/// Lets the caller abandon a request; the request then fails with isCancel set.
+class CancelToken
+{
+public:
+    void cancel();
+    [[nodiscard]] bool isCancelled() const { return _cancelled; }
+    void attach(QNetworkReply *reply);
+
+private:
+    bool _cancelled = false;
+    QPointer<QNetworkReply> _reply;
+};
+using CancelTokenPtr = std::shared_ptr<CancelToken>;
+
+/// Per-request overrides.
+struct RequestOptions
+{
+    bool plainText = false; ///< give the body as text instead of decoding JSON
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+/// Metadata of a paginated list response.
+struct Pagination
+{
+    qint64 currentPage = 1;
+    qint64 from = 0;
+    qint64 lastPage = 1;
+    qint64 perPage = 25;
+    qint64 to = 0;
+    qint64 total = 0;
+
+    static Pagination empty() { return {}; }
+    static Pagination fromJson(const Json &j);
+    [[nodiscard]] Json toJson() const;
+    bool operator==(const Pagination &) const = default;
+};
+
+/// 1, true or "true" are true; everything else (null included) is false.
+bool toBool(const Json &value);
+
+/// The app's one client for the backend's REST interface.
+class AppHttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    using ErrorListener = std::function<void(const BackendError &)>;
+
+    AppHttpClient(const QString &backendAddress, const QString &apiVersion, QObject *parent = nullptr);
+
+    [[nodiscard]] QString backendAddress() const { return _backendAddress; }
+    [[nodiscard]] QString baseAddress() const { return _baseAddress; }
+    [[nodiscard]] std::optional<QString> accessToken() const { return _accessToken; }
+    void setAccessToken(const std::optional<QString> &token);
+    /// Only the Authorization header, for requests sent through other clients.
+    [[nodiscard]] QList<QPair<QByteArray, QByteArray>> authHeaders() const;
+    [[nodiscard]] QList<QPair<QByteArray, QByteArray>> defaultHeaders() const;
+
+    QCoro::Task<Json> get(QString path, Json params = Json::object(), RequestOptions options = {},
+                          CancelTokenPtr cancelToken = {});
+    /// GET with a plain-text response.
+    QCoro::Task<QString> getText(QString path, Json params = Json::object(), RequestOptions options = {},
+                                 CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> post(QString path, Json payload = Json::object());
+    /// Sent as POST with "_method": "PUT" in the body.
+    QCoro::Task<Json> put(QString path, Json payload = Json::object());
+    /// Sent as DELETE with "_method": "DELETE" in the body.
+    QCoro::Task<Json> delete_(QString path, Json payload = Json::object());
+
+    /// Makes an address the backend gives relative to its root absolute.
+    [[nodiscard]] QString prefixUrl(const QString &address) const;
+    /// Full request address of a path (a full address stays unchanged).
+    [[nodiscard]] QUrl resolve(const QString &path, const Json &params = Json::object()) const;
+
+    std::vector<ErrorListener> errorListeners;
+
+    QNetworkAccessManager *network() { return &_nam; }
+
+private:
+    QCoro::Task<QByteArray> send(QByteArray verb, QString path, Json params, std::optional<Json> body,
+                                 RequestOptions options, CancelTokenPtr cancelToken);
+    [[noreturn]] void fail(BackendError error);
+
+    QString _backendAddress;
+    QString _baseAddress;
+    std::optional<QString> _accessToken;
+    QByteArray _authorization;
+    QNetworkAccessManager _nam;
+};
+
+/// Request address with the access token removed, for error texts and logs.
+QString redactedUri(const QUrl &url);

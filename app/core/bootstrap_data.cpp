@@ -1,0 +1,267 @@
+#include "core/bootstrap_data.h"
+
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace {
+std::runtime_error typeError(const char *key)
+{
+    return std::runtime_error(std::string("bootstrap: member '") + key + "' has a wrong type");
+}
+
+std::optional<QString> optText(const Json &j, const char *key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw typeError(key);
+    return toQt(it->get<std::string>());
+}
+
+QString reqText(const Json &j, const char *key)
+{
+    auto v = optText(j, key);
+    if (!v)
+        throw std::runtime_error(std::string("bootstrap: member '") + key + "' is missing");
+    return *v;
+}
+
+std::optional<qint64> optInt(const Json &j, const char *key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number_integer() && !it->is_number_unsigned())
+        throw typeError(key);
+    return it->get<qint64>();
+}
+
+std::optional<bool> optBool(const Json &j, const char *key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_boolean())
+        throw typeError(key);
+    return it->get<bool>();
+}
+
+Json textOrNull(const std::optional<QString> &v)
+{
+    return v ? Json(toStd(*v)) : Json(nullptr);
+}
+} // namespace
+
+QDateTime parseIsoDateTime(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid()) {
+        // Microsecond fractions (".000000Z") are common in backend answers.
+        QString t = text;
+        static const QRegularExpression frac(QStringLiteral("\\.(\\d{3})\\d+"));
+        t.replace(frac, QStringLiteral(".\\1"));
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    }
+    if (!dt.isValid())
+        throw std::runtime_error("not an ISO-8601 date-time: " + text.toStdString());
+    return dt;
+}
+
+QString toIsoDateTime(const QDateTime &dt)
+{
+    return dt.toUTC().toString(Qt::ISODateWithMs);
+}
+
+MenuItem MenuItem::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw std::runtime_error("bootstrap: menu item is not an object");
+    MenuItem m;
+    m.type = optText(j, "type");
+    m.condition = optText(j, "condition");
+    m.label = optText(j, "label");
+    m.action = optText(j, "action");
+    if (auto it = j.find("id"); it != j.end())
+        m.id = *it;
+    return m;
+}
+
+Json MenuItem::toJson() const
+{
+    Json j = Json::object();
+    j["type"] = textOrNull(type);
+    j["condition"] = textOrNull(condition);
+    j["label"] = textOrNull(label);
+    j["action"] = textOrNull(action);
+    j["id"] = id;
+    return j;
+}
+
+DynamicMenu DynamicMenu::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw std::runtime_error("bootstrap: menu is not an object");
+    DynamicMenu m;
+    m.name = optText(j, "name");
+    if (auto it = j.find("items"); it != j.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw typeError("items");
+        for (const auto &item : *it)
+            m.items.append(MenuItem::fromJson(item));
+    }
+    return m;
+}
+
+Json DynamicMenu::toJson() const
+{
+    Json j = Json::object();
+    j["position"] = "aboutSection";
+    Json arr = Json::array();
+    for (const auto &i : items)
+        arr.push_back(i.toJson());
+    j["items"] = arr;
+    j["name"] = textOrNull(name);
+    return j;
+}
+
+BackendLocale BackendLocale::fromJson(const Json &j, const std::optional<Json> &lines)
+{
+    if (!j.is_object())
+        throw std::runtime_error("locale is not an object");
+    BackendLocale l;
+    l.id = optInt(j, "id");
+    l.name = reqText(j, "name");
+    if (auto t = optText(j, "created_at"))
+        l.createdAt = parseIsoDateTime(*t);
+    if (auto t = optText(j, "updated_at"))
+        l.updatedAt = parseIsoDateTime(*t);
+    l.language = reqText(j, "language");
+    const Json *src = nullptr;
+    if (lines)
+        src = &*lines;
+    else if (auto it = j.find("lines"); it != j.end())
+        src = &*it;
+    if (src && !src->is_null()) {
+        if (!src->is_object())
+            throw typeError("lines");
+        for (auto it = src->begin(); it != src->end(); ++it) {
+            if (!it.value().is_string())
+                continue; // null keys or values are dropped
+            l.lines.emplace_back(toQt(it.key()), toQt(it.value().get<std::string>()));
+        }
+    }
+    return l;
+}
+
+Json BackendLocale::toJson() const
+{
+    Json j = Json::object();
+    j["id"] = id ? Json(*id) : Json(nullptr);
+    j["name"] = toStd(name);
+    j["created_at"] = createdAt ? Json(toStd(toIsoDateTime(*createdAt))) : Json(nullptr);
+    j["updated_at"] = updatedAt ? Json(toStd(toIsoDateTime(*updatedAt))) : Json(nullptr);
+    j["language"] = toStd(language);
+    Json l = Json::object();
+    for (const auto &[k, v] : lines)
+        l[toStd(k)] = toStd(v);
+    j["lines"] = l;
+    return j;
+}
+
+BackendLocale BackendLocale::fromRawJson(const QByteArray &text)
+{
+    return fromJson(parseJson(text));
+}
+
+QByteArray BackendLocale::toRawJson() const
+{
+    return dumpJson(toJson());
+}
+
+BackendThemeConfig BackendThemeConfig::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw std::runtime_error("bootstrap: theme is not an object");
+    BackendThemeConfig t;
+    t.id = optInt(j, "id");
+    t.name = optText(j, "name");
+    t.isDark = optBool(j, "is_dark");
+    t.defaultLight = optBool(j, "default_light");
+    t.defaultDark = optBool(j, "default_dark");
+    t.userId = optInt(j, "user_id");
+    if (auto it = j.find("colors"); it != j.end() && !it->is_null()) {
+        if (!it->is_object())
+            throw typeError("colors");
+        t.colors = *it;
+    }
+    t.createdAt = optText(j, "created_at");
+    t.updatedAt = optText(j, "updated_at");
+    return t;
+}
+
+BootstrapDataThemes BootstrapDataThemes::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw typeError("themes");
+    BootstrapDataThemes t;
+    if (auto it = j.find("dark"); it != j.end() && !it->is_null())
+        t.dark = BackendThemeConfig::fromJson(*it);
+    if (auto it = j.find("light"); it != j.end() && !it->is_null())
+        t.light = BackendThemeConfig::fromJson(*it);
+    t.selected = optText(j, "selected");
+    return t;
+}
+
+BoostrapData BoostrapData::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw std::runtime_error("bootstrap data is not an object");
+    BoostrapData d;
+    if (auto it = j.find("themes"); it != j.end() && !it->is_null())
+        d.themes = BootstrapDataThemes::fromJson(*it);
+    if (auto it = j.find("user"); it != j.end() && !it->is_null()) {
+        if (!it->is_object())
+            throw typeError("user");
+        d.user = *it;
+    }
+    if (auto it = j.find("menus"); it != j.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw typeError("menus");
+        for (const auto &m : *it)
+            d.menus.append(DynamicMenu::fromJson(m));
+    }
+    if (auto it = j.find("locales"); it != j.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw typeError("locales");
+        for (const auto &l : *it)
+            d.locales.append(BackendLocale::fromJson(l));
+    }
+    if (auto it = j.find("settings"); it != j.end() && !it->is_null()) {
+        if (!it->is_object())
+            throw typeError("settings");
+        d.settings = *it;
+    }
+    return d;
+}
+
+BootstrapDataResponse BootstrapDataResponse::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw std::runtime_error("bootstrap envelope is not an object");
+    BootstrapDataResponse r;
+    if (auto s = optText(j, "status"))
+        r.status = *s;
+    r.message = optText(j, "message");
+    const Json *data = &j;
+    if (auto it = j.find("bootstrapData"); it != j.end() && it->is_object())
+        data = &*it;
+    else if (auto it2 = j.find("boostrapData"); it2 != j.end() && it2->is_object())
+        data = &*it2;
+    else if (auto it3 = j.find("data"); it3 != j.end())
+        data = &*it3;
+    r.data = BoostrapData::fromJson(*data);
+    return r;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The app-wide dialogs, driven from C++ and shown by the QML root. State and the
+// rules live here so that state objects and tests can use them without a window.
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+/// Completed when the loading overlay of its showing is hidden.
+class LoadingHandle : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool completed READ isCompleted NOTIFY completedChanged)
+public:
+    [[nodiscard]] bool isCompleted() const { return _completed; }
+    void complete();
+    /// Waits until the showing ends.
+    QCoro::Task<> wait();
+Q_SIGNALS:
+    void completedChanged();
+
+private:
+    bool _completed = false;
+};
+
+/// The app-wide loading overlay: one showing at a time.
+class LoadingDialog : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showing READ showing NOTIFY showingChanged)
+    Q_PROPERTY(bool dismissible READ dismissible NOTIFY showingChanged)
+    Q_PROPERTY(QString message READ message NOTIFY showingChanged)
+    /// A QML component to show instead of the spinner and message (optional).
+    Q_PROPERTY(QObject *child READ child NOTIFY showingChanged)
+public:
+    static LoadingDialog *instance();
+    static const QString defaultMessage;
+
+    /// Shows the overlay; while one shows, returns that showing's handle unchanged.
+    Q_INVOKABLE LoadingHandle *show(bool dismissible = false, const QString &message = defaultMessage,
+                                    QObject *child = nullptr);
+    Q_INVOKABLE void hide();
+    /// Back navigation: true when it may proceed. A showing overlay refuses it and
+    /// hides itself when dismissible.
+    Q_INVOKABLE bool handleBack();
+
+    [[nodiscard]] bool showing() const { return _showing; }
+    [[nodiscard]] bool dismissible() const { return _dismissible; }
+    [[nodiscard]] QString message() const { return _message; }
+    [[nodiscard]] QObject *child() const { return _child; }
+
+Q_SIGNALS:
+    void showingChanged();
+
+private:
+    using QObject::QObject;
+    bool _showing = false;
+    bool _dismissible = false;
+    QString _message;
+    QPointer<QObject> _child;
+    QPointer<LoadingHandle> _handle;
+};
+
+/// Snack bars, message and confirmation dialogs. The QML root hosts them.
+class Dialogs : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString snackMessage READ snackMessage NOTIFY snackChanged)
+    Q_PROPERTY(QString snackActionLabel READ snackActionLabel NOTIFY snackChanged)
+    Q_PROPERTY(int snackSerial READ snackSerial NOTIFY snackChanged)
+public:
+    static Dialogs *instance();
+
+    /// Replaces the snack bar that shows now, at once. Returns the snack bar's id.
+    Q_INVOKABLE int showSnackBar(const QString &message, const QString &actionLabel = {});
+    Q_INVOKABLE void hideSnackBar();
+    Q_INVOKABLE void showMessageDialog(const QString &message);
+    /// True only when the user pressed the confirm button; none otherwise.
+    QCoro::Task<std::optional<bool>> showConfirmationDialog(QString confirmText, QString message, QString title);
+
+    [[nodiscard]] QString snackMessage() const { return _snackMessage; }
+    [[nodiscard]] QString snackActionLabel() const { return _snackAction; }
+    [[nodiscard]] int snackSerial() const { return _snackSerial; }
+
+    /// Called by the QML host when a confirmation closes (true only for confirm).
+    Q_INVOKABLE void answerConfirmation(int id, bool confirmed);
+    Q_INVOKABLE void snackActionTriggered(int serial);
+
+Q_SIGNALS:
+    void snackChanged();
+    void snackAction(int serial);
+    void messageRequested(const QString &message);
+    void confirmationRequested(int id, const QString &confirmText, const QString &message, const QString &title);
+    void confirmationAnswered(int id, bool confirmed);
+
+private:
+    using QObject::QObject;
+    QString _snackMessage;
+    QString _snackAction;
+    int _snackSerial = 0;
+    int _nextConfirmation = 1;
+};

@@ -1,0 +1,98 @@
+#include "core/json.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+QString jsonString(const Json &j, const char *key, const QString &fallback)
+{
+    if (!j.is_object())
+        return fallback;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string())
+        return fallback;
+    return toQt(it->get<std::string>());
+}
+
+Json parseJson(const QByteArray &text)
+{
+    return Json::parse(text.constData(), text.constData() + text.size());
+}
+
+QByteArray dumpJson(const Json &j)
+{
+    return QByteArray::fromStdString(j.dump());
+}
+
+QVariant jsonToVariant(const Json &j)
+{
+    switch (j.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return {};
+    case Json::value_t::boolean:
+        return j.get<bool>();
+    case Json::value_t::number_integer:
+        return QVariant::fromValue<qint64>(j.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QVariant::fromValue<quint64>(j.get<quint64>());
+    case Json::value_t::number_float:
+        return j.get<double>();
+    case Json::value_t::string:
+        return toQt(j.get<std::string>());
+    case Json::value_t::array: {
+        QVariantList list;
+        for (const auto &e : j)
+            list.append(jsonToVariant(e));
+        return list;
+    }
+    case Json::value_t::object: {
+        // QVariantMap sorts keys; callers that need order use Json directly.
+        QVariantMap map;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            map.insert(toQt(it.key()), jsonToVariant(it.value()));
+        return map;
+    }
+    case Json::value_t::binary:
+        return {};
+    }
+    return {};
+}
+
+Json variantToJson(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return nullptr;
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return v.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toULongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QString:
+        return toStd(v.toString());
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        Json arr = Json::array();
+        for (const auto &e : v.toList())
+            arr.push_back(variantToJson(e));
+        return arr;
+    }
+    case QMetaType::QVariantMap: {
+        Json obj = Json::object();
+        const auto map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            obj[toStd(it.key())] = variantToJson(it.value());
+        return obj;
+    }
+    default:
+        return toStd(v.toString());
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The one JSON type of the app: keeps member order and exact 64-bit integers.
+#include <nlohmann/json.hpp>
+#include <QString>
+#include <QByteArray>
+#include <QVariant>
+
+using Json = nlohmann::ordered_json;
+
+inline std::string toStd(const QString &s) { return s.toStdString(); }
+inline QString toQt(const std::string &s) { return QString::fromStdString(s); }
+
+// Text of a JSON member when it is a string, otherwise the fallback.
+QString jsonString(const Json &j, const char *key, const QString &fallback = {});
+// Parses JSON text; throws nlohmann::json::parse_error on malformed input.
+Json parseJson(const QByteArray &text);
+QByteArray dumpJson(const Json &j);
+
+// Conversions at the QML boundary only.
+QVariant jsonToVariant(const Json &j);
+Json variantToJson(const QVariant &v);

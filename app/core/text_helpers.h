@@ -1,0 +1,26 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+/// Persian and Arabic-Indic digits to Latin ones; everything else unchanged.
+QString toEnglishDigits(const QString &text);
+/// An Iranian mobile number as 09XXXXXXXXX, or none.
+std::optional<QString> normalizeMobile(const std::optional<QString> &text);
+bool isMobile(const QString &text);
+/// 11 characters grouped 4-3-4; any other length unchanged.
+QString formatMobile(const QString &text);
+QString capitalize(const QString &text);
+
+/// Human size text of a byte count ("1.50 کیلوبایت").
+QString sizeText(qint64 bytes);
+/// Same, from any text holding a decimal integer; throws std::invalid_argument otherwise.
+QString sizeText(const QString &bytes);
+
+/// The wide layout starts at 900 logical pixels.
+bool isWideLayout(double width);
+
+using Replacements = QList<QPair<QString, QString>>;
+/// Replaces ":name" for each entry in order; names are patterns, unescaped and unbounded.
+QString replacePlaceHolders(const QString &text, const Replacements &replacements);

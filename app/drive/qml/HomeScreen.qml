@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// Filled in by the drive screens.
+Page {
+    property var routeArguments
+    objectName: "HomeScreen"
+    background: Rectangle { color: Theme.background }
+}

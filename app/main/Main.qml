@@ -1,0 +1,99 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Abrinak
+
+// The application root: one navigator (mirrored by the StackView) and the
+// app-wide dialog host above every page.
+ApplicationWindow {
+    id: root
+    required property int initialWidth
+    required property int initialHeight
+    width: initialWidth
+    height: initialHeight
+    minimumWidth: 360
+    minimumHeight: 480
+    visible: true
+    title: App.appName
+    color: Theme.background
+
+    LayoutMirroring.enabled: App.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    Material.theme: Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.background: Theme.background
+    Material.foreground: Theme.mainText
+    font.family: "Vazirmatn"
+
+    Component {
+        id: routeHost
+        RouteHost {}
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        focus: true
+        Keys.onEscapePressed: App.navigator.maybePop()
+        Keys.onBackPressed: App.navigator.maybePop()
+        // Routes that are shown at once replace the default transitions per push.
+        pushEnter: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "y"; from: 24; to: 0; duration: 200; easing.type: Easing.OutCubic }
+            }
+        }
+        pushExit: Transition {}
+        popEnter: Transition {}
+        popExit: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 }
+                NumberAnimation { property: "y"; from: 0; to: 24; duration: 150 }
+            }
+        }
+        replaceEnter: pushEnter
+        replaceExit: Transition {}
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: App.navigator.maybePop()
+        propagateComposedEvents: true
+        z: -1
+    }
+
+    Connections {
+        target: App.navigator
+        function onNavigate(op: string, name: string, page: url, args: var, animate: bool) {
+            const props = {
+                routeName: name,
+                pageUrl: page,
+                arguments: args,
+                maintain: App.navigator.maintains(name)
+            };
+            const how = animate ? StackView.PushTransition : StackView.Immediate;
+            if (op === "clear") {
+                stack.clear(StackView.Immediate);
+                stack.push(routeHost, props, StackView.Immediate);
+            } else if (op === "replace") {
+                stack.replace(routeHost, props, animate ? StackView.ReplaceTransition : StackView.Immediate);
+            } else {
+                stack.push(routeHost, props, how);
+            }
+        }
+        function onPopped() {
+            const top = stack.currentItem as RouteHost;
+            const animate = top ? App.navigator.animates(top.routeName) : true;
+            stack.pop(animate ? StackView.PopTransition : StackView.Immediate);
+        }
+    }
+
+    DialogHost {
+        anchors.fill: parent
+        z: 1000
+    }
+}

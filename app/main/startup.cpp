@@ -1,0 +1,171 @@
+#include "main/startup.h"
+
+#include "core/app_config.h"
+#include "core/localization.h"
+#include "core/local_storage.h"
+#include "core/navigator.h"
+#include "core/preference_state.h"
+#include "core/registry.h"
+#include "main/app_facade.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSqlDatabase>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcStartup, "abrinak.startup")
+
+namespace abrinak {
+
+StartOptions parseStartOptions(const QStringList &args)
+{
+    StartOptions o;
+    o.configPath = AppConfig::configPath(args);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool hasNext = i + 1 < args.size();
+        if (a == QLatin1String("--screenshot") && hasNext)
+            o.screenshotPath = args.at(++i);
+        else if (a == QLatin1String("--screenshot-after") && hasNext)
+            o.screenshotAfterMs = args.at(++i).toInt();
+        else if (a == QLatin1String("--quit-after-first-frame"))
+            o.quitAfterFirstFrame = true;
+        else if (a == QLatin1String("--size") && hasNext) {
+            const QStringList wh = args.at(++i).split(QLatin1Char('x'));
+            if (wh.size() == 2) {
+                o.width = wh.at(0).toInt();
+                o.height = wh.at(1).toInt();
+            }
+        }
+    }
+    return o;
+}
+
+static void loadFonts()
+{
+    for (const char *w : {"Regular", "Medium", "SemiBold", "Bold"})
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Vazirmatn-%1.ttf").arg(QLatin1String(w)));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    // The texts name "IranYekan"; the bundled Vazirmatn stands in for it.
+    QFont::insertSubstitution(QStringLiteral("IranYekan"), QStringLiteral("Vazirmatn"));
+    QFont f(QStringLiteral("Vazirmatn"));
+    f.setPixelSize(14);
+    QGuiApplication::setFont(f);
+}
+
+/// Proves that the SQLite driver loads: open an in-memory database and close it.
+static void probeSqlite()
+{
+    const QString name = QStringLiteral("abrinak-sqlite-probe");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open())
+            throw std::runtime_error("SQLite cannot be loaded");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+static std::unique_ptr<QQmlApplicationEngine> g_engine;
+
+static void watchWindow(QApplication &app, QQuickWindow *window, const StartOptions &options)
+{
+    if (options.quitAfterFirstFrame) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app] {
+            std::printf("first_frame_epoch_ms=%lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, &app, [&app] { app.exit(0); });
+        }, Qt::SingleShotConnection);
+    }
+    if (!options.screenshotPath.isEmpty()) {
+        const QString path = options.screenshotPath;
+        const int after = options.screenshotAfterMs;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app, window, path, after] {
+            QTimer::singleShot(after, &app, [&app, window, path] {
+                const QImage image = window->grabWindow();
+                const bool ok = image.save(path);
+                std::printf("%s %s\n", ok ? "screenshot saved:" : "screenshot failed:", qPrintable(path));
+                std::fflush(stdout);
+                app.exit(ok ? 0 : 1);
+            });
+        }, Qt::SingleShotConnection);
+    }
+}
+
+static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
+{
+    Registry &registry = Registry::instance();
+    try {
+        // Configuration, the HTTP client and the bootstrap data (or the defaults).
+        auto *config = new AppConfig();
+        co_await config->init(options.configPath);
+
+        // appRunner: preferences, storage, client.
+        auto *preferences = new PreferenceState();
+        auto *storage = new LocalStorage();
+        storage->init();
+        AppHttpClient *client = config->httpClient();
+
+        // The SQLite layer must load before anything opens a database.
+        probeSqlite();
+
+        preferences->init();
+
+        // The stored sign-in record decides the first page.
+        const std::optional<QString> storedUser = storage->permanent.get(QStringLiteral("currentUser.json"));
+
+        registry.provideUnowned<AppHttpClient>(client);
+        registry.provide<AppConfig>(config);
+        registry.provide<LocalStorage>(storage);
+        registry.provide<PreferenceState>(preferences);
+
+        // Language: the system's languages matched against the backend's locales.
+        const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());
+        AppFacade::instance()->setLanguage(language);
+        BackendLocalizationsDelegate delegate(*config, storage->permanent.path());
+        BackendLocalizations::setCurrent(co_await delegate.load(language));
+
+        loadFonts();
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        g_engine = std::make_unique<QQmlApplicationEngine>();
+        g_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+            g_engine.reset();
+            Registry::instance().clear();
+        });
+        g_engine->setInitialProperties({{QStringLiteral("initialWidth"), options.width},
+                                        {QStringLiteral("initialHeight"), options.height}});
+        g_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Abrinak/main/Main.qml")));
+        if (g_engine->rootObjects().isEmpty())
+            throw std::runtime_error("the main window could not be created");
+        auto *window = qobject_cast<QQuickWindow *>(g_engine->rootObjects().constFirst());
+        if (window)
+            watchWindow(app, window, options);
+        Navigator::instance()->setInitialRoute(storedUser ? QStringLiteral("/") : QStringLiteral("login"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Start-up failed: %s\n", e.what());
+        app.exit(1);
+    }
+}
+
+void startApp(QApplication &app, const StartOptions &options)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")
+        && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QTimer::singleShot(0, &app, [&app, options] { runStartUp(app, options); });
+}
+
+} // namespace abrinak

@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+
+namespace abrinak {
+
+/// Arguments the app module reads (the runner passes the rest through).
+struct StartOptions
+{
+    QString configPath;        ///< --config PATH or ABRINAK_CONFIG, else the asset
+    QString screenshotPath;    ///< --screenshot PATH: grab the window once and quit
+    int screenshotAfterMs = 1500;
+    bool quitAfterFirstFrame = false; ///< --quit-after-first-frame (start-up benchmark)
+    int width = 1280;
+    int height = 800;
+};
+
+StartOptions parseStartOptions(const QStringList &arguments);
+
+/// The app module's entry: schedules start-up on the running event loop. Start-up
+/// failures print the reason and end the event loop with exit code 1.
+void startApp(QApplication &app, const StartOptions &options);
+
+} // namespace abrinak

@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// Filled in by the sharing screens.
+Page {
+    property var routeArguments
+    objectName: "ManageUsersScreen"
+    background: Rectangle { color: Theme.background }
+}
