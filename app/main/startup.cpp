@@ -1,5 +1,6 @@
 #include "main/startup.h"
 
+#include "auth/auth_state.h"
 #include "core/app_config.h"
 #include "core/localization.h"
 #include "core/local_storage.h"
@@ -7,6 +8,8 @@
 #include "core/preference_state.h"
 #include "core/registry.h"
 #include "main/app_facade.h"
+#include "notifications/notifications.h"
+#include "notifications/push_messaging.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -118,17 +121,29 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         storage->init();
         AppHttpClient *client = config->httpClient();
 
+        // Push messaging, then the notifications (their set-up runs in the background).
+        std::unique_ptr<PushMessaging> push = initPushMessaging(PushMessagingOptions::current());
+        auto *notifications = new Notifications(createPlatformLocalNotifications(), std::move(push));
+
         // The SQLite layer must load before anything opens a database.
         probeSqlite();
 
+        // The sign-in state, restored from the stored record; it decides the first page.
+        auto *auth = new AuthState(client, storage, notifications,
+                                   std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak")));
+        co_await auth->init();
+
         preferences->init();
 
-        // The stored sign-in record decides the first page.
+        // The stored sign-in record, held for the entry cache.
         const std::optional<QString> storedUser = storage->permanent.get(QStringLiteral("currentUser.json"));
 
         registry.provideUnowned<AppHttpClient>(client);
         registry.provide<AppConfig>(config);
         registry.provide<LocalStorage>(storage);
+        registry.provide<Notifications>(notifications);
+        registry.provideUnowned<Notifier>(notifications);
+        registry.provide<AuthState>(auth);
         registry.provide<PreferenceState>(preferences);
 
         // Language: the system's languages matched against the backend's locales.
@@ -153,7 +168,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         auto *window = qobject_cast<QQuickWindow *>(g_engine->rootObjects().constFirst());
         if (window)
             watchWindow(app, window, options);
-        Navigator::instance()->setInitialRoute(storedUser ? QStringLiteral("/") : QStringLiteral("login"));
+        Navigator::instance()->setInitialRoute(auth->hasUser() ? QStringLiteral("/") : QStringLiteral("login"));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
         app.exit(1);

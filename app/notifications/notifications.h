@@ -1,0 +1,63 @@
+#pragma once
+#include "core/notifier.h"
+#include "notifications/local_notifications.h"
+#include "notifications/push_messaging.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/// The app's one door to desktop notifications and push messaging: shows and
+/// withdraws notifications, shows push messages that arrive while the app runs
+/// and opens the matching screen when a notification is clicked.
+class Notifications : public QObject, public Notifier
+{
+    Q_OBJECT
+public:
+    /// Starts the push-messaging set-up and the desktop-notification check in
+    /// the background; calls made before the check ends wait for it, in order.
+    Notifications(std::unique_ptr<LocalNotifications> local, std::unique_ptr<PushMessaging> push,
+                  LocalNotificationSettings settings = LocalNotificationSettings::current(),
+                  QObject *parent = nullptr);
+    ~Notifications() override;
+
+    int notify(const QString &title, const Json &payload, const std::optional<QString> &body = std::nullopt,
+               std::optional<int> localId = std::nullopt) override;
+    void cancel(int id) override;
+
+    /// Read by the sign-in state for the device token.
+    [[nodiscard]] PushMessaging *pushMessaging() const { return _push.get(); }
+    [[nodiscard]] LocalNotifications *localNotifications() const { return _local.get(); }
+
+    /// Whether desktop notifications can be used; none while the check runs.
+    [[nodiscard]] std::optional<bool> localReady() const { return _localReady; }
+
+    /// Routes a click (or an opened push message) by the payload's "notifId".
+    void _onSelectNotification(const QString &payload);
+
+Q_SIGNALS:
+    /// The check of desktop notifications has ended.
+    void localReadyChanged(bool ready);
+    /// An update notice was clicked: the update flow opens the downloaded
+    /// installer or shows the update dialog.
+    void updateRequested();
+    /// A notification about one shared entry was clicked after the shares page
+    /// opened: the drive opens its preview when the entry is known.
+    void sharedEntryRequested(qint64 entryId);
+
+private:
+    QCoro::Task<> _initLocalNotifications();
+    QCoro::Task<> _initFirebaseMessaging();
+    void whenReady(std::function<void()> action);
+
+    std::unique_ptr<LocalNotifications> _local;
+    std::unique_ptr<PushMessaging> _push;
+    LocalNotificationSettings _settings;
+    std::optional<bool> _localReady;
+    std::vector<std::function<void()>> _pending;
+};
+
+/// The desktop-notification facility of this platform.
+std::unique_ptr<LocalNotifications> createPlatformLocalNotifications();
