@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// A switch: thumb white when on and faint when off; track primary when on and
+// the highest surface colour when off, outlined in the outline colour.
+Switch {
+    id: root
+    padding: 4
+    hoverEnabled: true
+
+    indicator: Rectangle {
+        implicitWidth: 52
+        implicitHeight: 32
+        x: root.mirrored ? root.width - width - root.rightPadding : root.leftPadding
+        y: (root.height - height) / 2
+        radius: height / 2
+        color: root.checked ? (root.enabled ? Theme.primary : Theme.faintText) : Theme.surfaceHighest
+        border.width: root.checked ? 0 : 2
+        border.color: Theme.outline
+
+        Rectangle {
+            readonly property real d: root.checked || root.down ? 24 : 16
+            width: d
+            height: d
+            radius: d / 2
+            y: (parent.height - d) / 2
+            // On sits at the end side (mirrored right to left).
+            x: (root.checked !== root.mirrored) ? parent.width - d - (parent.height - d) / 2 : (parent.height - d) / 2
+            color: root.checked ? Theme.textOnPrimary : Theme.faintText
+            Behavior on x { NumberAnimation { duration: 120 } }
+            Behavior on width { NumberAnimation { duration: 120 } }
+        }
+    }
+    contentItem: Item {}
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// A round icon button with a Material icon (iconName) or an SVG asset (assetName),
+// 24 by default, with an optional tooltip (translated).
+ToolButton {
+    id: root
+    property string iconName
+    property string assetName
+    property color color: Theme.mainText
+    property real iconSize: Theme.iconSize
+    property string tooltip
+
+    implicitWidth: iconSize + 16
+    implicitHeight: iconSize + 16
+    padding: 8
+    hoverEnabled: true
+    Accessible.name: tooltip.length > 0 ? App.trans(tooltip) : iconName
+    ToolTip.visible: tooltip.length > 0 && hovered
+    ToolTip.delay: 600
+    ToolTip.text: App.trans(tooltip)
+
+    contentItem: Item {
+        MaterialIcon {
+            anchors.centerIn: parent
+            visible: root.assetName.length === 0
+            name: root.iconName
+            size: root.iconSize
+            color: root.enabled ? root.color : Theme.faintText
+        }
+        Icon {
+            anchors.centerIn: parent
+            visible: root.assetName.length > 0
+            name: root.assetName
+            size: root.iconSize
+            color: root.enabled ? root.color : Theme.faintText
+        }
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: root.down ? Qt.rgba(0, 0, 0, 0.10) : root.hovered || root.visualFocus ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+    }
+}
