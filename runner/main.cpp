@@ -3,6 +3,7 @@
 #include "main/startup.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
     QApplication::setApplicationVersion(QStringLiteral(ABRINAK_VERSION));
     QApplication app(argc, argv);
+    // Developer detail stays quiet unless QT_LOGGING_RULES asks for it.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("abrinak.*.debug=false"));
     // The tray keeps the app alive when the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     abrinak::startApp(app, abrinak::parseStartOptions(QApplication::arguments()));

@@ -198,7 +198,7 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    const QByteArray data = reply->readAll();
+    const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
     const auto netError = reply->error();
     const bool hasResponse = status > 0;
     if (netError == QNetworkReply::NoError && status >= 200 && status < 300)

@@ -1,0 +1,191 @@
+// The backend client against a local HTTP peer: error building, method spoofing,
+// addresses, listeners and cancellation.
+#include "core/app_http_client.h"
+#include "support/http_fixture.h"
+#include "support/json_compare.h"
+#include "support/await.h"
+
+#include <QCoroTask>
+#include <QTcpServer>
+#include <QTest>
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+    template<class T>
+    static BackendError failureOf(QCoro::Task<T> task)
+    {
+        try {
+            awaitTask(std::move(task));
+        } catch (const BackendError &e) {
+            return e;
+        }
+        qFatal("request did not fail");
+    }
+
+private Q_SLOTS:
+    void errorBodies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("emailError");
+
+        QTest::newRow("422 first field error wins") << 422
+            << QByteArray(R"({"message":"The given data was invalid.","errors":{"email":["first","second"],"password":"short"}})")
+            << "first" << "first";
+        QTest::newRow("500 empty message") << 500 << QByteArray(R"({"message":""})") << BackendError::unknownMessage
+                                           << QString();
+        QTest::newRow("body message") << 403 << QByteArray(R"({"message":"forbidden"})") << "forbidden" << QString();
+        QTest::newRow("html page from a proxy") << 502 << QByteArray("<html><body>Bad gateway</body></html>")
+                                                << BackendError::unknownMessage << QString();
+        QTest::newRow("no body") << 500 << QByteArray() << BackendError::unknownMessage << QString();
+    }
+
+    void errorBodies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, emailError);
+        HttpFixture peer;
+        peer.route(QStringLiteral("/api/v1/thing"), {status, body, body.startsWith('<') ? "text/html" : "application/json"});
+        AppHttpClient client(peer.url(), QStringLiteral("v1"));
+        int heard = 0;
+        client.errorListeners.push_back([&](const BackendError &e) {
+            ++heard;
+            QCOMPARE(e.status, status);
+        });
+        const BackendError e = failureOf(client.get(QStringLiteral("/thing")));
+        QCOMPARE(heard, 1);
+        QCOMPARE(e.status, status);
+        QCOMPARE(e.message, message);
+        QVERIFY(!e.isCancel);
+        QVERIFY(!e.noInternet);
+        QCOMPARE(e.uri.value_or(QString()), peer.url() + QStringLiteral("/api/v1/thing"));
+        if (!emailError.isEmpty())
+            QCOMPARE(toQt(e.errors.at("email").get<std::string>()), emailError);
+        else
+            QVERIFY(e.errors.empty());
+    }
+
+    void noConnection()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close(); // nothing listens there now
+        AppHttpClient client(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("v1"));
+        const BackendError e = failureOf(client.get(QStringLiteral("/remote-config/mobile")));
+        QCOMPARE(e.status, 500);
+        QVERIFY(e.noInternet);
+        QCOMPARE(e.message, BackendError::noInternetMessage);
+    }
+
+    void noBackendAddressFailsLikeUnreachable()
+    {
+        AppHttpClient client(QString(), QStringLiteral("v1"));
+        const BackendError e = failureOf(client.get(QStringLiteral("/remote-config/mobile")));
+        QVERIFY(e.noInternet);
+        QCOMPARE(e.status, 500);
+    }
+
+    void methodSpoofingAndHeaders()
+    {
+        HttpFixture peer([](const FixtureRequest &) { return FixtureResponse{200, "{}"}; });
+        AppHttpClient client(peer.url(), QStringLiteral("v2"));
+        client.setAccessToken(QStringLiteral("tok-1"));
+        awaitTask(client.put(QStringLiteral("/file-entries/5"), Json{{"name", "x"}}));
+        awaitTask(client.delete_(QStringLiteral("file-entries/5/shareable-link")));
+        awaitTask(client.post(QStringLiteral("/folders"), Json{{"name", "n"}, {"parentId", nullptr}}));
+        awaitTask(client.get(QStringLiteral("/drive/file-entries"),
+                                  Json{{"orderBy", "updatedAt"}, {"page", "2"}, {"query", nullptr}}));
+        const auto &r = peer.requests();
+        QCOMPARE(r.size(), 4);
+        QCOMPARE(r[0].method, QByteArray("POST"));
+        QCOMPARE(r[0].path(), QStringLiteral("/api/v2/file-entries/5"));
+        JSON_COMPARE(parseJson(r[0].body), (Json{{"name", "x"}, {"_method", "PUT"}}));
+        QCOMPARE(r[1].method, QByteArray("DELETE"));
+        QCOMPARE(r[1].path(), QStringLiteral("/api/v2/file-entries/5/shareable-link"));
+        JSON_COMPARE(parseJson(r[1].body), (Json{{"_method", "DELETE"}}));
+        JSON_COMPARE(parseJson(r[2].body), (Json{{"name", "n"}, {"parentId", nullptr}}));
+        QCOMPARE(r[3].query(), QStringLiteral("orderBy=updatedAt&page=2"));
+        for (const auto &req : r) {
+            QCOMPARE(req.headers.value("authorization"), QByteArray("Bearer tok-1"));
+            QCOMPARE(req.headers.value("accept"), QByteArray("application/json"));
+            QCOMPARE(req.headers.value("content-type"), QByteArray("application/json"));
+        }
+        // An absent token leaves the header as it was.
+        client.setAccessToken(std::nullopt);
+        QCOMPARE(client.defaultHeaders().last().second, QByteArray("Bearer tok-1"));
+        QCOMPARE(client.authHeaders().size(), 1);
+    }
+
+    void fullAddressIsUsedUnchanged()
+    {
+        HttpFixture peer([](const FixtureRequest &) { return FixtureResponse{200, "plain text", "text/plain"}; });
+        AppHttpClient client(QStringLiteral("http://unused.invalid"), QStringLiteral("v1"));
+        const QString text = awaitTask(client.getText(peer.url() + QStringLiteral("/elsewhere")));
+        QCOMPARE(text, QStringLiteral("plain text"));
+        QCOMPARE(peer.requests().at(0).path(), QStringLiteral("/elsewhere"));
+    }
+
+    void cancellation()
+    {
+        HttpFixture peer([](const FixtureRequest &) { return FixtureResponse{200, "{}"}; });
+        AppHttpClient client(peer.url(), QStringLiteral("v1"));
+        auto token = std::make_shared<CancelToken>();
+        auto task = client.getText(QStringLiteral("/drive/file-entries"), Json::object(), {}, token);
+        token->cancel();
+        const BackendError e = failureOf(std::move(task));
+        QVERIFY(e.isCancel);
+        QVERIFY(!e.noInternet);
+    }
+
+    void prefixUrl_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        const QString b = QStringLiteral("http://b.test/root");
+        QTest::newRow("leading slash") << "/storage/a.png" << b + "/storage/a.png";
+        QTest::newRow("no slash") << "storage/a.png" << b + "/storage/a.png";
+        QTest::newRow("api stays") << "api/v1/x" << "api/v1/x";
+        QTest::newRow("full stays") << "https://cdn.test/a.png" << "https://cdn.test/a.png";
+        QTest::newRow("backend prefix stays") << b + "/x" << b + "/x";
+    }
+
+    void prefixUrl()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        AppHttpClient client(QStringLiteral("http://b.test/root"), QStringLiteral("v1"));
+        QCOMPARE(client.prefixUrl(address), expected);
+        QCOMPARE(client.baseAddress(), QStringLiteral("http://b.test/root/api/v1"));
+    }
+
+    void paginationAndToBool()
+    {
+        const Pagination p = Pagination::fromJson(parseJson(R"({"current_page":2,"per_page":"25","last_page":4,"total":90})"));
+        QCOMPARE(p.perPage, 25);
+        QCOMPARE(p.currentPage, 2);
+        QVERIFY(p.toJson().at("per_page") == Json(25));
+        QCOMPARE(Pagination::empty().toJson().dump(),
+                 std::string(R"({"current_page":1,"from":0,"last_page":1,"per_page":25,"to":0,"total":0})"));
+
+        const std::vector<std::pair<Json, bool>> cases{{Json(1), true},  {Json(true), true}, {Json("true"), true},
+                                                       {Json(0), false}, {Json("1"), false}, {Json("false"), false},
+                                                       {Json(nullptr), false}, {Json(2), false}};
+        for (const auto &[value, expected] : cases)
+            QVERIFY2(toBool(value) == expected, value.dump().c_str());
+    }
+
+    void errorTextRedactsTheToken()
+    {
+        const QUrl u(QStringLiteral("http://h/api/v1/file-entries/download/abc?accessToken=secret-token"));
+        QVERIFY(!redactedUri(u).contains(QStringLiteral("secret-token")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"

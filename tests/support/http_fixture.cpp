@@ -1,0 +1,87 @@
+#include "support/http_fixture.h"
+
+#include <QTcpSocket>
+#include <QUrl>
+
+QString FixtureRequest::path() const
+{
+    return QUrl(QString::fromUtf8(target)).path();
+}
+
+QString FixtureRequest::query() const
+{
+    return QUrl(QString::fromUtf8(target)).query(QUrl::FullyDecoded);
+}
+
+HttpFixture::HttpFixture(Handler handler, QObject *parent)
+    : QObject(parent)
+    , _handler(std::move(handler))
+{
+    _server.listen(QHostAddress::LocalHost, 0);
+    connect(&_server, &QTcpServer::newConnection, this, &HttpFixture::onConnection);
+}
+
+void HttpFixture::route(const QString &path, FixtureResponse response)
+{
+    _routes.insert(path, std::move(response));
+}
+
+QString HttpFixture::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
+}
+
+int HttpFixture::count(const QString &path) const
+{
+    int n = 0;
+    for (const auto &r : _requests)
+        n += r.path() == path ? 1 : 0;
+    return n;
+}
+
+void HttpFixture::onConnection()
+{
+    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            for (;;) {
+                const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+                if (headerEnd < 0)
+                    return;
+                FixtureRequest req;
+                const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                req.method = first.value(0);
+                req.target = first.value(1);
+                for (int i = 1; i < lines.size(); ++i) {
+                    const QByteArray line = lines.at(i).trimmed();
+                    const qsizetype colon = line.indexOf(':');
+                    if (colon > 0)
+                        req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+                }
+                const qsizetype length = req.headers.value("content-length", "0").toLongLong();
+                if (buffer->size() < headerEnd + 4 + length)
+                    return;
+                req.body = buffer->mid(headerEnd + 4, length);
+                buffer->remove(0, headerEnd + 4 + length);
+                _requests.append(req);
+
+                FixtureResponse resp;
+                if (auto it = _routes.find(req.path()); it != _routes.end())
+                    resp = *it;
+                else if (_handler)
+                    resp = _handler(req);
+                else
+                    resp = {404, R"({"message":"not found"})"};
+                QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\n";
+                out += "Content-Type: " + resp.contentType + "\r\n";
+                out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+                out += "Connection: keep-alive\r\n\r\n";
+                out += resp.body;
+                socket->write(out);
+            }
+        });
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A tiny HTTP/1.1 peer for tests that need answers the real backend never gives
+// (malformed bodies, HTML error pages, chosen statuses). It records requests.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+
+struct FixtureRequest
+{
+    QByteArray method;
+    QByteArray target; // path with query
+    QHash<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+    [[nodiscard]] QString path() const;
+    [[nodiscard]] QString query() const;
+};
+
+struct FixtureResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+};
+
+class HttpFixture : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<FixtureResponse(const FixtureRequest &)>;
+    explicit HttpFixture(Handler handler = {}, QObject *parent = nullptr);
+
+    void setHandler(Handler handler) { _handler = std::move(handler); }
+    /// Answers this path (without query) with a fixed response.
+    void route(const QString &path, FixtureResponse response);
+
+    [[nodiscard]] QString url() const;
+    [[nodiscard]] const QList<FixtureRequest> &requests() const { return _requests; }
+    [[nodiscard]] int count(const QString &path) const;
+    void clear() { _requests.clear(); }
+
+private:
+    void onConnection();
+    QTcpServer _server;
+    Handler _handler;
+    QHash<QString, FixtureResponse> _routes;
+    QList<FixtureRequest> _requests;
+};
