@@ -1,0 +1,153 @@
+#include "app.h"
+
+#include "crypto.h"
+
+#include <iostream>
+
+namespace devserver {
+
+void fail(int status, const std::string &message) { throw HttpError(status, message); }
+
+void Validator::add(const std::string &field, const std::string &message) {
+  if (first_.empty()) first_ = message;
+  errors_[field].push_back(message);
+}
+
+void Validator::check() const {
+  if (!errors_.empty()) throw HttpError(422, first_, errors_);
+}
+
+const json &Ctx::field(const std::string &key) const {
+  static const json null_value;
+  if (body.is_object()) {
+    const auto it = body.find(key);
+    if (it != body.end()) return *it;
+  }
+  return null_value;
+}
+
+std::string Ctx::text(const std::string &key) const {
+  const auto &v = field(key);
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+  return "";
+}
+
+int64_t Ctx::user() const {
+  if (!user_id) throw HttpError(401, "Unauthenticated.");
+  return *user_id;
+}
+
+void write_json(httplib::Response &res, int status, const json &body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void write_error(httplib::Response &res, const HttpError &e) {
+  json body = {{"message", e.message}};
+  if (!e.errors.empty()) body["errors"] = e.errors;
+  write_json(res, e.status, body);
+}
+
+App::App(Options o)
+    : opt(std::move(o)), data_dir(std::filesystem::absolute(opt.data_dir)), files_dir(data_dir / "files"),
+      tmp_dir(data_dir / "tmp"), db((std::filesystem::create_directories(data_dir), (data_dir / "drive.sqlite").string())),
+      page_secret(random_bytes(32)) {
+  std::filesystem::create_directories(files_dir);
+  std::filesystem::create_directories(tmp_dir);
+  // Partial uploads of an earlier run are of no use.
+  for (const auto &f : std::filesystem::directory_iterator(tmp_dir)) std::filesystem::remove_all(f.path());
+}
+
+void App::route(const std::string &method, const std::string &pattern, JsonHandler h) {
+  routes_.push_back({method, std::regex(pattern), std::move(h), nullptr});
+}
+
+void App::raw(const std::string &method, const std::string &pattern, RawHandler h) {
+  routes_.push_back({method, std::regex(pattern), nullptr, std::move(h)});
+}
+
+void App::log(const std::string &line) {
+  std::lock_guard lock(log_mutex_);
+  std::cerr << line << std::endl;
+}
+
+bool App::take_drop(const std::string &file_name) {
+  if (!opt.drop_after_bytes) return false;
+  std::lock_guard lock(drop_mutex_);
+  return dropped_.insert(file_name).second;
+}
+
+std::optional<int64_t> App::authenticate(const httplib::Request &req, bool allow_query_token) {
+  std::string token;
+  const auto auth = req.get_header_value("Authorization");
+  if (auth.size() > 7 && to_lower(auth.substr(0, 7)) == "bearer ") token = trim(auth.substr(7));
+  if (token.empty() && allow_query_token && req.has_param("accessToken")) token = req.get_param_value("accessToken");
+  if (token.empty()) return std::nullopt;
+  std::lock_guard lock(db.mutex());
+  const auto row = db.one("SELECT user_id FROM tokens WHERE token_hash = ? AND revoked_at IS NULL",
+                          {sha256_hex(token)});
+  if (!row) return std::nullopt;
+  return row->i("user_id");
+}
+
+void App::dispatch(const httplib::Request &req, httplib::Response &res) {
+  Ctx ctx(req, res);
+  try {
+    const std::string content_type = to_lower(req.get_header_value("Content-Type"));
+    if (!req.body.empty() && content_type.find("json") != std::string::npos) {
+      ctx.body = json::parse(req.body, nullptr, false);
+      if (ctx.body.is_discarded()) fail(400, "Invalid JSON body.");
+    } else if (content_type.find("application/x-www-form-urlencoded") != std::string::npos) {
+      httplib::Params form;
+      httplib::detail::parse_query_text(req.body, form);
+      for (const auto &[k, v] : form) ctx.body[k] = v;
+    }
+    // Clients without real PUT and DELETE send them as a POST that names the method.
+    std::string method = req.method;
+    if (method == "POST" && ctx.body.is_object() && ctx.body.contains("_method") && ctx.body["_method"].is_string()) {
+      auto spoofed = ctx.body["_method"].get<std::string>();
+      for (auto &c : spoofed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (spoofed == "PUT" || spoofed == "DELETE" || spoofed == "PATCH") method = spoofed;
+    }
+    if (method == "HEAD") method = "GET";
+    if (method == "PATCH") method = "PUT";
+    const std::string rest = req.matches[1].str();
+    bool path_known = false;
+    for (const auto &r : routes_) {
+      std::smatch m;
+      if (!std::regex_match(rest, m, r.pattern)) continue;
+      path_known = true;
+      if (r.method != method) continue;
+      ctx.m = m;
+      if (r.raw_handler) {
+        ctx.user_id = authenticate(req, true);
+        r.raw_handler(ctx);
+        return;
+      }
+      ctx.user_id = authenticate(req, false);
+      std::lock_guard lock(db.mutex());
+      const json out = r.json_handler(ctx);
+      write_json(res, ctx.status, out);
+      return;
+    }
+    fail(path_known ? 405 : 404, path_known ? "Method not allowed." : "Not found.");
+  } catch (const HttpError &e) {
+    write_error(res, e);
+  } catch (const std::exception &e) {
+    log(std::string("error: ") + req.method + " " + req.path + ": " + e.what());
+    write_error(res, HttpError(500, "Server error."));
+  }
+}
+
+void App::install(httplib::Server &srv) {
+  const std::string api = R"(/api/[^/]+/(.*))";
+  const auto h = [this](const httplib::Request &req, httplib::Response &res) { dispatch(req, res); };
+  srv.Get(api, h);
+  srv.Post(api, h);
+  srv.Put(api, h);
+  srv.Delete(api, h);
+  srv.Patch(api, h);
+}
+
+} // namespace devserver

@@ -1,0 +1,155 @@
+#include "db.h"
+
+#include <stdexcept>
+
+namespace devserver {
+
+namespace {
+
+struct StmtHandle {
+  sqlite3_stmt *stmt = nullptr;
+  ~StmtHandle() { sqlite3_finalize(stmt); }
+};
+
+void bind_all(sqlite3 *db, sqlite3_stmt *stmt, const DbArgs &args) {
+  int idx = 1;
+  for (const auto &a : args) {
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::nullptr_t>(a)) {
+      rc = sqlite3_bind_null(stmt, idx);
+    } else if (const auto *iv = std::get_if<int64_t>(&a)) {
+      rc = sqlite3_bind_int64(stmt, idx, *iv);
+    } else if (const auto *dv = std::get_if<double>(&a)) {
+      rc = sqlite3_bind_double(stmt, idx, *dv);
+    } else {
+      const auto &sv = std::get<std::string>(a);
+      rc = sqlite3_bind_text(stmt, idx, sv.data(), static_cast<int>(sv.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) throw std::runtime_error(std::string("sqlite bind: ") + sqlite3_errmsg(db));
+    ++idx;
+  }
+}
+
+void prepare(sqlite3 *db, const std::string &sql, StmtHandle &h) {
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &h.stmt, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db) + " in: " + sql);
+}
+
+} // namespace
+
+const DbValue &Row::at(const std::string &col) const {
+  for (size_t k = 0; k < cols_->size(); ++k)
+    if ((*cols_)[k] == col) return vals_[k];
+  throw std::runtime_error("no column " + col);
+}
+
+bool Row::null(const std::string &col) const { return std::holds_alternative<std::nullptr_t>(at(col)); }
+
+int64_t Row::i(const std::string &col) const { return oi(col).value_or(0); }
+
+std::optional<int64_t> Row::oi(const std::string &col) const {
+  const auto &v = at(col);
+  if (const auto *iv = std::get_if<int64_t>(&v)) return *iv;
+  if (const auto *dv = std::get_if<double>(&v)) return static_cast<int64_t>(*dv);
+  if (const auto *sv = std::get_if<std::string>(&v)) return std::stoll(*sv);
+  return std::nullopt;
+}
+
+std::string Row::s(const std::string &col) const { return os(col).value_or(""); }
+
+std::optional<std::string> Row::os(const std::string &col) const {
+  const auto &v = at(col);
+  if (const auto *sv = std::get_if<std::string>(&v)) return *sv;
+  if (const auto *iv = std::get_if<int64_t>(&v)) return std::to_string(*iv);
+  if (const auto *dv = std::get_if<double>(&v)) return std::to_string(*dv);
+  return std::nullopt;
+}
+
+Db::Db(const std::string &path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open database " + path);
+  sqlite3_busy_timeout(db_, 5000);
+  script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+}
+
+Db::~Db() { sqlite3_close(db_); }
+
+std::vector<Row> Db::query(const std::string &sql, const DbArgs &args) {
+  std::lock_guard lock(mutex_);
+  StmtHandle h;
+  prepare(db_, sql, h);
+  bind_all(db_, h.stmt, args);
+  auto cols = std::make_shared<std::vector<std::string>>();
+  const int n = sqlite3_column_count(h.stmt);
+  for (int c = 0; c < n; ++c) cols->emplace_back(sqlite3_column_name(h.stmt, c));
+  std::vector<Row> rows;
+  for (;;) {
+    const int rc = sqlite3_step(h.stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+    std::vector<DbValue> vals;
+    vals.reserve(n);
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(h.stmt, c)) {
+      case SQLITE_INTEGER: vals.emplace_back(static_cast<int64_t>(sqlite3_column_int64(h.stmt, c))); break;
+      case SQLITE_FLOAT: vals.emplace_back(sqlite3_column_double(h.stmt, c)); break;
+      case SQLITE_NULL: vals.emplace_back(nullptr); break;
+      default: {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(h.stmt, c));
+        vals.emplace_back(std::string(t, static_cast<size_t>(sqlite3_column_bytes(h.stmt, c))));
+      }
+      }
+    }
+    rows.emplace_back(cols, std::move(vals));
+  }
+  return rows;
+}
+
+std::optional<Row> Db::one(const std::string &sql, const DbArgs &args) {
+  auto rows = query(sql, args);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+int64_t Db::exec(const std::string &sql, const DbArgs &args) {
+  std::lock_guard lock(mutex_);
+  StmtHandle h;
+  prepare(db_, sql, h);
+  bind_all(db_, h.stmt, args);
+  int rc;
+  while ((rc = sqlite3_step(h.stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("sqlite exec: ") + sqlite3_errmsg(db_));
+  return sqlite3_changes(db_);
+}
+
+void Db::script(const std::string &sql) {
+  std::lock_guard lock(mutex_);
+  char *err = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown";
+    sqlite3_free(err);
+    throw std::runtime_error("sqlite script: " + msg);
+  }
+}
+
+int64_t Db::last_id() const { return sqlite3_last_insert_rowid(db_); }
+
+Transaction::Transaction(Db &db) : db_(db), lock_(db.mutex()) { db_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+  if (!done_) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (...) {
+    }
+  }
+}
+
+void Transaction::commit() {
+  db_.exec("COMMIT");
+  done_ = true;
+}
+
+} // namespace devserver

@@ -1,0 +1,79 @@
+// Thin SQLite wrapper: every statement is prepared and its values bound, never spliced.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace devserver {
+
+using DbValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
+using DbArgs = std::vector<DbValue>;
+
+inline DbValue opt(const std::optional<std::string> &v) {
+  return v ? DbValue(*v) : DbValue(nullptr);
+}
+inline DbValue opt(const std::optional<int64_t> &v) {
+  return v ? DbValue(*v) : DbValue(nullptr);
+}
+
+class Row {
+public:
+  Row(std::shared_ptr<const std::vector<std::string>> cols, std::vector<DbValue> vals)
+      : cols_(std::move(cols)), vals_(std::move(vals)) {}
+
+  [[nodiscard]] bool null(const std::string &col) const;
+  [[nodiscard]] int64_t i(const std::string &col) const;
+  [[nodiscard]] std::optional<int64_t> oi(const std::string &col) const;
+  [[nodiscard]] std::string s(const std::string &col) const;
+  [[nodiscard]] std::optional<std::string> os(const std::string &col) const;
+
+private:
+  [[nodiscard]] const DbValue &at(const std::string &col) const;
+  std::shared_ptr<const std::vector<std::string>> cols_;
+  std::vector<DbValue> vals_;
+};
+
+class Db {
+public:
+  explicit Db(const std::string &path);
+  ~Db();
+  Db(const Db &) = delete;
+  Db &operator=(const Db &) = delete;
+
+  std::vector<Row> query(const std::string &sql, const DbArgs &args = {});
+  std::optional<Row> one(const std::string &sql, const DbArgs &args = {});
+  // Runs a statement; returns the number of changed rows.
+  int64_t exec(const std::string &sql, const DbArgs &args = {});
+  // Runs several statements without parameters (schema set-up only).
+  void script(const std::string &sql);
+  [[nodiscard]] int64_t last_id() const;
+
+  // One connection shared by all request threads; callers hold this while they use it.
+  std::recursive_mutex &mutex() { return mutex_; }
+
+private:
+  sqlite3 *db_ = nullptr;
+  std::recursive_mutex mutex_;
+};
+
+// Rolls back unless commit() was called.
+class Transaction {
+public:
+  explicit Transaction(Db &db);
+  ~Transaction();
+  void commit();
+
+private:
+  Db &db_;
+  std::unique_lock<std::recursive_mutex> lock_;
+  bool done_ = false;
+};
+
+} // namespace devserver

@@ -1,0 +1,25 @@
+// File content over HTTP: streamed from disk with byte ranges, or several entries as one zip.
+#pragma once
+
+#include "app.h"
+#include "zip_stream.h"
+
+namespace devserver {
+
+struct ServedFile {
+  std::filesystem::path disk_path;
+  std::string mime;
+  std::string name;        // offered to the browser as the file name
+  bool attachment = true;  // download rather than show
+  std::string drop_key;    // non-empty: subject to --drop-after-bytes
+};
+
+void serve_file(App &app, const httplib::Request &req, httplib::Response &res, const ServedFile &f);
+void serve_zip(httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name);
+// The archive contents of entries: files as they are, folders with everything not in the trash.
+std::vector<ZipStream::Item> zip_items(App &app, const std::vector<Row> &entries);
+// Serves one entry: a file itself, a folder as a zip.
+void serve_entries(App &app, const httplib::Request &req, httplib::Response &res, const std::vector<Row> &entries,
+                   bool attachment);
+
+} // namespace devserver

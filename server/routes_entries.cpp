@@ -1,0 +1,425 @@
+// Listings and the changes of entries: folders, rename, move, copy, trash, stars, sync information.
+#include "store.h"
+
+#include <map>
+
+namespace devserver {
+
+namespace {
+
+
+std::vector<int64_t> entry_ids(const Ctx &c) {
+  std::vector<int64_t> ids;
+  const auto &v = c.field("entryIds");
+  if (v.is_array())
+    for (const auto &x : v)
+      if (const auto id = json_int(x)) ids.push_back(*id);
+  if (ids.empty() || (v.is_array() && ids.size() != v.size()))
+    throw HttpError(422, "حداقل یک فایل یا پوشه انتخاب کنید.", {{"entryIds", {"حداقل یک فایل یا پوشه انتخاب کنید."}}});
+  return ids;
+}
+
+std::optional<int64_t> optional_id(const json &v) {
+  if (v.is_null()) return std::nullopt;
+  if (v.is_string() && (v.get<std::string>().empty() || v.get<std::string>() == "root" || v.get<std::string>() == "null"))
+    return std::nullopt;
+  const auto id = json_int(v);
+  if (!id) throw HttpError(422, "شناسه پوشه معتبر نیست.");
+  if (*id == 0) return std::nullopt;
+  return id;
+}
+
+// The folder that receives new or moved entries; none means the user's root.
+std::optional<Row> target_folder(App &app, const std::optional<int64_t> &id, int64_t uid) {
+  if (!id) return std::nullopt;
+  Access a;
+  auto folder = entry_for(app.db, *id, uid, &a);
+  if (folder.s("type") != "folder" || !folder.null("deleted_at")) throw HttpError(422, "مقصد باید یک پوشه باشد.");
+  if (!a.can_edit()) fail(403, "اجازه تغییر این پوشه را ندارید.");
+  return folder;
+}
+
+std::vector<int64_t> id_list(const std::string &text, const char *field) {
+  std::vector<int64_t> out;
+  for (const auto &part : split(text, ',')) {
+    const auto t = trim(part);
+    if (t.empty()) continue;
+    const auto id = json_int(json(t));
+    if (!id) throw HttpError(422, "فهرست شناسه ها معتبر نیست.", {{field, {"فهرست شناسه ها معتبر نیست."}}});
+    out.push_back(*id);
+  }
+  return out;
+}
+
+std::string placeholders(size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n; ++k) s += k ? ",?" : "?";
+  return s;
+}
+
+bool query_flag(const Ctx &c, const char *key) { return c.has_query(key) && json_truthy(json(c.query(key))); }
+
+json list_entries(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  Validator v;
+  int64_t page = 1, per_page = 25;
+  if (c.has_query("page") && !c.query("page").empty()) {
+    const auto p = json_int(json(c.query("page")));
+    if (!p || *p < 1) v.add("page", "شماره صفحه معتبر نیست.");
+    else page = *p;
+  }
+  if (c.has_query("perPage") && !c.query("perPage").empty()) {
+    const auto p = json_int(json(c.query("perPage")));
+    if (!p || *p < 1 || *p > 1000) v.add("perPage", "تعداد در صفحه باید بین ۱ و ۱۰۰۰ باشد.");
+    else per_page = *p;
+  }
+  // Sort columns come from this list only; nothing of the client's text reaches the SQL.
+  static const std::map<std::string, std::string> columns = {
+      {"updatedAt", "e.updated_at"}, {"updated_at", "e.updated_at"}, {"createdAt", "e.created_at"},
+      {"created_at", "e.created_at"}, {"name", "e.name COLLATE NOCASE"}, {"fileSize", "e.file_size"},
+      {"file_size", "e.file_size"}, {"type", "e.type"}, {"deletedAt", "e.deleted_at"}, {"deleted_at", "e.deleted_at"}};
+  std::string order = "e.updated_at";
+  if (c.has_query("orderBy") && !c.query("orderBy").empty()) {
+    const auto it = columns.find(c.query("orderBy"));
+    if (it == columns.end()) v.add("orderBy", "ستون مرتب سازی معتبر نیست.");
+    else order = it->second;
+  }
+  std::string dir = "DESC";
+  if (c.has_query("orderDir") && !c.query("orderDir").empty()) {
+    const auto d = to_lower(c.query("orderDir"));
+    if (d != "asc" && d != "desc") v.add("orderDir", "جهت مرتب سازی باید asc یا desc باشد.");
+    else dir = d == "asc" ? "ASC" : "DESC";
+  }
+  v.check();
+
+  std::string where = "1 = 1";
+  DbArgs args;
+  bool scoped = false;
+  std::optional<Row> folder;
+  const auto text = c.has_query("query") ? trim(c.query("query")) : std::string();
+  if (c.has_query("folderId")) {
+    if (const auto fid = optional_id(json(c.query("folderId")))) {
+      folder = entry_for(app.db, *fid, uid);
+      if (folder->s("type") != "folder") throw HttpError(422, "این مورد پوشه نیست.");
+      scoped = true;
+      if (text.empty()) {
+        where += " AND e.parent_id = ?";
+        args.emplace_back(*fid);
+      } else {
+        where += " AND e.path LIKE ?";
+        args.emplace_back(folder->s("path") + "/%");
+      }
+    }
+  }
+  if (query_flag(c, "deletedOnly")) {
+    where += " AND e.owner_id = ? AND e.deleted_at IS NOT NULL AND (e.parent_id IS NULL OR NOT EXISTS "
+             "(SELECT 1 FROM entries p WHERE p.id = e.parent_id AND p.deleted_at IS NOT NULL))";
+    args.emplace_back(uid);
+    scoped = true;
+  } else {
+    where += " AND e.deleted_at IS NULL";
+  }
+  if (query_flag(c, "starredOnly")) {
+    where += " AND EXISTS (SELECT 1 FROM entry_tags t WHERE t.entry_id = e.id AND t.user_id = ? AND t.tag = 'starred')";
+    args.emplace_back(uid);
+    scoped = true;
+  }
+  if (query_flag(c, "sharedOnly")) {
+    where += " AND e.owner_id != ? AND EXISTS (SELECT 1 FROM entry_users s WHERE s.entry_id = e.id AND s.user_id = ?)";
+    args.emplace_back(uid);
+    args.emplace_back(uid);
+    scoped = true;
+  }
+  if (query_flag(c, "recentOnly")) {
+    where += " AND e.owner_id = ? AND e.type != 'folder'";
+    args.emplace_back(uid);
+    scoped = true;
+  }
+  if (c.has_query("entryIds")) {
+    const auto ids = id_list(c.query("entryIds"), "entryIds");
+    where += " AND e.id IN (" + (ids.empty() ? std::string("NULL") : placeholders(ids.size())) + ")";
+    for (auto id : ids) args.emplace_back(id);
+    scoped = true;
+  }
+  if (c.has_query("parentIds")) {
+    const auto ids = id_list(c.query("parentIds"), "parentIds");
+    where += " AND e.parent_id IN (" + (ids.empty() ? std::string("NULL") : placeholders(ids.size())) + ")";
+    for (auto id : ids) args.emplace_back(id);
+    scoped = true;
+  }
+  if (!text.empty()) {
+    std::string pattern = "%";
+    for (char ch : text) {
+      if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+      pattern += ch;
+    }
+    pattern += "%";
+    where += " AND e.name LIKE ? ESCAPE '\\'";
+    args.emplace_back(pattern);
+    scoped = true;
+  }
+  if (c.has_query("type") && !trim(c.query("type")).empty()) {
+    where += " AND e.type = ?";
+    args.emplace_back(trim(c.query("type")));
+    scoped = true;
+  }
+  if (!scoped) {
+    where += " AND e.parent_id IS NULL AND e.owner_id = ?";
+    args.emplace_back(uid);
+  }
+  where += std::string(" AND ") + accessible_sql();
+  args.emplace_back(uid);
+  args.emplace_back(uid);
+
+  const auto total = app.db.one("SELECT COUNT(*) AS n FROM entries e WHERE " + where, args)->i("n");
+  auto page_args = args;
+  page_args.emplace_back(per_page);
+  page_args.emplace_back((page - 1) * per_page);
+  const auto rows = app.db.query("SELECT e.* FROM entries e WHERE " + where + " ORDER BY (e.type = 'folder') DESC, " +
+                                     order + " " + dir + ", e.id " + dir + " LIMIT ? OFFSET ?",
+                                 page_args);
+  json data = json::array();
+  for (const auto &r : rows) data.push_back(entry_json(app.db, r, uid));
+  const int64_t offset = (page - 1) * per_page;
+  json out = {{"current_page", page},
+              {"data", data},
+              {"from", rows.empty() ? 0 : offset + 1},
+              {"last_page", std::max<int64_t>(1, (total + per_page - 1) / per_page)},
+              {"per_page", per_page},
+              {"to", rows.empty() ? 0 : offset + static_cast<int64_t>(rows.size())},
+              {"total", total}};
+  if (folder) out["folder"] = entry_json(app.db, *folder, uid);
+  return out;
+}
+
+std::string checked_name(const Ctx &c) {
+  const auto name = trim(c.text("name"));
+  Validator v;
+  if (name.empty()) v.add("name", "نام نمی تواند خالی باشد.");
+  else if (name.size() > 255) v.add("name", "نام نباید بیشتر از ۲۵۵ کاراکتر باشد.");
+  else if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..")
+    v.add("name", "نام نمی تواند شامل / یا \\ باشد.");
+  v.check();
+  return name;
+}
+
+bool sibling_exists(Db &db, const std::optional<Row> &parent, int64_t owner, const std::string &name) {
+  if (parent)
+    return db.one("SELECT 1 FROM entries WHERE parent_id = ? AND name = ? AND deleted_at IS NULL",
+                  {parent->i("id"), name}).has_value();
+  return db.one("SELECT 1 FROM entries WHERE parent_id IS NULL AND owner_id = ? AND name = ? AND deleted_at IS NULL",
+                {owner, name}).has_value();
+}
+
+json create_folder(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  const auto name = checked_name(c);
+  const auto parent = target_folder(app, optional_id(c.field("parentId")), uid);
+  const int64_t owner = parent ? parent->i("owner_id") : uid;
+  if (sibling_exists(app.db, parent, owner, name))
+    throw HttpError(422, "پوشه ای با این نام وجود دارد.", {{"name", {"پوشه ای با این نام وجود دارد."}}});
+  NewEntry e;
+  e.owner_id = owner;
+  if (parent) e.parent_id = parent->i("id");
+  e.name = name;
+  e.type = "folder";
+  const auto id = insert_entry(app.db, e);
+  if (parent) touch_entry(app.db, parent->i("id"));
+  return {{"folder", entry_json(app.db, *find_entry(app.db, id), uid)}};
+}
+
+json rename_entry(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  Access a;
+  const auto entry = entry_for(app.db, c.id_at(1), uid, &a);
+  if (!a.can_edit()) fail(403, "اجازه تغییر این مورد را ندارید.");
+  const auto name = checked_name(c);
+  const auto &desc = c.field("description");
+  app.db.exec("UPDATE entries SET name = ?, description = ?, updated_at = ? WHERE id = ?",
+              {name, desc.is_string() ? DbValue(desc.get<std::string>()) : opt(entry.os("description")), iso_now(),
+               entry.i("id")});
+  return {{"fileEntry", entry_json(app.db, *find_entry(app.db, entry.i("id")), uid)}};
+}
+
+void set_parent(Db &db, const Row &entry, const std::optional<Row> &dest) {
+  const auto old_path = entry.s("path");
+  const auto new_path = (dest ? dest->s("path") + "/" : std::string()) + std::to_string(entry.i("id"));
+  db.exec("UPDATE entries SET parent_id = ?, path = ?, updated_at = ? WHERE id = ?",
+          {dest ? DbValue(dest->i("id")) : DbValue(nullptr), new_path, iso_now(), entry.i("id")});
+  db.exec("UPDATE entries SET path = ? || substr(path, ?) WHERE path LIKE ?",
+          {new_path, static_cast<int64_t>(old_path.size() + 1), old_path + "/%"});
+}
+
+json move_entries(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  const auto ids = entry_ids(c);
+  const auto dest = target_folder(app, optional_id(c.field("destinationId")), uid);
+  const int64_t dest_owner = dest ? dest->i("owner_id") : uid;
+  std::vector<Row> entries;
+  for (const auto id : ids) {
+    Access a;
+    auto e = entry_for(app.db, id, uid, &a);
+    if (!a.can_edit() || e.i("owner_id") != dest_owner) fail(403, "اجازه انتقال این مورد به این مقصد را ندارید.");
+    if (dest && (dest->i("id") == id || starts_with(dest->s("path"), e.s("path") + "/")))
+      throw HttpError(422, "امکان انتقال پوشه به داخل خودش یا زیرپوشه هایش وجود ندارد.",
+                      {{"destinationId", {"امکان انتقال پوشه به داخل خودش یا زیرپوشه هایش وجود ندارد."}}});
+    entries.push_back(std::move(e));
+  }
+  Transaction tx(app.db);
+  for (const auto &e : entries) set_parent(app.db, e, dest);
+  if (dest) touch_entry(app.db, dest->i("id"));
+  tx.commit();
+  json out = json::array();
+  for (const auto id : ids) out.push_back(entry_json(app.db, *find_entry(app.db, id), uid));
+  return {{"entries", out}};
+}
+
+// "report.pdf" becomes "report (1).pdf" while the name is taken in the destination.
+std::string free_name(Db &db, const std::optional<Row> &parent, int64_t owner, const std::string &name, bool folder) {
+  if (!sibling_exists(db, parent, owner, name)) return name;
+  const auto dot = folder ? std::string::npos : name.rfind('.');
+  const auto stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const auto ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  for (int k = 1;; ++k) {
+    auto candidate = stem + " (" + std::to_string(k) + ")" + ext;
+    if (!sibling_exists(db, parent, owner, candidate)) return candidate;
+  }
+}
+
+int64_t copy_entry(App &app, const Row &src, const std::optional<Row> &dest, int64_t owner, bool rename) {
+  NewEntry e;
+  e.owner_id = owner;
+  if (dest) e.parent_id = dest->i("id");
+  const bool folder = src.s("type") == "folder";
+  e.name = rename ? free_name(app.db, dest, owner, src.s("name"), folder) : src.s("name");
+  e.type = src.s("type");
+  e.mime = src.s("mime");
+  e.extension = src.s("extension");
+  e.file_size = src.i("file_size");
+  e.description = src.os("description");
+  if (!folder) {
+    e.file_name = new_storage_name();
+    std::filesystem::copy_file(app.blob_path(src.s("file_name")), app.blob_path(e.file_name));
+  }
+  return insert_entry(app.db, e);
+}
+
+json duplicate_entries(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  const auto ids = entry_ids(c);
+  const auto dest = target_folder(app, optional_id(c.field("destinationId")), uid);
+  const int64_t owner = dest ? dest->i("owner_id") : uid;
+  json out = json::array();
+  for (const auto id : ids) {
+    Access a;
+    const auto src = entry_for(app.db, id, uid, &a);
+    if (!a.can_download()) fail(403, "اجازه کپی این مورد را ندارید.");
+    // The sub-tree is read before copying, so a copy into the folder itself cannot recurse.
+    const auto below = subtree(app.db, src);
+    std::map<int64_t, int64_t> copied; // source id -> copy id
+    const auto top = copy_entry(app, src, dest, owner, true);
+    copied[src.i("id")] = top;
+    for (const auto &child : below) {
+      if (!child.null("deleted_at")) continue;
+      const auto parent_copy = copied.find(child.i("parent_id"));
+      if (parent_copy == copied.end()) continue;
+      copied[child.i("id")] = copy_entry(app, child, find_entry(app.db, parent_copy->second), owner, false);
+    }
+    out.push_back(entry_json(app.db, *find_entry(app.db, top), uid));
+  }
+  return {{"entries", out}};
+}
+
+json delete_entries(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  const auto ids = entry_ids(c);
+  const bool forever = json_truthy(c.field("deleteForever"));
+  for (const auto id : ids) {
+    const auto row = find_entry(app.db, id);
+    if (!row) continue; // already gone with a folder deleted in the same request
+    Access a;
+    const auto e = entry_for(app.db, id, uid, &a);
+    if (!a.owner) {
+      // Someone else's entry leaves this user's drive: the share to them ends.
+      if (app.db.exec("DELETE FROM entry_users WHERE entry_id = ? AND user_id = ?", {id, uid}) == 0)
+        fail(403, "اجازه حذف این مورد را ندارید.");
+      continue;
+    }
+    if (forever) {
+      delete_forever(app, e);
+    } else {
+      const auto now = iso_now();
+      app.db.exec("UPDATE entries SET deleted_at = ? WHERE (id = ? OR path LIKE ?) AND deleted_at IS NULL",
+                  {now, id, e.s("path") + "/%"});
+    }
+  }
+  return {{"status", "success"}};
+}
+
+json restore_entries(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  Transaction tx(app.db);
+  for (const auto id : entry_ids(c)) {
+    Access a;
+    const auto e = entry_for(app.db, id, uid, &a);
+    if (!a.owner) fail(403, "اجازه بازگردانی این مورد را ندارید.");
+    app.db.exec("UPDATE entries SET deleted_at = NULL WHERE id = ? OR path LIKE ?", {id, e.s("path") + "/%"});
+    // A folder that is still in the trash cannot hold it: the entry comes back at the root.
+    if (!e.null("parent_id")) {
+      const auto parent = find_entry(app.db, e.i("parent_id"));
+      if (!parent || !parent->null("deleted_at")) set_parent(app.db, *find_entry(app.db, id), std::nullopt);
+    }
+  }
+  tx.commit();
+  return {{"status", "success"}};
+}
+
+json star(App &app, Ctx &c, bool on) {
+  const int64_t uid = c.user();
+  for (const auto id : entry_ids(c)) {
+    entry_for(app.db, id, uid);
+    if (on) app.db.exec("INSERT OR IGNORE INTO entry_tags (entry_id, user_id, tag) VALUES (?,?,'starred')", {id, uid});
+    else app.db.exec("DELETE FROM entry_tags WHERE entry_id = ? AND user_id = ? AND tag = 'starred'", {id, uid});
+  }
+  return {{"status", "success"}, {"tag", {{"id", 1}, {"name", "starred"}}}};
+}
+
+json sync_info(App &app, Ctx &c) {
+  const int64_t uid = c.user();
+  const auto &names = c.field("fileNames");
+  if (!names.is_array()) throw HttpError(422, "فهرست نام فایل ها الزامی است.", {{"fileNames", {"فهرست نام فایل ها الزامی است."}}});
+  json out = json::array();
+  for (const auto &n : names) {
+    if (!n.is_string()) continue;
+    // Names are accepted with or without the extension and answered in the form they were asked.
+    const auto sent = n.get<std::string>();
+    const auto bare = sent.substr(0, sent.find('.'));
+    const auto row = app.db.one(std::string("SELECT e.updated_at FROM entries e WHERE e.file_name = ? AND "
+                                            "e.deleted_at IS NULL AND ") + accessible_sql(),
+                                {bare, uid, uid});
+    if (row) out.push_back({{"file_name", sent}, {"updated_at", row->s("updated_at")}});
+  }
+  return {{"entries", out}};
+}
+
+} // namespace
+
+void register_entry_routes(App &app) {
+  app.route("GET", "drive/file-entries", [&app](Ctx &c) { return list_entries(app, c); });
+  app.route("POST", "folders", [&app](Ctx &c) { return create_folder(app, c); });
+  app.route("PUT", R"(file-entries/(\d+))", [&app](Ctx &c) { return rename_entry(app, c); });
+  app.route("POST", "file-entries/move", [&app](Ctx &c) { return move_entries(app, c); });
+  app.route("POST", "file-entries/duplicate", [&app](Ctx &c) { return duplicate_entries(app, c); });
+  app.route("POST", "file-entries/delete", [&app](Ctx &c) { return delete_entries(app, c); });
+  app.route("POST", "file-entries/restore", [&app](Ctx &c) { return restore_entries(app, c); });
+  app.route("POST", "file-entries/star", [&app](Ctx &c) { return star(app, c, true); });
+  app.route("POST", "file-entries/unstar", [&app](Ctx &c) { return star(app, c, false); });
+  app.route("POST", "file-entries/sync-info", [&app](Ctx &c) { return sync_info(app, c); });
+  app.route("GET", "user/space-usage", [&app](Ctx &c) {
+    const auto uid = c.user();
+    const auto u = find_user(app.db, uid);
+    return json{{"used", space_used(app.db, uid)}, {"available", u->i("available_space")}};
+  });
+}
+
+} // namespace devserver

@@ -1,0 +1,340 @@
+// Uploads (multipart, streamed to disk), downloads and previews (streamed from disk).
+#include "crypto.h"
+#include "files.h"
+#include "store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace devserver {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+
+std::string content_disposition(const std::string &name, bool attachment) {
+  // Old clients read only the plain form: a name that is not plain ASCII falls back to a generic one.
+  bool plain = true;
+  for (unsigned char ch : name) plain = plain && ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\';
+  const auto ext = extension_of(name);
+  const std::string ascii = plain ? name : "download" + (ext.empty() ? std::string() : "." + ext);
+  return std::string(attachment ? "attachment" : "inline") + "; filename=\"" + ascii +
+         "\"; filename*=UTF-8''" + url_encode(name);
+}
+
+struct OpenFile {
+  int fd = -1;
+  std::vector<char> buffer;
+  uint64_t sent = 0;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Collects an upload's file part in large writes to a temporary file.
+class UploadSink {
+public:
+  explicit UploadSink(const std::filesystem::path &path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    buffer_.reserve(4 << 20);
+  }
+  ~UploadSink() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) {
+      std::error_code ec;
+      std::filesystem::remove(path_, ec);
+    }
+  }
+  bool ok() const { return fd_ >= 0 && !failed_; }
+  void add(const char *data, size_t n) {
+    size_ += n;
+    buffer_.insert(buffer_.end(), data, data + n);
+    if (buffer_.size() >= (4u << 20)) flush();
+  }
+  void flush() {
+    size_t off = 0;
+    while (off < buffer_.size() && !failed_) {
+      const auto w = ::write(fd_, buffer_.data() + off, buffer_.size() - off);
+      if (w <= 0) failed_ = true;
+      else off += static_cast<size_t>(w);
+    }
+    buffer_.clear();
+  }
+  uint64_t size() const { return size_; }
+  void keep_as(const std::filesystem::path &dest) {
+    flush();
+    ::close(fd_);
+    fd_ = -1;
+    std::filesystem::rename(path_, dest);
+    kept_ = true;
+  }
+
+private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  uint64_t size_ = 0;
+  bool failed_ = false;
+  bool kept_ = false;
+};
+
+std::string base_name(const std::string &client_name) {
+  // Only the last path component of what the client calls the file is kept, and only as a label.
+  auto name = client_name;
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  std::string clean;
+  for (unsigned char ch : name) clean += ch < 0x20 ? '_' : static_cast<char>(ch);
+  clean = trim(clean);
+  if (clean.empty() || clean == "." || clean == "..") clean = "file";
+  if (clean.size() > 255) clean = clean.substr(clean.size() - 255);
+  return clean;
+}
+
+void upload(App &app, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+  const uint64_t max = app.opt.max_upload_bytes;
+  // A body we refuse unread is drained when small enough, so the client sees the answer
+  // rather than a reset connection; a huge one just closes the connection.
+  const auto refuse = [&](const HttpError &e, bool drain) {
+    if (drain) {
+      uint64_t drained = 0;
+      const auto discard = [&](const char *, size_t n) {
+        drained += n;
+        return drained < (256ull << 20);
+      };
+      // The library parses multipart bodies itself; the plain reader is not set up for them.
+      if (req.is_multipart_form_data()) reader([](const httplib::MultipartFormData &) { return true; }, discard);
+      else reader(discard);
+    }
+    res.set_header("Connection", "close");
+    write_error(res, e);
+  };
+  const auto uid = app.authenticate(req, false);
+  const uint64_t length = req.has_header("Content-Length") ? std::stoull(req.get_header_value("Content-Length")) : 0;
+  if (!uid) return refuse(HttpError(401, "Unauthenticated."), length < (256ull << 20));
+  if (length > max + (64u << 10))
+    return refuse(HttpError(413, "حجم فایل بیشتر از حد مجاز است."), length - max < (256ull << 20));
+  if (!req.is_multipart_form_data()) return refuse(HttpError(422, "فایل باید به صورت multipart ارسال شود."), true);
+
+  std::map<std::string, std::string> fields;
+  std::string part;
+  std::string client_name;
+  std::unique_ptr<UploadSink> sink;
+  bool too_large = false;
+  const bool read_ok = reader(
+      [&](const httplib::MultipartFormData &header) {
+        part = header.name;
+        if (part == "file" && !sink) {
+          client_name = header.filename;
+          sink = std::make_unique<UploadSink>(app.tmp_dir / ("upload-" + random_hex(12)));
+          if (!sink->ok()) return false;
+        }
+        return true;
+      },
+      [&](const char *data, size_t n) {
+        if (part == "file") {
+          if (sink->size() + n > max) {
+            too_large = true;
+            return false;
+          }
+          sink->add(data, n);
+          return sink->ok();
+        }
+        auto &value = fields[part];
+        if (value.size() + n > 65536) return false;
+        value.append(data, n);
+        return true;
+      });
+  if (too_large) return refuse(HttpError(413, "حجم فایل بیشتر از حد مجاز است."), false);
+  if (!read_ok) return refuse(HttpError(400, "ارسال فایل ناقص بود."), false);
+  if (!sink) return refuse(HttpError(422, "فایلی ارسال نشد.", {{"file", {"فایلی ارسال نشد."}}}), false);
+  sink->flush();
+  if (!sink->ok()) return refuse(HttpError(500, "ذخیره فایل ممکن نشد."), false);
+
+  std::lock_guard lock(app.db.mutex());
+  try {
+    std::optional<Row> parent;
+    const auto parent_text = trim(fields["parentId"]);
+    if (!parent_text.empty() && parent_text != "null" && parent_text != "0") {
+      const auto pid = json_int(json(parent_text));
+      if (!pid) throw HttpError(422, "پوشه مقصد معتبر نیست.", {{"parentId", {"پوشه مقصد معتبر نیست."}}});
+      Access a;
+      parent = entry_for(app.db, *pid, *uid, &a);
+      if (parent->s("type") != "folder" || !parent->null("deleted_at")) throw HttpError(422, "مقصد باید یک پوشه باشد.");
+      if (!a.can_edit()) fail(403, "اجازه بارگذاری در این پوشه را ندارید.");
+    }
+    const int64_t owner = parent ? parent->i("owner_id") : *uid;
+    const auto owner_row = find_user(app.db, owner);
+    if (space_used(app.db, owner) + static_cast<int64_t>(sink->size()) > owner_row->i("available_space"))
+      throw HttpError(422, "فضای کافی برای این فایل ندارید.", {{"file", {"فضای کافی برای این فایل ندارید."}}});
+    NewEntry e;
+    e.owner_id = owner;
+    if (parent) e.parent_id = parent->i("id");
+    e.name = base_name(client_name);
+    e.extension = extension_of(e.name);
+    e.mime = mime_for_extension(e.extension);
+    e.type = kind_for(e.mime, e.extension);
+    e.file_size = static_cast<int64_t>(sink->size());
+    e.file_name = new_storage_name();
+    sink->keep_as(app.blob_path(e.file_name));
+    const auto id = insert_entry(app.db, e);
+    if (parent) touch_entry(app.db, parent->i("id"));
+    write_json(res, 200, {{"fileEntry", entry_json(app.db, *find_entry(app.db, id), *uid)}});
+  } catch (const HttpError &e) {
+    write_error(res, e);
+  }
+}
+
+} // namespace
+
+void serve_file(App &app, const httplib::Request &req, httplib::Response &res, const ServedFile &f) {
+  auto file = std::make_shared<OpenFile>();
+  file->fd = ::open(f.disk_path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (file->fd < 0 || fstat(file->fd, &st) != 0) return write_error(res, HttpError(404, "فایل پیدا نشد."));
+  const auto size = static_cast<uint64_t>(st.st_size);
+  res.set_header("Accept-Ranges", "bytes");
+  res.set_header("Content-Disposition", content_disposition(f.name, f.attachment));
+  res.set_header("Cache-Control", "private, max-age=0");
+  if (req.ranges.size() == 1) {
+    const auto [first, last] = req.ranges.front();
+    const bool unsatisfiable = (first >= 0 && static_cast<uint64_t>(first) >= size) ||
+                               (first < 0 && last == 0) || (first >= 0 && last >= 0 && last < first);
+    if (unsatisfiable) {
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return;
+    }
+  }
+  if (size == 0) {
+    res.status = 200;
+    res.set_content("", f.mime);
+    return;
+  }
+  ::posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  file->buffer.resize(kChunk);
+  const std::string drop_key = f.drop_key;
+  const auto drop_after = app.opt.drop_after_bytes;
+  App *owner = &app;
+  // The library answers a single range with 206 and Content-Range, asking only for that part.
+  res.set_content_provider(
+      size, f.mime, [file, drop_key, drop_after, owner](size_t offset, size_t length, httplib::DataSink &sink) {
+        size_t want = std::min(length, file->buffer.size());
+        bool drop_now = false;
+        if (drop_after && !drop_key.empty() && file->sent + want > *drop_after && owner->take_drop(drop_key)) {
+          want = static_cast<size_t>(*drop_after - std::min<uint64_t>(file->sent, *drop_after));
+          drop_now = true;
+        }
+        if (want > 0) {
+          const auto n = ::pread(file->fd, file->buffer.data(), want, static_cast<off_t>(offset));
+          if (n <= 0) return false;
+          if (!sink.write(file->buffer.data(), static_cast<size_t>(n))) return false;
+          file->sent += static_cast<uint64_t>(n);
+        }
+        return !drop_now;
+      });
+}
+
+void serve_zip(httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name) {
+  if (!ZipStream::fits(items)) return write_error(res, HttpError(422, "حجم این مجموعه برای دانلود یکجا زیاد است."));
+  auto zip = std::make_shared<ZipStream>(std::move(items));
+  res.status = 200; // ranges do not apply to a generated archive
+  res.set_header("Content-Disposition", content_disposition(name, true));
+  res.set_chunked_content_provider("application/zip",
+                                   [zip](size_t, httplib::DataSink &sink) { return zip->next(sink); });
+}
+
+std::vector<ZipStream::Item> zip_items(App &app, const std::vector<Row> &entries) {
+  std::vector<ZipStream::Item> items;
+  std::map<std::string, int> used;
+  const auto unique = [&](const std::string &name) {
+    auto n = name;
+    const auto dot = name.rfind('.');
+    const auto stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const auto ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (int k = 1; used.count(n); ++k) n = stem + " (" + std::to_string(k) + ")" + ext;
+    used[n] = 1;
+    return n;
+  };
+  for (const auto &e : entries) {
+    if (e.s("type") != "folder") {
+      items.push_back({unique(e.s("name")), app.blob_path(e.s("file_name")).string(), static_cast<uint64_t>(e.i("file_size"))});
+      continue;
+    }
+    const auto top = unique(e.s("name"));
+    items.push_back({top + "/", "", 0});
+    std::map<int64_t, std::string> prefix{{e.i("id"), top + "/"}};
+    for (const auto &child : subtree(app.db, e)) {
+      if (!child.null("deleted_at")) continue;
+      const auto p = prefix.find(child.i("parent_id"));
+      if (p == prefix.end()) continue;
+      const auto name = p->second + child.s("name");
+      if (child.s("type") == "folder") {
+        prefix[child.i("id")] = name + "/";
+        items.push_back({name + "/", "", 0});
+      } else {
+        items.push_back({name, app.blob_path(child.s("file_name")).string(), static_cast<uint64_t>(child.i("file_size"))});
+      }
+    }
+  }
+  return items;
+}
+
+void serve_entries(App &app, const httplib::Request &req, httplib::Response &res, const std::vector<Row> &entries,
+                   bool attachment) {
+  if (entries.size() == 1 && entries.front().s("type") != "folder") {
+    const auto &e = entries.front();
+    return serve_file(app, req, res,
+                      {app.blob_path(e.s("file_name")), e.s("mime"), e.s("name"), attachment, e.s("file_name")});
+  }
+  std::vector<ZipStream::Item> items;
+  {
+    std::lock_guard lock(app.db.mutex());
+    items = zip_items(app, entries);
+  }
+  serve_zip(res, std::move(items), entries.size() == 1 ? entries.front().s("name") + ".zip" : "download.zip");
+}
+
+void register_file_routes(App &app, httplib::Server &srv) {
+  srv.Post(R"(/api/[^/]+/uploads)",
+           [&app](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+             try {
+               upload(app, req, res, reader);
+             } catch (const std::exception &e) {
+               app.log(std::string("error: upload: ") + e.what());
+               write_error(res, HttpError(500, "Server error."));
+             }
+           });
+  app.raw("GET", R"(file-entries/download/([^/]+))", [&app](Ctx &c) {
+    const auto uid = c.user();
+    std::vector<Row> entries;
+    {
+      std::lock_guard lock(app.db.mutex());
+      for (const auto &hash : split(c.m[1].str(), ',')) {
+        const auto row = find_entry_by_hash(app.db, trim(hash));
+        if (!row) fail(404, "فایل پیدا نشد.");
+        const auto a = access_of(app.db, *row, uid);
+        if (!a.any()) fail(404, "فایل پیدا نشد.");
+        if (!a.can_download()) fail(403, "اجازه دانلود این فایل را ندارید.");
+        entries.push_back(*row);
+      }
+    }
+    serve_entries(app, c.req, c.res, entries, true);
+  });
+  // The preview address of an entry; "thumbnail=true" is accepted and gets the image itself.
+  app.raw("GET", R"(file-entries/(\d+))", [&app](Ctx &c) {
+    const auto uid = c.user();
+    Row entry = [&] {
+      std::lock_guard lock(app.db.mutex());
+      return entry_for(app.db, c.id_at(1), uid);
+    }();
+    if (entry.s("type") == "folder") fail(422, "پوشه پیش نمایش ندارد.");
+    serve_file(app, c.req, c.res,
+               {app.blob_path(entry.s("file_name")), entry.s("mime"), entry.s("name"), false, entry.s("file_name")});
+  });
+}
+
+} // namespace devserver

@@ -1,0 +1,170 @@
+#include "crypto.h"
+#include "store.h"
+
+namespace devserver {
+
+void create_schema(Db &db) {
+  db.script(R"SQL(
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY,
+  email TEXT UNIQUE COLLATE NOCASE,
+  phone TEXT UNIQUE,
+  password_hash TEXT,
+  first_name TEXT NOT NULL DEFAULT '',
+  last_name TEXT NOT NULL DEFAULT '',
+  email_verified_at TEXT,
+  phone_verified_at TEXT,
+  invited INTEGER NOT NULL DEFAULT 0,
+  available_space INTEGER NOT NULL DEFAULT 10737418240,
+  fcm_token TEXT,
+  fcm_device TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  token_hash TEXT NOT NULL UNIQUE,
+  name TEXT,
+  created_at TEXT NOT NULL,
+  revoked_at TEXT);
+CREATE TABLE IF NOT EXISTS one_time_codes (
+  phone TEXT PRIMARY KEY,
+  code_hash TEXT NOT NULL,
+  expires_at INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS user_codes (
+  code_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  purpose TEXT NOT NULL,
+  expires_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS entries (
+  id INTEGER PRIMARY KEY,
+  owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  parent_id INTEGER REFERENCES entries(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  description TEXT,
+  type TEXT NOT NULL,
+  mime TEXT,
+  extension TEXT,
+  file_size INTEGER NOT NULL DEFAULT 0,
+  file_name TEXT NOT NULL,
+  hash TEXT NOT NULL UNIQUE,
+  path TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT);
+CREATE INDEX IF NOT EXISTS entries_parent ON entries(parent_id);
+CREATE INDEX IF NOT EXISTS entries_owner ON entries(owner_id);
+CREATE INDEX IF NOT EXISTS entries_file_name ON entries(file_name);
+CREATE TABLE IF NOT EXISTS entry_users (
+  entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  can_edit INTEGER NOT NULL,
+  can_view INTEGER NOT NULL,
+  can_download INTEGER NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (entry_id, user_id));
+CREATE TABLE IF NOT EXISTS entry_tags (
+  entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  tag TEXT NOT NULL,
+  PRIMARY KEY (entry_id, user_id, tag));
+CREATE TABLE IF NOT EXISTS links (
+  id INTEGER PRIMARY KEY,
+  entry_id INTEGER NOT NULL UNIQUE REFERENCES entries(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  hash TEXT NOT NULL UNIQUE,
+  allow_edit INTEGER NOT NULL DEFAULT 0,
+  allow_download INTEGER NOT NULL DEFAULT 0,
+  password_hash TEXT,
+  expires_at TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS subscriptions (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  notif_id TEXT NOT NULL,
+  email INTEGER,
+  browser INTEGER,
+  mobile INTEGER,
+  PRIMARY KEY (user_id, notif_id));
+CREATE TABLE IF NOT EXISTS locales (
+  id INTEGER PRIMARY KEY,
+  language TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  lines TEXT NOT NULL,
+  lines_hash TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
+)SQL");
+}
+
+int64_t create_user(Db &db, const NewUser &u) {
+  const auto now = iso_now();
+  db.exec("INSERT INTO users (email, phone, password_hash, first_name, last_name, email_verified_at, "
+          "phone_verified_at, invited, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
+          {opt(u.email), opt(u.phone), u.password ? DbValue(hash_password(*u.password)) : DbValue(nullptr),
+           u.first_name, u.last_name, u.email_verified ? DbValue(now) : DbValue(nullptr),
+           u.phone_verified ? DbValue(now) : DbValue(nullptr), int64_t(u.invited ? 1 : 0), now, now});
+  return db.last_id();
+}
+
+std::optional<Row> find_user(Db &db, int64_t id) { return db.one("SELECT * FROM users WHERE id = ?", {id}); }
+
+std::optional<Row> find_user_by_email(Db &db, const std::string &email) {
+  return db.one("SELECT * FROM users WHERE email = ? COLLATE NOCASE", {trim(email)});
+}
+
+std::optional<Row> find_user_by_phone(Db &db, const std::string &phone) {
+  return db.one("SELECT * FROM users WHERE phone = ?", {phone});
+}
+
+json user_json(const Row &u, const std::optional<std::string> &access_token) {
+  const auto first = u.s("first_name");
+  const auto last = u.s("last_name");
+  std::string display = trim(first + " " + last);
+  if (display.empty()) display = u.os("email").value_or(u.s("phone"));
+  const auto email = u.os("email");
+  json j = {
+      {"id", u.i("id")},
+      {"username", email ? json(email->substr(0, email->find('@'))) : json(u.os("phone").value_or(""))},
+      {"first_name", first},
+      {"last_name", last},
+      {"gender", nullptr},
+      {"email", email ? json(*email) : json(nullptr)},
+      {"phone", u.os("phone") ? json(u.s("phone")) : json(nullptr)},
+      {"created_at", u.s("created_at")},
+      {"updated_at", u.s("updated_at")},
+      {"language", "fa"},
+      {"country", "ir"},
+      {"timezone", "Asia/Tehran"},
+      {"avatar", nullptr},
+      {"available_space", u.i("available_space")},
+      {"email_verified_at", u.os("email_verified_at") ? json(u.s("email_verified_at")) : json(nullptr)},
+      {"phone_verified_at", u.os("phone_verified_at") ? json(u.s("phone_verified_at")) : json(nullptr)},
+      {"display_name", display},
+      {"access_token", access_token ? json(*access_token) : json(nullptr)},
+      {"fcm_token", u.os("fcm_token") ? json(u.s("fcm_token")) : json(nullptr)},
+  };
+  return j;
+}
+
+std::string issue_token(Db &db, int64_t user_id, const std::string &name) {
+  const auto token = random_hex(32);
+  db.exec("INSERT INTO tokens (user_id, token_hash, name, created_at) VALUES (?,?,?,?)",
+          {user_id, sha256_hex(token), name, iso_now()});
+  return token;
+}
+
+void revoke_tokens(Db &db, int64_t user_id) {
+  db.exec("UPDATE tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL", {iso_now(), user_id});
+}
+
+int64_t space_used(Db &db, int64_t user_id) {
+  const auto row = db.one("SELECT COALESCE(SUM(file_size), 0) AS used FROM entries WHERE owner_id = ? AND type != "
+                          "'folder'",
+                          {user_id});
+  return row ? row->i("used") : 0;
+}
+
+} // namespace devserver

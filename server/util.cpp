@@ -1,0 +1,226 @@
+#include "util.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <regex>
+
+namespace devserver {
+
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string iso_from_ms(int64_t ms) {
+  const time_t secs = static_cast<time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  return buf;
+}
+
+std::string iso_now() { return iso_from_ms(now_ms()); }
+
+std::optional<int64_t> parse_iso_ms(const std::string &text) {
+  static const std::regex re(
+      R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?\s*(Z|[+-]\d{2}:?\d{2})?$)");
+  std::smatch m;
+  if (!std::regex_match(text, m, re)) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = std::stoi(m[1]) - 1900;
+  tm.tm_mon = std::stoi(m[2]) - 1;
+  tm.tm_mday = std::stoi(m[3]);
+  tm.tm_hour = m[4].matched ? std::stoi(m[4]) : 0;
+  tm.tm_min = m[5].matched ? std::stoi(m[5]) : 0;
+  tm.tm_sec = m[6].matched ? std::stoi(m[6]) : 0;
+  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
+      tm.tm_sec > 60)
+    return std::nullopt;
+  int64_t ms = static_cast<int64_t>(timegm(&tm)) * 1000;
+  if (m[7].matched) {
+    std::string frac = m[7].str();
+    frac.resize(3, '0');
+    ms += std::stoi(frac.substr(0, 3));
+  }
+  if (m[8].matched && m[8].str() != "Z") {
+    std::string off = m[8].str();
+    const int sign = off[0] == '-' ? -1 : 1;
+    off.erase(std::remove(off.begin(), off.end(), ':'), off.end());
+    const int minutes = std::stoi(off.substr(1, 2)) * 60 + std::stoi(off.substr(3, 2));
+    ms -= sign * static_cast<int64_t>(minutes) * 60000;
+  }
+  return ms;
+}
+
+std::string to_lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string trim(const std::string &s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> split(const std::string &s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const auto pos = s.find(sep, start);
+    out.push_back(s.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+    if (pos == std::string::npos) break;
+    start = pos + 1;
+  }
+  return out;
+}
+
+bool starts_with(const std::string &s, const std::string &prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string html_escape(const std::string &s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string url_encode(const std::string &s) {
+  static const char *hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool is_email(const std::string &s) {
+  static const std::regex re(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)+$)");
+  return s.size() <= 254 && std::regex_match(s, re);
+}
+
+std::optional<std::string> normalize_mobile(const std::string &input) {
+  // Persian (U+06F0..) and Arabic-Indic (U+0660..) digits are two-byte UTF-8 sequences.
+  std::string s;
+  for (size_t k = 0; k < input.size(); ++k) {
+    const auto c = static_cast<unsigned char>(input[k]);
+    if (k + 1 < input.size()) {
+      const auto d = static_cast<unsigned char>(input[k + 1]);
+      if (c == 0xDB && d >= 0xB0 && d <= 0xB9) {
+        s += static_cast<char>('0' + (d - 0xB0));
+        ++k;
+        continue;
+      }
+      if (c == 0xD9 && d >= 0xA0 && d <= 0xA9) {
+        s += static_cast<char>('0' + (d - 0xA0));
+        ++k;
+        continue;
+      }
+    }
+    if (std::isspace(c) || c == '-' || c == '(' || c == ')') continue;
+    s += static_cast<char>(c);
+  }
+  static const std::regex re(R"(^(?:\+98|0098|98|0)?(9\d{9})$)");
+  std::smatch m;
+  if (!std::regex_match(s, m, re)) return std::nullopt;
+  std::string out(1, '0');
+  out.append(m[1].first, m[1].second);
+  return out;
+}
+
+std::string extension_of(const std::string &file_name) {
+  const auto dot = file_name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == file_name.size()) return "";
+  return to_lower(file_name.substr(dot + 1));
+}
+
+std::string mime_for_extension(const std::string &ext) {
+  static const std::map<std::string, std::string> table = {
+      {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+      {"webp", "image/webp"}, {"bmp", "image/bmp"}, {"svg", "image/svg+xml"}, {"ico", "image/x-icon"},
+      {"pdf", "application/pdf"}, {"txt", "text/plain"}, {"md", "text/markdown"}, {"csv", "text/csv"},
+      {"json", "application/json"}, {"xml", "application/xml"}, {"html", "text/html"}, {"htm", "text/html"},
+      {"rtf", "text/rtf"}, {"log", "text/plain"},
+      {"doc", "application/msword"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"odt", "application/vnd.oasis.opendocument.text"},
+      {"xls", "application/vnd.ms-excel"},
+      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
+      {"ppt", "application/vnd.ms-powerpoint"},
+      {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+      {"odp", "application/vnd.oasis.opendocument.presentation"},
+      {"mp3", "audio/mpeg"}, {"wav", "audio/wav"}, {"ogg", "audio/ogg"}, {"flac", "audio/flac"},
+      {"m4a", "audio/mp4"}, {"aac", "audio/aac"},
+      {"mp4", "video/mp4"}, {"webm", "video/webm"}, {"mkv", "video/x-matroska"}, {"avi", "video/x-msvideo"},
+      {"mov", "video/quicktime"},
+      {"zip", "application/zip"}, {"rar", "application/vnd.rar"}, {"7z", "application/x-7z-compressed"},
+      {"tar", "application/x-tar"}, {"gz", "application/gzip"}, {"exe", "application/vnd.microsoft.portable-executable"},
+      {"msi", "application/x-msi"},
+  };
+  const auto it = table.find(to_lower(ext));
+  return it == table.end() ? "application/octet-stream" : it->second;
+}
+
+std::string kind_for(const std::string &mime, const std::string &ext) {
+  const auto has = [&](const char *part) { return mime.find(part) != std::string::npos; };
+  if (starts_with(mime, "image/")) return "image";
+  if (mime == "application/pdf") return "pdf";
+  if (starts_with(mime, "audio/")) return "audio";
+  if (starts_with(mime, "video/")) return "video";
+  if (has("wordprocessing") || mime == "application/msword" || has("opendocument.text")) return "word";
+  if (has("spreadsheet") || has("ms-excel") || mime == "text/csv") return "spreadsheet";
+  if (has("presentation") || has("powerpoint")) return "powerPoint";
+  if (mime == "application/zip" || has("rar") || has("7z") || has("x-tar") || has("gzip")) return "archive";
+  if (starts_with(mime, "text/") || mime == "application/json" || mime == "application/xml") return "text";
+  (void)ext;
+  return "file";
+}
+
+std::optional<int64_t> json_int(const json &v) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (d == static_cast<double>(static_cast<int64_t>(d))) return static_cast<int64_t>(d);
+    return std::nullopt;
+  }
+  if (v.is_string()) {
+    const auto &s = v.get_ref<const std::string &>();
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    size_t k = s[0] == '-' ? 1 : 0;
+    if (k == s.size()) return std::nullopt;
+    for (; k < s.size(); ++k)
+      if (!std::isdigit(static_cast<unsigned char>(s[k]))) return std::nullopt;
+    return std::stoll(s);
+  }
+  return std::nullopt;
+}
+
+bool json_truthy(const json &v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer()) return v.get<int64_t>() == 1;
+  if (v.is_string()) return v.get_ref<const std::string &>() == "true" || v.get_ref<const std::string &>() == "1";
+  return false;
+}
+
+} // namespace devserver
