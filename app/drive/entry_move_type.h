@@ -1,0 +1,4 @@
+#pragma once
+
+/// How entries reach a destination folder.
+enum class EntryMoveType { move, copy };
