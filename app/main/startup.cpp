@@ -2,6 +2,7 @@
 
 #include "auth/auth_state.h"
 #include "core/app_config.h"
+#include "core/crash_reporter.h"
 #include "core/localization.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
@@ -115,6 +116,10 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         auto *config = new AppConfig();
         co_await config->init(options.configPath);
 
+        // Crash reporting only with a DSN; without one nothing is reported anywhere.
+        if (config->localConfig.sentryDsn)
+            CrashReporter::instance()->init(*config->localConfig.sentryDsn, config->version);
+
         // appRunner: preferences, storage, client.
         auto *preferences = new PreferenceState();
         auto *storage = new LocalStorage();
@@ -153,13 +158,9 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         BackendLocalizations::setCurrent(co_await delegate.load(language));
 
         loadFonts();
-        QQuickStyle::setStyle(QStringLiteral("Material"));
         g_engine = std::make_unique<QQmlApplicationEngine>();
         g_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
-            g_engine.reset();
-            Registry::instance().clear();
-        });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdownApp);
         g_engine->setInitialProperties({{QStringLiteral("initialWidth"), options.width},
                                         {QStringLiteral("initialHeight"), options.height}});
         g_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Abrinak/main/Main.qml")));
@@ -171,15 +172,33 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         Navigator::instance()->setInitialRoute(auth->hasUser() ? QStringLiteral("/") : QStringLiteral("login"));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
+        CrashReporter::instance()->captureException(QStringLiteral("StartupError"), QString::fromUtf8(e.what()));
         app.exit(1);
     }
 }
 
+QQmlApplicationEngine *engine()
+{
+    return g_engine.get();
+}
+
+void shutdownApp()
+{
+    g_engine.reset();
+    Registry::instance().clear();
+}
+
 void startApp(QApplication &app, const StartOptions &options)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")
-        && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    static bool configured = false;
+    if (!configured) {
+        configured = true;
+        // Both must be set before the first QML engine exists.
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")
+            && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     QTimer::singleShot(0, &app, [&app, options] { runStartUp(app, options); });
 }
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class QApplication;
+class QQmlApplicationEngine;
 
 namespace abrinak {
 
@@ -22,5 +23,10 @@ StartOptions parseStartOptions(const QStringList &arguments);
 /// The app module's entry: schedules start-up on the running event loop. Start-up
 /// failures print the reason and end the event loop with exit code 1.
 void startApp(QApplication &app, const StartOptions &options);
+
+/// The QML engine of the running root (null before start-up finishes).
+QQmlApplicationEngine *engine();
+/// Tears the root and the registry down so a test can start the app again.
+void shutdownApp();
 
 } // namespace abrinak

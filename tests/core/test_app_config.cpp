@@ -29,8 +29,8 @@ class TestAppConfig : public QObject
 
     static QByteArray locale(const char *lang, const char *name, const char *updated = "2026-01-01T00:00:00.000000Z")
     {
-        return QByteArray(R"({"id":1,"name":")") + name + R"(","created_at":"2025-01-01T00:00:00Z","updated_at":")"
-               + updated + R"(","language":")" + lang + R"("})";
+        const Json l{{"id", 1}, {"name", name}, {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", updated}, {"language", lang}};
+        return dumpJson(l);
     }
 
 private Q_SLOTS:
@@ -40,7 +40,7 @@ private Q_SLOTS:
         QCOMPARE(c.apiVersion, QStringLiteral("v1"));
         QCOMPARE(c.backendUrl.value(), QStringLiteral("http://x.test"));
         QVERIFY(!c.sentryDsn);
-        const QString expected = QString::fromUtf8(R"({"backend_url":"http://x.test","api_version":"v1","sentry_dsn":null})");
+        const QString expected = QString::fromUtf8("{\"backend_url\":\"http://x.test\",\"api_version\":\"v1\",\"sentry_dsn\":null}");
         QCOMPARE(QString::fromStdString(c.toJson().dump()), expected);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, LocalConfig::fromYaml("- a list\n- not a mapping\n"));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, LocalConfig::fromYaml("key: [unclosed"));
@@ -55,10 +55,10 @@ private Q_SLOTS:
     void envelopeForms_data()
     {
         QTest::addColumn<QByteArray>("body");
-        const QByteArray data = R"({"locales":[)" + locale("fa", "Persian") + R"(],"settings":{"a":1}})";
-        QTest::newRow("bootstrapData") << QByteArray(R"({"status":"ok","bootstrapData":)") + data + "}";
-        QTest::newRow("boostrapData") << QByteArray(R"({"boostrapData":)") + data + "}";
-        QTest::newRow("data") << QByteArray(R"({"data":)") + data + "}";
+        const QByteArray data = "{\"locales\":[" + locale("fa", "Persian") + "],\"settings\":{\"a\":1}}";
+        QTest::newRow("bootstrapData") << QByteArray("{\"status\":\"ok\",\"bootstrapData\":") + data + "}";
+        QTest::newRow("boostrapData") << QByteArray("{\"boostrapData\":") + data + "}";
+        QTest::newRow("data") << QByteArray("{\"data\":") + data + "}";
         QTest::newRow("the envelope itself") << data;
     }
 
@@ -77,13 +77,13 @@ private Q_SLOTS:
     {
         HttpFixture peer;
         peer.route(QStringLiteral("/api/v2/remote-config/mobile"),
-                   {200, R"({"bootstrapData":{"menus":[{"name":"first","items":[]},{"name":"second","position":"x","items":[{"label":"L","action":"/a","id":3}]}],"locales":[)"
+                   {200, "{\"bootstrapData\":{\"menus\":[{\"name\":\"first\",\"items\":[]},{\"name\":\"second\",\"position\":\"x\",\"items\":[{\"label\":\"L\",\"action\":\"/a\",\"id\":3}]}],\"locales\":["
                              + locale("fa", "Persian") + "," + locale("en", "English") + ","
                              + locale("fa", "Farsi", "2026-02-01T00:00:00Z") + "]}}"});
         const auto config = initAgainst(peer, QStringLiteral("api_version: v2\n"));
         QCOMPARE(config->menus.size(), size_t(1));
         QCOMPARE(config->menus.at(MenuPosition::aboutSection).name.value(), QStringLiteral("second"));
-        const QString menu = QString::fromUtf8(R"({"position":"aboutSection","items":[{"type":null,"condition":null,"label":"L","action":"/a","id":3}],"name":"second"})");
+        const QString menu = QString::fromUtf8("{\"position\":\"aboutSection\",\"items\":[{\"type\":null,\"condition\":null,\"label\":\"L\",\"action\":\"/a\",\"id\":3}],\"name\":\"second\"}");
         QCOMPARE(QString::fromStdString(config->menus.at(MenuPosition::aboutSection).toJson().dump()), menu);
         // The second "fa" replaces the first's values and keeps its place.
         QCOMPARE(config->languages(), (QStringList{QStringLiteral("fa"), QStringLiteral("en")}));
@@ -96,11 +96,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("server error") << 500 << QByteArray(R"({"message":"boom"})");
+        QTest::newRow("server error") << 500 << QByteArray("{\"message\":\"boom\"}");
         QTest::newRow("not json") << 200 << QByteArray("<html>maintenance</html>");
-        QTest::newRow("locale without language") << 200 << QByteArray(R"({"locales":[{"name":"x"}]})");
-        QTest::newRow("menus of the wrong type") << 200 << QByteArray(R"({"menus":{"a":1}})");
-        QTest::newRow("theme of the wrong type") << 200 << QByteArray(R"({"themes":{"light":{"is_dark":"yes"}}})");
+        QTest::newRow("locale without language") << 200 << QByteArray("{\"locales\":[{\"name\":\"x\"}]}");
+        QTest::newRow("menus of the wrong type") << 200 << QByteArray("{\"menus\":{\"a\":1}}");
+        QTest::newRow("theme of the wrong type") << 200 << QByteArray("{\"themes\":{\"light\":{\"is_dark\":\"yes\"}}}");
     }
 
     void defaults()
@@ -122,12 +122,12 @@ private Q_SLOTS:
     void localeRoundTrip()
     {
         const BackendLocale l = BackendLocale::fromJson(
-            parseJson(R"({"id":7,"name":"Persian","created_at":"2025-01-01T00:00:00Z","updated_at":"2026-03-04T05:06:07.000000Z","language":"fa","lines":{"a":"b","n":null}})"));
+            parseJson("{\"id\":7,\"name\":\"Persian\",\"created_at\":\"2025-01-01T00:00:00Z\",\"updated_at\":\"2026-03-04T05:06:07.000000Z\",\"language\":\"fa\",\"lines\":{\"a\":\"b\",\"n\":null}}"));
         QCOMPARE(l.lines.size(), size_t(1));
         const BackendLocale back = BackendLocale::fromRawJson(l.toRawJson());
         QCOMPARE(back.updatedAt.value(), l.updatedAt.value());
         QCOMPARE(back.lines, l.lines);
-        const BackendLocale replaced = BackendLocale::fromJson(parseJson(l.toRawJson()), parseJson(R"({"x":"y"})"));
+        const BackendLocale replaced = BackendLocale::fromJson(parseJson(l.toRawJson()), parseJson("{\"x\":\"y\"}"));
         QCOMPARE(replaced.lines.front().first, QStringLiteral("x"));
     }
 };

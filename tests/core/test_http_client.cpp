@@ -33,11 +33,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("emailError");
 
         QTest::newRow("422 first field error wins") << 422
-            << QByteArray(R"({"message":"The given data was invalid.","errors":{"email":["first","second"],"password":"short"}})")
+            << QByteArray("{\"message\":\"The given data was invalid.\",\"errors\":{\"email\":[\"first\",\"second\"],\"password\":\"short\"}}")
             << "first" << "first";
-        QTest::newRow("500 empty message") << 500 << QByteArray(R"({"message":""})") << BackendError::unknownMessage
+        QTest::newRow("500 empty message") << 500 << QByteArray("{\"message\":\"\"}") << BackendError::unknownMessage
                                            << QString();
-        QTest::newRow("body message") << 403 << QByteArray(R"({"message":"forbidden"})") << "forbidden" << QString();
+        QTest::newRow("body message") << 403 << QByteArray("{\"message\":\"forbidden\"}") << "forbidden" << QString();
         QTest::newRow("html page from a proxy") << 502 << QByteArray("<html><body>Bad gateway</body></html>")
                                                 << BackendError::unknownMessage << QString();
         QTest::newRow("no body") << 500 << QByteArray() << BackendError::unknownMessage << QString();
@@ -166,12 +166,12 @@ private Q_SLOTS:
 
     void paginationAndToBool()
     {
-        const Pagination p = Pagination::fromJson(parseJson(R"({"current_page":2,"per_page":"25","last_page":4,"total":90})"));
+        const Pagination p = Pagination::fromJson(parseJson("{\"current_page\":2,\"per_page\":\"25\",\"last_page\":4,\"total\":90}"));
         QCOMPARE(p.perPage, 25);
         QCOMPARE(p.currentPage, 2);
         QVERIFY(p.toJson().at("per_page") == Json(25));
         QCOMPARE(Pagination::empty().toJson().dump(),
-                 std::string(R"({"current_page":1,"from":0,"last_page":1,"per_page":25,"to":0,"total":0})"));
+                 std::string("{\"current_page\":1,\"from\":0,\"last_page\":1,\"per_page\":25,\"to\":0,\"total\":0}"));
 
         const std::vector<std::pair<Json, bool>> cases{{Json(1), true},  {Json(true), true}, {Json("true"), true},
                                                        {Json(0), false}, {Json("1"), false}, {Json("false"), false},

@@ -14,15 +14,15 @@ class TestTextL10n : public QObject
 
     static QByteArray localeBody(const char *updated, const char *line)
     {
-        return QByteArray(R"({"localization":{"model":{"id":2,"name":"Persian","created_at":"2025-01-01T00:00:00Z","updated_at":")")
-               + updated + R"(","language":"fa"},"lines":{"Hello":")" + line + R"("}}})";
+        const Json model{{"id", 2}, {"name", "Persian"}, {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", updated}, {"language", "fa"}};
+        return dumpJson(Json{{"localization", Json{{"model", model}, {"lines", Json{{"Hello", line}}}}}});
     }
 
     static std::unique_ptr<AppConfig> configWith(HttpFixture &peer, QTemporaryDir &dir, const char *updated)
     {
+        const Json locale{{"name", "Persian"}, {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", updated}, {"language", "fa"}};
         peer.route(QStringLiteral("/api/v1/remote-config/mobile"),
-                   {200, QByteArray(R"({"bootstrapData":{"locales":[{"name":"Persian","created_at":"2025-01-01T00:00:00Z","updated_at":")")
-                             + updated + R"(","language":"fa"}]}})"});
+                   {200, dumpJson(Json{{"bootstrapData", Json{{"locales", Json::array({locale})}}}})});
         const QString path = dir.filePath(QStringLiteral("c.yaml"));
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
