@@ -2,6 +2,8 @@
 #include "auth/auth_types.h"
 #include "auth/secret_store.h"
 #include "auth/user.h"
+#include "core/app_http_client.h"
+#include "notifications/notifications.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -10,9 +12,7 @@
 #include <memory>
 #include <optional>
 
-class AppHttpClient;
 class LocalStorage;
-class Notifications;
 
 /// The app's sign-in state: the signed-in user, the token the HTTP client sends,
 /// the stored sign-in record and the calls to the backend's sign-in endpoints.
@@ -51,7 +51,8 @@ public:
     QCoro::Task<std::optional<QString>> sendPasswordResetLink(QString emailOrPhone);
 
     /// Signs out: deletes the record (not waited for) and opens "login" with the message.
-    void logout(const std::optional<QString> &message = std::nullopt);
+    void logout(const std::optional<QString> &message);
+    Q_INVOKABLE void logout() { logout(std::nullopt); }
     Q_INVOKABLE void toggleLoading(bool value);
     Q_INVOKABLE void togglePasswordView(bool current);
 

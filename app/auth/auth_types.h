@@ -29,6 +29,7 @@ public:
     static OtpSendResult fromJson(const Json &j);
     [[nodiscard]] QString phoneText() const { return phone.value_or(QString()); }
     [[nodiscard]] QString messageText() const { return message.value_or(QString()); }
+    bool operator==(const OtpSendResult &) const = default;
 };
 
 enum class OtpVerifyResult { loggedIn, needsName };

@@ -2,9 +2,46 @@ import QtQuick
 import QtQuick.Controls
 import Abrinak
 
-// Filled in by the sign-in screens.
+// Password reset request ("forgotPassword").
 Page {
+    id: page
     property var routeArguments
     objectName: "ForgotPasswordScreen"
     background: Rectangle { color: Theme.background }
+
+    ForgotPasswordState { id: form }
+
+    AuthScreenWrapper {
+        anchors.fill: parent
+        routeArguments: page.routeArguments
+        interactive: !form.loading
+
+        header: AuthHeader {
+            title: "فراموشی رمز عبور"
+            subtitle: "لطفا ایمیل و یا شماره تلفن خود را وارد کنید."
+        }
+
+        Column {
+            width: parent.width
+            spacing: 16
+
+            AuthTextField {
+                objectName: "emailField"
+                label: "ایمیل و یا شماره تلفن"
+                prefixIcon: "email_outlined"
+                inputMethodHints: Qt.ImhEmailCharactersOnly
+                errorText: form.messages.email ?? ""
+                onTextChanged: form.email = text
+                onAccepted: form.submit()
+                Component.onCompleted: forceActiveFocus()
+            }
+            RaisedButton {
+                objectName: "continueButton"
+                text: "ادامه"
+                minimumHeight: 51
+                enabled: !form.loading
+                onClicked: form.submit()
+            }
+        }
+    }
 }

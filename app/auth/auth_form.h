@@ -1,0 +1,74 @@
+#pragma once
+#include "auth/auth_state.h"
+#include "core/json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+
+/// Shared state of a sign-in form: the messages shown under its fields and the
+/// field-error pattern that puts the backend's `errors` under the fields they name.
+class AuthForm : public QObject
+{
+    Q_OBJECT
+    /// Field key -> message shown under that field (after the last validation).
+    Q_PROPERTY(QVariantMap messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool passwordVisible READ passwordVisible NOTIFY passwordVisibleChanged)
+    /// The sign-in state; the app's own unless set (tests).
+    Q_PROPERTY(AuthState *authState READ authState WRITE setAuthState NOTIFY authStateChanged)
+public:
+    explicit AuthForm(QObject *parent = nullptr);
+
+    [[nodiscard]] QVariantMap messages() const { return _messages; }
+    [[nodiscard]] bool loading() const;
+    [[nodiscard]] bool passwordVisible() const;
+    [[nodiscard]] AuthState *authState() const;
+    void setAuthState(AuthState *state);
+
+    Q_INVOKABLE void togglePasswordView();
+    /// Puts field errors (field key -> message) under the fields, as a backend
+    /// rejection does, and validates again.
+    Q_INVOKABLE void applyFieldErrors(const QVariantMap &errors);
+    /// Backend field errors in force (field key -> message).
+    [[nodiscard]] const Json &fieldErrors() const { return _fieldErrors; }
+
+Q_SIGNALS:
+    void messagesChanged();
+    void loadingChanged();
+    void passwordVisibleChanged();
+    void authStateChanged();
+
+protected:
+    /// The fields validated together, in order.
+    [[nodiscard]] virtual QStringList fieldKeys() const = 0;
+    /// The field's own checks; none when they pass.
+    [[nodiscard]] virtual std::optional<QString> localCheck(const QString &key) const = 0;
+
+    /// The backend's message under a key, or none.
+    [[nodiscard]] std::optional<QString> fieldError(const QString &key) const;
+    void setFieldErrors(Json errors);
+    void clearFieldErrors() { _fieldErrors = Json::object(); }
+    void clearMessages();
+    /// Runs every validator; each returns its own message or else the backend's
+    /// error under its key. True when no field has a message.
+    bool validate();
+    /// Step 5 of the pattern: a snack bar without field errors, else the errors
+    /// under the fields.
+    void showBackendError(const BackendError &error);
+
+private:
+    void connectState();
+    QPointer<AuthState> _auth;
+    QVariantMap _messages;
+    Json _fieldErrors = Json::object();
+};
+
+/// A usual e-mail address (local part, "@", a domain with a dot).
+bool isValidEmail(const QString &text);
+/// Latin digits to Persian ones (۰ to ۹).
+QString toPersianDigits(const QString &text);

@@ -1,0 +1,17 @@
+import QtQuick
+import Abrinak
+
+// The logo: the light picture on a dark background (the brand panel) or when the
+// stored theme preference is dark, the dark one otherwise.
+Image {
+    property real logoHeight: 90
+    property bool onDark: false
+    readonly property bool lightVariant: onDark || App.preferences.themeModeName === "dark"
+
+    source: lightVariant ? "qrc:/assets/logos/logo-light.png" : "qrc:/assets/logos/logo-dark.png"
+    height: logoHeight
+    fillMode: Image.PreserveAspectFit
+    sourceSize.height: logoHeight * 2
+    smooth: true
+    mipmap: true
+}

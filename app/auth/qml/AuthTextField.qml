@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// The look of every sign-in field: the label inside the empty field (never
+// floating), the icon in front, a filled card-coloured background with an
+// outlined border, and an optional password eye at the end.
+AppTextField {
+    id: field
+    /// Left-to-right text (numbers, addresses): the whole field runs left to right.
+    property bool leftToRight: false
+    /// A password field: hidden unless `revealed`, with the eye that toggles it.
+    property bool password: false
+    property bool revealed: false
+    signal toggleReveal()
+
+    floatingLabel: false
+    fillColor: Theme.surface
+    width: parent ? parent.width : implicitWidth
+    LayoutMirroring.enabled: leftToRight ? false : undefined
+    LayoutMirroring.childrenInherit: true
+    echoMode: password && !revealed ? TextInput.Password : TextInput.Normal
+    suffix: password ? eye : null
+
+    Component {
+        id: eye
+        IconButton {
+            iconName: field.revealed ? "visibility" : "visibility_off"
+            color: Theme.mutedText
+            iconSize: 22
+            focusPolicy: Qt.NoFocus
+            onClicked: field.toggleReveal()
+        }
+    }
+}

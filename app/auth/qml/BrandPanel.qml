@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Shapes
+import Abrinak
+
+// The brand half of the wide sign-in card: a diagonal gradient from the primary
+// colour (top right) to the same colour 15 points darker (bottom left), with the
+// logo, the title and three feature rows.
+Item {
+    id: panel
+    /// Rounded corners on the left (the panel is the card's left half) or the right.
+    property bool roundLeft: true
+    property real radius: 20
+    implicitHeight: content.implicitHeight + 80
+
+    Shape {
+        anchors.fill: parent
+        preferredRendererType: Shape.CurveRenderer
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: panel.width; y1: 0
+                x2: 0; y2: panel.height
+                GradientStop { position: 0; color: Theme.primary }
+                GradientStop { position: 1; color: AuthHelpers.shiftLightness(Theme.primary, -0.15) }
+            }
+            readonly property real rl: panel.roundLeft ? panel.radius : 0
+            readonly property real rr: panel.roundLeft ? 0 : panel.radius
+            startX: rl; startY: 0
+            PathLine { x: panel.width - rr; y: 0 }
+            PathArc { x: panel.width; y: rr; radiusX: rr; radiusY: rr }
+            PathLine { x: panel.width; y: panel.height - rr }
+            PathArc { x: panel.width - rr; y: panel.height; radiusX: rr; radiusY: rr }
+            PathLine { x: rl; y: panel.height }
+            PathArc { x: 0; y: panel.height - rl; radiusX: rl; radiusY: rl }
+            PathLine { x: 0; y: rl }
+            PathArc { x: rl; y: 0; radiusX: rl; radiusY: rl }
+        }
+    }
+
+    Column {
+        id: content
+        anchors.centerIn: parent
+        width: parent.width - 80
+        spacing: 0
+
+        AuthLogo {
+            anchors.horizontalCenter: parent.horizontalCenter
+            logoHeight: 110
+            onDark: true
+        }
+        Item { width: 1; height: 32 }
+        AppText {
+            width: parent.width
+            source: "فضای ابری امن برای فایلهای شما"
+            translate: false
+            singleLine: false
+            align: Text.AlignHCenter
+            textStyle: Theme.style(20, 700, "white")
+        }
+        Item { width: 1; height: 28 }
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 14
+            Repeater {
+                model: [
+                    { icon: "lock_outline", text: "ذخیرهسازی امن و رمزنگاریشده" },
+                    { icon: "sync", text: "دسترسی به فایلها از همه دستگاهها" },
+                    { icon: "share_outlined", text: "اشتراکگذاری سریع با دیگران" }
+                ]
+                delegate: Row {
+                    required property var modelData
+                    spacing: 10
+                    MaterialIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: parent.modelData.icon
+                        size: 20
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                    }
+                    AppText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: parent.modelData.text
+                        translate: false
+                        textStyle: Theme.style(14, 400, "white")
+                    }
+                }
+            }
+        }
+    }
+}
