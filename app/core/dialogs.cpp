@@ -4,6 +4,8 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
+
 const QString LoadingDialog::defaultMessage = QStringLiteral("لطفا صبر کنید...");
 
 void LoadingHandle::complete()
@@ -66,6 +68,14 @@ bool LoadingDialog::handleBack()
     return false;
 }
 
+Dialogs::Dialogs(QObject *parent)
+    : QObject(parent)
+{
+    _snackTimer.setSingleShot(true);
+    _snackTimer.setInterval(snackDurationMs);
+    connect(&_snackTimer, &QTimer::timeout, this, &Dialogs::hideSnackBar);
+}
+
 Dialogs *Dialogs::instance()
 {
     static Dialogs *self = new Dialogs();
@@ -74,42 +84,103 @@ Dialogs *Dialogs::instance()
 
 int Dialogs::showSnackBar(const QString &message, const QString &actionLabel)
 {
-    // A new snack bar replaces the one showing now instead of queuing behind it.
+    return showSnackBar(message, actionLabel, {});
+}
+
+int Dialogs::showSnackBar(const QString &message, const QString &actionLabel, std::function<void()> onAction)
+{
+    // A new snack bar replaces the one showing now instead of queuing behind it,
+    // and gets the full display time.
     _snackMessage = trans(message);
-    _snackAction = actionLabel;
+    _snackAction = actionLabel.isEmpty() ? QString() : trans(actionLabel);
+    _snackOnAction = std::move(onAction);
     ++_snackSerial;
+    _snackTimer.start();
     Q_EMIT snackChanged();
     return _snackSerial;
 }
 
 void Dialogs::hideSnackBar()
 {
+    _snackTimer.stop();
     if (_snackMessage.isEmpty())
         return;
     _snackMessage.clear();
     _snackAction.clear();
+    _snackOnAction = {};
     Q_EMIT snackChanged();
 }
 
 void Dialogs::snackActionTriggered(int serial)
 {
+    if (serial != _snackSerial || _snackMessage.isEmpty())
+        return;
+    const auto action = std::move(_snackOnAction);
+    hideSnackBar();
     Q_EMIT snackAction(serial);
+    if (action)
+        action();
 }
 
 void Dialogs::showMessageDialog(const QString &message)
 {
-    Q_EMIT messageRequested(trans(message));
+    const QString text = trans(message);
+    _messages.append(text);
+    Q_EMIT messageRequested(text);
+    if (_messages.size() == 1)
+        Q_EMIT messageChanged();
+}
+
+void Dialogs::dismissMessage()
+{
+    if (_messages.isEmpty())
+        return;
+    _messages.removeFirst();
+    Q_EMIT messageChanged();
+}
+
+QString Dialogs::confirmationTitle() const
+{
+    return _confirmations.isEmpty() ? QString() : _confirmations.constFirst().title;
+}
+
+QString Dialogs::confirmationMessage() const
+{
+    return _confirmations.isEmpty() ? QString() : _confirmations.constFirst().message;
+}
+
+QString Dialogs::confirmationConfirmText() const
+{
+    return _confirmations.isEmpty() ? QString() : _confirmations.constFirst().confirmText;
+}
+
+int Dialogs::requestConfirmation(const QString &confirmText, const QString &message, const QString &title)
+{
+    const int id = _nextConfirmation++;
+    _confirmations.append({id, trans(confirmText), trans(message), trans(title)});
+    Q_EMIT confirmationRequested(id, _confirmations.constLast().confirmText, _confirmations.constLast().message,
+                                 _confirmations.constLast().title);
+    if (_confirmations.size() == 1)
+        Q_EMIT confirmationChanged();
+    return id;
 }
 
 void Dialogs::answerConfirmation(int id, bool confirmed)
 {
+    const auto it = std::find_if(_confirmations.begin(), _confirmations.end(),
+                                 [id](const Confirmation &c) { return c.id == id; });
+    if (it == _confirmations.end())
+        return;
+    const bool wasShowing = it == _confirmations.begin();
+    _confirmations.erase(it);
+    if (wasShowing)
+        Q_EMIT confirmationChanged();
     Q_EMIT confirmationAnswered(id, confirmed);
 }
 
 QCoro::Task<std::optional<bool>> Dialogs::showConfirmationDialog(QString confirmText, QString message, QString title)
 {
-    const int id = _nextConfirmation++;
-    Q_EMIT confirmationRequested(id, trans(confirmText), trans(message), trans(title));
+    const int id = requestConfirmation(confirmText, message, title);
     for (;;) {
         const auto [answeredId, confirmed] = co_await qCoro(this, &Dialogs::confirmationAnswered);
         if (answeredId != id)

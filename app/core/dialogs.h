@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,42 +65,84 @@ private:
     QPointer<LoadingHandle> _handle;
 };
 
-/// Snack bars, message and confirmation dialogs. The QML root hosts them.
+/// Snack bars, message and confirmation dialogs. The QML root hosts them; the
+/// rules (replacement, display time, queueing, answers) live here.
 class Dialogs : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString snackMessage READ snackMessage NOTIFY snackChanged)
     Q_PROPERTY(QString snackActionLabel READ snackActionLabel NOTIFY snackChanged)
     Q_PROPERTY(int snackSerial READ snackSerial NOTIFY snackChanged)
+    /// Whether a snack bar shows (its message is not empty).
+    Q_PROPERTY(bool snackVisible READ snackVisible NOTIFY snackChanged)
+    /// The message dialog that shows; empty when none.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    /// The confirmation that shows: its id (0 when none) and its translated texts.
+    Q_PROPERTY(int confirmationId READ confirmationId NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationConfirmText READ confirmationConfirmText NOTIFY confirmationChanged)
 public:
     static Dialogs *instance();
+    /// How long a snack bar shows.
+    static constexpr int snackDurationMs = 4000;
 
     /// Replaces the snack bar that shows now, at once. Returns the snack bar's id.
     Q_INVOKABLE int showSnackBar(const QString &message, const QString &actionLabel = {});
+    /// As above; `onAction` runs when the action button of this snack bar is pressed.
+    int showSnackBar(const QString &message, const QString &actionLabel, std::function<void()> onAction);
     Q_INVOKABLE void hideSnackBar();
+    /// A modal message with the one button "ادامه". Messages asked for while one
+    /// shows wait for it to close.
     Q_INVOKABLE void showMessageDialog(const QString &message);
+    /// Closes the message dialog that shows (its button, or any other way).
+    Q_INVOKABLE void dismissMessage();
     /// True only when the user pressed the confirm button; none otherwise.
     QCoro::Task<std::optional<bool>> showConfirmationDialog(QString confirmText, QString message, QString title);
+    /// For QML callers: asks and returns the id; the answer comes as
+    /// confirmationAnswered(id, confirmed) where false means no value.
+    Q_INVOKABLE int requestConfirmation(const QString &confirmText, const QString &message, const QString &title);
 
     [[nodiscard]] QString snackMessage() const { return _snackMessage; }
     [[nodiscard]] QString snackActionLabel() const { return _snackAction; }
     [[nodiscard]] int snackSerial() const { return _snackSerial; }
+    [[nodiscard]] bool snackVisible() const { return !_snackMessage.isEmpty(); }
+    [[nodiscard]] QString message() const { return _messages.isEmpty() ? QString() : _messages.constFirst(); }
+    [[nodiscard]] int confirmationId() const { return _confirmations.isEmpty() ? 0 : _confirmations.constFirst().id; }
+    [[nodiscard]] QString confirmationTitle() const;
+    [[nodiscard]] QString confirmationMessage() const;
+    [[nodiscard]] QString confirmationConfirmText() const;
 
     /// Called by the QML host when a confirmation closes (true only for confirm).
+    /// Answers for an id that is not pending are ignored.
     Q_INVOKABLE void answerConfirmation(int id, bool confirmed);
+    /// The action button of snack bar `serial` was pressed: runs its action, hides it.
     Q_INVOKABLE void snackActionTriggered(int serial);
 
 Q_SIGNALS:
     void snackChanged();
     void snackAction(int serial);
+    void messageChanged();
     void messageRequested(const QString &message);
+    void confirmationChanged();
     void confirmationRequested(int id, const QString &confirmText, const QString &message, const QString &title);
     void confirmationAnswered(int id, bool confirmed);
 
 private:
-    using QObject::QObject;
+    explicit Dialogs(QObject *parent = nullptr);
+    struct Confirmation
+    {
+        int id = 0;
+        QString confirmText;
+        QString message;
+        QString title;
+    };
     QString _snackMessage;
     QString _snackAction;
+    std::function<void()> _snackOnAction;
     int _snackSerial = 0;
+    QTimer _snackTimer;
+    QStringList _messages;
+    QList<Confirmation> _confirmations;
     int _nextConfirmation = 1;
 };

@@ -12,6 +12,8 @@ CheckBox {
     font.family: Theme.fontFamily
     font.pixelSize: 14
     hoverEnabled: true
+    implicitWidth: (text.length > 0 ? contentItem.implicitWidth : indicator.implicitWidth) + leftPadding + rightPadding
+    implicitHeight: Math.max(indicator.implicitHeight, contentItem.implicitHeight) + topPadding + bottomPadding
 
     indicator: Rectangle {
         implicitWidth: 20

@@ -8,6 +8,8 @@ Switch {
     id: root
     padding: 4
     hoverEnabled: true
+    implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
+    implicitHeight: indicator.implicitHeight + topPadding + bottomPadding
 
     indicator: Rectangle {
         implicitWidth: 52

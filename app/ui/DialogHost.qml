@@ -1,4 +1,30 @@
 import QtQuick
+import Abrinak
 
-// Replaced by the dialog host with snack bars, dialogs and the loading overlay.
-Item {}
+// Hosts the app-wide dialogs above every page: snack bars, the message and
+// confirmation dialogs, and the loading overlay. It lets input through except
+// where one of them shows.
+Item {
+    id: root
+    readonly property alias snackBarHost: snackBarHost
+    readonly property alias messageDialog: messageDialog
+    readonly property alias confirmationDialog: confirmationDialog
+    readonly property alias loadingOverlay: loadingOverlay
+
+    SnackBarHost {
+        id: snackBarHost
+        anchors.fill: parent
+    }
+    MessageDialog {
+        id: messageDialog
+        rtl: root.LayoutMirroring.enabled
+    }
+    ConfirmationDialog {
+        id: confirmationDialog
+        rtl: root.LayoutMirroring.enabled
+    }
+    LoadingOverlay {
+        id: loadingOverlay
+        rtl: root.LayoutMirroring.enabled
+    }
+}

@@ -29,6 +29,4 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     renderType: Text.QtRendering
-    // Icons are not mirrored as text; a direction-dependent icon says so itself.
-    LayoutMirroring.enabled: false
 }

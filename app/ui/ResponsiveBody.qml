@@ -18,6 +18,9 @@ Item {
         anchors.leftMargin: root.sideMargin
         anchors.rightMargin: root.sideMargin
         // The child fills the centred column.
-        onChildrenChanged: for (let i = 0; i < children.length; ++i) children[i].anchors.fill = holder
+        onChildrenChanged: {
+            for (let i = 0; i < children.length; ++i)
+                children[i].anchors.fill = holder;
+        }
     }
 }

@@ -18,6 +18,8 @@ QtObject {
     readonly property color error: "#D64545"
     readonly property color textOnError: "#FFFFFF"
     readonly property color background: "#F9F6FC"
+    /// Colour of body text (the body medium style): dialog contents, the "لغو" button.
+    readonly property color bodyText: mutedText
 
     // Fonts
     readonly property string fontFamily: "Vazirmatn"

@@ -80,9 +80,13 @@ QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSi
     return render(name, tint, s);
 }
 
+IconImages::IconImages(QObject *parent)
+    : QObject(parent)
+{
+}
+
 IconImages *IconImages::create(QQmlEngine *engine, QJSEngine *)
 {
-    qCDebug(lcUi) << "icon provider for" << engine << engine->imageProvider(providerId);
     if (engine && !engine->imageProvider(providerId))
         engine->addImageProvider(providerId, new IconImageProvider());
     return new IconImages();

@@ -38,5 +38,6 @@ public:
     Q_INVOKABLE bool exists(const QString &name) const;
 
 private:
-    using QObject::QObject;
+    // Private so that QML can only make it through create().
+    explicit IconImages(QObject *parent = nullptr);
 };

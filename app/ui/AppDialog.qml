@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// A modal dialog with the app's look: white, elevation 8, radius 24, title main
+// text 20/700, content muted 14; centred, at most 560 wide.
+Dialog {
+    id: root
+    /// Title text, already translated.
+    property string titleText
+    /// Right-to-left layout inside the dialog (popups sit outside the item tree).
+    property bool rtl: App.layoutDirection === Qt.RightToLeft
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(parent ? parent.width - 48 : 560, 560)
+    padding: 24
+    topPadding: titleText.length > 0 ? 12 : 24
+    bottomPadding: 16
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    font.family: Theme.fontFamily
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+
+    background: Item {
+        Elevation {
+            anchors.fill: parent
+            elevation: 8
+            radius: 24
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            color: Theme.surface
+        }
+    }
+
+    header: Item {
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        visible: root.titleText.length > 0
+        implicitHeight: visible ? titleLabel.implicitHeight + 36 : 0
+        AppText {
+            id: titleLabel
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            source: root.titleText
+            translate: false
+            singleLine: false
+            textStyle: Theme.style(20, 700, Theme.mainText)
+        }
+    }
+}
