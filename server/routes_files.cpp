@@ -124,6 +124,7 @@ void upload(App &app, const httplib::Request &req, httplib::Response &res, const
   std::string client_name;
   std::unique_ptr<UploadSink> sink;
   bool too_large = false;
+  uint64_t discarded = 0;
   const bool read_ok = reader(
       [&](const httplib::MultipartFormData &header) {
         part = header.name;
@@ -136,9 +137,11 @@ void upload(App &app, const httplib::Request &req, httplib::Response &res, const
       },
       [&](const char *data, size_t n) {
         if (part == "file") {
-          if (sink->size() + n > max) {
+          if (too_large || sink->size() + n > max) {
+            // Read on, up to a bound, so that the client is still listening when the 413 comes.
             too_large = true;
-            return false;
+            discarded += n;
+            return discarded < (256ull << 20);
           }
           sink->add(data, n);
           return sink->ok();

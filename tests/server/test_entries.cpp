@@ -1,0 +1,225 @@
+// Listings with their filters and pages, and the changes that move entries around.
+#include "fixture.h"
+
+#include <set>
+
+namespace {
+
+struct Drive {
+  const TestServer &s;
+  std::string token;
+
+  json folder(const std::string &name, const json &parent = nullptr) const {
+    const auto r = s.post(api("/folders"), {{"name", name}, {"parentId", parent}}, token);
+    if (r.status != 200) throw CheckFailed("folder: " + r.raw);
+    return r.body["folder"];
+  }
+  json list(const std::string &query) const {
+    const auto r = s.get(api("/drive/file-entries?" + query), token);
+    if (r.status != 200) throw CheckFailed("list " + query + ": " + r.raw);
+    return r.body;
+  }
+  std::set<std::string> names(const std::string &query) const {
+    std::set<std::string> out;
+    const auto body = list(query);
+    for (const auto &e : body["data"]) out.insert(e["name"].get<std::string>());
+    return out;
+  }
+  int post(const std::string &path, const json &body) const { return s.post(api(path), body, token).status; }
+};
+
+std::string id_text(const json &e) { return std::to_string(e["id"].get<int64_t>()); }
+
+} // namespace
+
+SERVER_TEST(listing, pages_of_the_root) {
+  TestServer s;
+  Drive d{s, s.new_account("pages@abrinak.test", "09350000010").first};
+  for (int k = 1; k <= 12; ++k) d.folder("folder " + std::to_string(k));
+  struct Page {
+    int page;
+    size_t count;
+    int from, to;
+  };
+  for (const auto &p : {Page{1, 10, 1, 10}, Page{2, 2, 11, 12}, Page{3, 0, 0, 0}}) {
+    const auto body = d.list("orderBy=updatedAt&orderDir=desc&perPage=10&page=" + std::to_string(p.page));
+    CHECK_EQ(body["data"].size(), p.count);
+    CHECK_EQ(body["current_page"], p.page);
+    CHECK_EQ(body["from"], p.from);
+    CHECK_EQ(body["to"], p.to);
+    CHECK_EQ(body["total"], 12);
+    CHECK_EQ(body["last_page"], 2);
+    CHECK_EQ(body["per_page"], 10);
+  }
+  // Newest first, and no entry on two pages.
+  const auto first = d.list("orderBy=updatedAt&orderDir=desc&perPage=10&page=1")["data"];
+  CHECK_EQ(first[0]["name"], "folder 12");
+  const auto asc = d.list("orderBy=name&orderDir=asc&perPage=3")["data"];
+  CHECK_EQ(asc[0]["name"], "folder 1");
+  CHECK_EQ(asc[1]["name"], "folder 10");
+}
+
+SERVER_TEST(listing, filters_select_their_entries) {
+  TestServer s;
+  Drive d{s, s.new_account("filters@abrinak.test", "09350000011").first};
+  const auto docs = d.folder("Docs");
+  const auto inner = d.folder("Inner", docs["id"]);
+  const auto report = s.upload(d.token, "report 100%.pdf", "%PDF-1.4 tiny", id_text(docs));
+  const auto photo = s.upload(d.token, "photo.png", "\x89PNG fake", id_text(inner));
+  const auto notes = s.upload(d.token, "notes.txt", "hello");
+  const auto old = s.upload(d.token, "old.txt", "bye", id_text(inner));
+
+  CHECK_EQ(report["type"], "pdf");
+  CHECK_EQ(photo["type"], "image");
+  CHECK_EQ(notes["type"], "text");
+  CHECK_EQ(notes["url"], "secure/file-entries/" + id_text(notes));
+  CHECK_EQ(report["public"], 0);
+  CHECK_EQ(report["permissions"]["files.update"], true);
+  CHECK_EQ(report["users"][0]["owns_entry"], true);
+  // A sub-folder's path starts with its ancestors'.
+  CHECK_EQ(inner["path"], id_text(docs) + "/" + id_text(inner));
+  CHECK_EQ(photo["path"].get<std::string>().rfind(inner["path"].get<std::string>() + "/", 0), 0u);
+
+  REQUIRE(d.post("/file-entries/star", {{"entryIds", {photo["id"], docs["id"]}}}) == 200);
+  REQUIRE(d.post("/file-entries/delete", {{"entryIds", {old["id"]}}, {"deleteForever", false}}) == 200);
+  REQUIRE(d.post("/file-entries/delete", {{"entryIds", {inner["id"]}}, {"deleteForever", false}}) == 200);
+  REQUIRE(d.post("/file-entries/restore", {{"entryIds", {inner["id"]}}}) == 200);
+  REQUIRE(d.post("/file-entries/delete", {{"entryIds", {old["id"]}}, {"deleteForever", false}}) == 200);
+  REQUIRE(d.post("/file-entries/unstar", {{"entryIds", {docs["id"]}}}) == 200);
+
+  using Names = std::set<std::string>;
+  const std::vector<std::pair<std::string, Names>> cases = {
+      {"", {"Docs", "notes.txt"}},
+      {"folderId=" + id_text(docs), {"Inner", "report 100%.pdf"}},
+      {"folderId=" + id_text(inner), {"photo.png"}},
+      {"starredOnly=true", {"photo.png"}},
+      {"deletedOnly=true", {"old.txt"}},
+      {"recentOnly=true", {"report 100%.pdf", "photo.png", "notes.txt"}},
+      {"query=o", {"Docs", "report 100%.pdf", "photo.png", "notes.txt"}},
+      {"query=%25", {"report 100%.pdf"}},
+      {"query=" + std::string("_"), {}},
+      {"type=image", {"photo.png"}},
+      {"query=o&type=text", {"notes.txt"}},
+      {"query=p&folderId=" + id_text(docs), {"report 100%.pdf", "photo.png"}},
+      {"entryIds=" + id_text(photo) + "," + id_text(notes), {"photo.png", "notes.txt"}},
+      {"parentIds=" + id_text(docs) + "," + id_text(inner), {"Inner", "report 100%.pdf", "photo.png"}},
+      {"sharedOnly=true", {}},
+  };
+  for (const auto &[query, expected] : cases) {
+    const auto got = d.names("orderBy=updatedAt&orderDir=desc&page=1&perPage=25&" + query);
+    CHECK(got == expected);
+    if (got != expected) std::cerr << "    for query " << query << "\n";
+  }
+  const auto starred = d.list("starredOnly=true")["data"][0];
+  CHECK_EQ(starred["tags"][0]["name"], "starred");
+  // Someone else's entries never show, whatever the filter.
+  Drive other{s, s.new_account("other@abrinak.test", "09350000012").first};
+  CHECK(other.names("recentOnly=true").empty());
+  CHECK(other.names("entryIds=" + id_text(photo)).empty());
+  CHECK_EQ(s.get(api("/drive/file-entries?folderId=" + id_text(docs)), other.token).status, 404);
+}
+
+SERVER_TEST(listing, shared_entries_of_the_demo_account) {
+  TestServer s;
+  Drive d{s, s.login(TestServer::kDemoEmail, TestServer::kDemoPassword)};
+  const auto shared = d.list("sharedOnly=true")["data"];
+  REQUIRE(shared.size() == 1);
+  const auto &folder = shared[0];
+  CHECK_EQ(folder["type"], "folder");
+  // The owner comes first; the demo user may download but not change.
+  CHECK_EQ(folder["users"][0]["email"], "sara@abrinak.test");
+  CHECK_EQ(folder["users"][0]["owns_entry"], true);
+  CHECK_EQ(folder["users"][1]["email"], TestServer::kDemoEmail);
+  CHECK_EQ(folder["users"][1]["entry_permissions"]["download"], true);
+  CHECK(!folder["permissions"].contains("files.update"));
+  CHECK_EQ(folder["permissions"]["files.download"], true);
+  CHECK_EQ(d.names("folderId=" + id_text(folder)).size(), 2u);
+  CHECK_EQ(d.post("/folders", {{"name", "not mine"}, {"parentId", folder["id"]}}), 403);
+  // The seeded drive has the kinds of files the previews need, a starred entry and a trashed one.
+  std::set<std::string> types;
+  const auto recent = d.list("recentOnly=true&perPage=100");
+  for (const auto &e : recent["data"]) types.insert(e["type"].get<std::string>());
+  CHECK(types == std::set<std::string>({"image", "pdf", "audio", "video", "text"}));
+  CHECK_EQ(d.list("starredOnly=true")["total"], 1);
+  CHECK_EQ(d.list("deletedOnly=true")["total"], 1);
+}
+
+SERVER_TEST(move_copy, move_into_own_sub_folder_is_refused) {
+  TestServer s;
+  Drive d{s, s.new_account("move@abrinak.test", "09350000020").first};
+  const auto a = d.folder("A");
+  const auto b = d.folder("B", a["id"]);
+  const auto c = d.folder("C", b["id"]);
+  const auto file = s.upload(d.token, "f.txt", "x", id_text(c));
+  for (const auto &dest : {a, b, c}) {
+    const auto r = s.post(api("/file-entries/move"), {{"entryIds", {a["id"]}}, {"destinationId", dest["id"]}}, d.token);
+    CHECK_EQ(r.status, 422);
+    CHECK(r.body["message"].is_string());
+  }
+  CHECK_EQ(d.names("folderId=" + id_text(a)), std::set<std::string>({"B"}));
+
+  // Moving a folder carries its sub-tree: the paths follow.
+  const auto target = d.folder("Target");
+  const auto moved = s.post(api("/file-entries/move"), {{"entryIds", {b["id"]}}, {"destinationId", target["id"]}}, d.token);
+  REQUIRE(moved.status == 200);
+  CHECK_EQ(moved.body["entries"][0]["parent_id"], target["id"]);
+  const auto f = d.list("entryIds=" + id_text(file))["data"][0];
+  CHECK_EQ(f["path"], id_text(target) + "/" + id_text(b) + "/" + id_text(c) + "/" + id_text(file));
+  // To the root with a destination of none.
+  REQUIRE(d.post("/file-entries/move", {{"entryIds", {file["id"]}}, {"destinationId", nullptr}}) == 200);
+  CHECK(d.names("").count("f.txt") == 1);
+  CHECK_EQ(d.post("/file-entries/move", {{"entryIds", {a["id"]}}, {"destinationId", file["id"]}}), 422);
+}
+
+SERVER_TEST(move_copy, duplicate_rename_and_delete_forever) {
+  TestServer s;
+  Drive d{s, s.new_account("copy@abrinak.test", "09350000021").first};
+  const auto a = d.folder("A");
+  const auto b = d.folder("B", a["id"]);
+  s.upload(d.token, "deep.txt", "deep content", id_text(b));
+  const auto top = s.upload(d.token, "top.txt", "top content", id_text(a));
+
+  const auto copy = s.post(api("/file-entries/duplicate"), {{"entryIds", {a["id"]}}, {"destinationId", nullptr}}, d.token);
+  REQUIRE(copy.status == 200);
+  const auto &a2 = copy.body["entries"][0];
+  CHECK_EQ(a2["name"], "A (1)");
+  CHECK(a2["id"] != a["id"]);
+  CHECK_EQ(d.names("folderId=" + id_text(a2)), std::set<std::string>({"B", "top.txt"}));
+  const auto b2 = d.list("folderId=" + id_text(a2) + "&type=folder")["data"][0];
+  const auto deep2 = d.list("folderId=" + id_text(b2))["data"][0];
+  CHECK_EQ(deep2["name"], "deep.txt");
+  CHECK(deep2["hash"] != top["hash"]);
+  auto c = s.client();
+  CHECK_EQ(c.Get(api("/file-entries/download/" + deep2["hash"].get<std::string>()), bearer(d.token))->body, "deep content");
+
+  // Rename with a real PUT and with a POST that names PUT.
+  const auto renamed = s.send("PUT", api("/file-entries/" + id_text(top)), {{"name", "renamed.txt"}, {"description", nullptr}}, d.token);
+  CHECK_EQ(renamed.body["fileEntry"]["name"], "renamed.txt");
+  const auto spoofed = s.post(api("/file-entries/" + id_text(top)), {{"_method", "PUT"}, {"name", "again.txt"}}, d.token);
+  CHECK_EQ(spoofed.body["fileEntry"]["name"], "again.txt");
+  CHECK_EQ(spoofed.body["fileEntry"]["id"], top["id"]);
+
+  // Deleting the copy forever removes it and everything below, content included.
+  REQUIRE(d.post("/file-entries/delete", {{"entryIds", {a2["id"]}}, {"deleteForever", true}}) == 200);
+  CHECK(d.names("").count("A (1)") == 0);
+  CHECK(d.names("deletedOnly=true").empty());
+  CHECK_EQ(c.Get(api("/file-entries/download/" + deep2["hash"].get<std::string>()), bearer(d.token))->status, 404);
+  // The original is untouched.
+  CHECK_EQ(d.names("folderId=" + id_text(a)), std::set<std::string>({"B", "again.txt"}));
+}
+
+SERVER_TEST(move_copy, sync_info_names_what_the_drive_still_has) {
+  TestServer s;
+  Drive d{s, s.new_account("sync@abrinak.test", "09350000022").first};
+  const auto kept = s.upload(d.token, "kept.txt", "k");
+  const auto gone = s.upload(d.token, "gone.txt", "g");
+  REQUIRE(d.post("/file-entries/delete", {{"entryIds", {gone["id"]}}, {"deleteForever", true}}) == 200);
+  const auto kept_name = kept["file_name"].get<std::string>();
+  const auto r = s.post(api("/file-entries/sync-info"),
+                        {{"fileNames", {kept_name, kept_name + ".txt", gone["file_name"], "unknown"}}}, d.token);
+  REQUIRE(r.status == 200);
+  REQUIRE(r.body["entries"].size() == 2);
+  CHECK_EQ(r.body["entries"][0]["file_name"], kept_name);
+  CHECK_EQ(r.body["entries"][1]["file_name"], kept_name + ".txt");
+  CHECK_EQ(r.body["entries"][0]["updated_at"], kept["updated_at"]);
+}
