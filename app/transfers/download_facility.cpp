@@ -1,0 +1,344 @@
+#include "transfers/download_facility.h"
+
+#include "transfers/download_destination.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTransfers)
+
+namespace {
+
+QString tempPath(const DownloadTask *t)
+{
+    return t->partialPath() + QStringLiteral(".temp");
+}
+
+/// Appends `from` to `to` in chunks; false on a file-system error.
+bool appendFile(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.write(buf.constData(), n) != n)
+            return false;
+    }
+}
+
+/// Start of "bytes START-END/SIZE", or -1.
+qint64 rangeStart(const QByteArray &contentRange)
+{
+    static const QRegularExpression re(QStringLiteral("^bytes\\s+(\\d+)-"));
+    const auto m = re.match(QString::fromLatin1(contentRange));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+/// SIZE of "bytes */SIZE" (the answer to an unsatisfiable range), or -1.
+qint64 unsatisfiedSize(const QByteArray &contentRange)
+{
+    static const QRegularExpression re(QStringLiteral("^bytes\\s+\\*/(\\d+)"));
+    const auto m = re.match(QString::fromLatin1(contentRange));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+} // namespace
+
+DownloadTask::DownloadTask(QString address, QString destination, QObject *parent)
+    : QObject(parent)
+    , _address(std::move(address))
+    , _destination(std::move(destination))
+{
+}
+
+void DownloadTask::setStatus(Status s)
+{
+    if (_status == s)
+        return;
+    _status = s;
+    Q_EMIT statusChanged();
+}
+
+void DownloadTask::setProgress(double p)
+{
+    p = std::clamp(p, 0.0, 1.0);
+    // Reports at a resolution of a tenth of a percent keep a fast transfer cheap.
+    const bool visible = int(p * 1000) != int(_progress * 1000) || (p == 1.0) != (_progress == 1.0);
+    _progress = p;
+    if (visible)
+        Q_EMIT progressChanged();
+}
+
+DownloadFacility::DownloadFacility(QObject *parent)
+    : QObject(parent)
+{
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &DownloadFacility::schedule);
+}
+
+DownloadFacility::~DownloadFacility()
+{
+    for (DownloadTask *t : std::as_const(_tasks))
+        if (t->_status == DownloadTask::Status::downloading)
+            stop(t, DownloadTask::Status::paused);
+}
+
+DownloadTask *DownloadFacility::add(const QString &address, const QString &destination)
+{
+    if (address.isEmpty())
+        return nullptr;
+    if (DownloadTask *existing = _tasks.value(address))
+        return existing;
+    QString dest = destination;
+    if (QFileInfo(dest).isDir())
+        dest = QDir(dest).filePath(safeFileName(QUrl(address).path().section(QLatin1Char('/'), -1)));
+    auto *t = new DownloadTask(address, dest, this);
+    _tasks.insert(address, t);
+    _queue.append(t);
+    // Never started inside add(): the caller attaches its watch first.
+    _timer.start(0);
+    return t;
+}
+
+DownloadTask *DownloadFacility::task(const QString &address) const
+{
+    return _tasks.value(address);
+}
+
+int DownloadFacility::runningCount() const
+{
+    int n = 0;
+    for (const DownloadTask *t : _tasks)
+        n += t->_status == DownloadTask::Status::downloading;
+    return n;
+}
+
+void DownloadFacility::schedule()
+{
+    while (!_queue.isEmpty() && runningCount() < maxRunning) {
+        const qint64 since = _sinceStart.isValid() ? _sinceStart.elapsed() : startIntervalMs;
+        if (since < startIntervalMs) {
+            _timer.start(int(startIntervalMs - since));
+            return;
+        }
+        QPointer<DownloadTask> t = _queue.takeFirst();
+        if (t && t->_status == DownloadTask::Status::queued)
+            start(t);
+    }
+}
+
+void DownloadFacility::start(DownloadTask *t)
+{
+    if (QFileInfo(t->_destination).isFile()) {
+        // Already there: complete without any transfer.
+        t->setProgress(1);
+        t->setStatus(DownloadTask::Status::completed);
+        _timer.start(0);
+        return;
+    }
+    QDir().mkpath(QFileInfo(t->_destination).absolutePath());
+    const QFileInfo partial(t->partialPath());
+    t->_offset = partial.isFile() ? partial.size() : 0;
+    t->_toTemp = t->_offset > 0;
+    t->_bodyChecked = false;
+    t->_append = false;
+    t->_failedStatus = false;
+    t->_out.setFileName(t->_toTemp ? tempPath(t) : t->partialPath());
+    if (!t->_out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(lcTransfers) << "cannot write" << t->_out.fileName() << t->_out.errorString();
+        fail(t);
+        return;
+    }
+
+    QNetworkRequest request{QUrl(t->_address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (t->_offset > 0)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(t->_offset) + '-');
+    QNetworkReply *reply = _nam.get(request);
+    t->_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, t, [this, t] { onReadyRead(t); });
+    connect(reply, &QNetworkReply::finished, t, [this, t] { onFinished(t); });
+    _sinceStart.restart();
+    t->setProgress(t->_progress);
+    t->setStatus(DownloadTask::Status::downloading);
+}
+
+bool DownloadFacility::openBody(DownloadTask *t)
+{
+    QNetworkReply *reply = t->_reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    t->_bodyChecked = true;
+    if (t->_offset > 0 && status == 206) {
+        if (rangeStart(reply->rawHeader("Content-Range")) != t->_offset) {
+            t->_failedStatus = true;
+            return false;
+        }
+        t->_append = true;
+        return true;
+    }
+    if (status == 200)
+        return true;
+    t->_failedStatus = true;
+    return false;
+}
+
+void DownloadFacility::onReadyRead(DownloadTask *t)
+{
+    QNetworkReply *reply = t->_reply;
+    if (!reply)
+        return;
+    if (!t->_bodyChecked)
+        openBody(t);
+    if (t->_failedStatus) {
+        reply->skip(reply->bytesAvailable());
+        return;
+    }
+    static thread_local QByteArray buf(1 << 18, Qt::Uninitialized);
+    while (reply->bytesAvailable() > 0) {
+        const qint64 n = reply->read(buf.data(), buf.size());
+        if (n <= 0)
+            break;
+        if (t->_out.write(buf.constData(), n) != n) {
+            qCWarning(lcTransfers) << "write failed:" << t->_out.errorString();
+            stop(t, DownloadTask::Status::failed);
+            _timer.start(0);
+            return;
+        }
+    }
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 before = t->_append ? t->_offset : 0;
+    if (length > 0)
+        t->setProgress(double(before + t->_out.size()) / double(before + length));
+}
+
+void DownloadFacility::onFinished(DownloadTask *t)
+{
+    QNetworkReply *reply = t->_reply;
+    if (!reply)
+        return;
+    onReadyRead(t);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool ok = reply->error() == QNetworkReply::NoError && !t->_failedStatus;
+    const QByteArray contentRange = reply->rawHeader("Content-Range");
+    t->_reply = nullptr;
+    reply->deleteLater();
+
+    if (t->_offset > 0 && status == 416 && unsatisfiedSize(contentRange) == t->_offset) {
+        // The partial file already holds the whole file.
+        t->_out.close();
+        QFile::remove(tempPath(t));
+        finishFile(t);
+        return;
+    }
+    if (!ok) {
+        qCInfo(lcTransfers) << "download failed:" << status << reply->error();
+        closeOut(t, true);
+        fail(t);
+        return;
+    }
+    closeOut(t, true);
+    finishFile(t);
+}
+
+void DownloadFacility::closeOut(DownloadTask *t, bool keepBody)
+{
+    t->_out.close();
+    if (!t->_toTemp)
+        return;
+    const QString temp = tempPath(t);
+    const bool usable = keepBody && t->_bodyChecked && !t->_failedStatus;
+    if (usable && t->_append) {
+        if (!appendFile(temp, t->partialPath()))
+            qCWarning(lcTransfers) << "cannot append to" << t->partialPath();
+    } else if (usable && QFileInfo(temp).size() > QFileInfo(t->partialPath()).size()) {
+        // A full answer (200) that got further than the old partial file replaces it.
+        QFile::remove(t->partialPath());
+        QFile::rename(temp, t->partialPath());
+    }
+    QFile::remove(temp);
+    t->_toTemp = false;
+}
+
+void DownloadFacility::finishFile(DownloadTask *t)
+{
+    QFile::remove(t->_destination);
+    if (!QFile::rename(t->partialPath(), t->_destination)) {
+        qCWarning(lcTransfers) << "cannot move the partial file to" << t->_destination;
+        fail(t);
+        return;
+    }
+    t->setProgress(1);
+    t->setStatus(DownloadTask::Status::completed);
+    _timer.start(0);
+}
+
+void DownloadFacility::fail(DownloadTask *t)
+{
+    t->setStatus(DownloadTask::Status::failed);
+    _timer.start(0);
+}
+
+void DownloadFacility::stop(DownloadTask *t, DownloadTask::Status as)
+{
+    _queue.removeAll(t);
+    if (QNetworkReply *reply = t->_reply) {
+        t->_reply = nullptr;
+        reply->disconnect(t);
+        reply->abort();
+        reply->deleteLater();
+        closeOut(t, true);
+    }
+    t->setStatus(as);
+    _timer.start(0);
+}
+
+void DownloadFacility::pause(const QString &address)
+{
+    DownloadTask *t = task(address);
+    if (!t)
+        return;
+    switch (t->_status) {
+    case DownloadTask::Status::queued:
+    case DownloadTask::Status::downloading:
+    case DownloadTask::Status::failed:
+        stop(t, DownloadTask::Status::paused);
+        break;
+    default:
+        break;
+    }
+}
+
+void DownloadFacility::resume(const QString &address)
+{
+    DownloadTask *t = task(address);
+    if (!t)
+        return;
+    if (t->_status == DownloadTask::Status::paused || t->_status == DownloadTask::Status::failed) {
+        t->setStatus(DownloadTask::Status::queued);
+        _queue.append(t);
+        _timer.start(0);
+    }
+}
+
+void DownloadFacility::cancel(const QString &address)
+{
+    DownloadTask *t = _tasks.take(address);
+    if (!t)
+        return;
+    if (t->_status != DownloadTask::Status::completed)
+        stop(t, DownloadTask::Status::canceled);
+    t->deleteLater();
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Queued file downloads on QNetworkAccessManager: at most two at once, started
+// half a second apart, written to "<destination>.partial" and resumed with HTTP
+// range requests.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+class QNetworkReply;
+
+class DownloadTask : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Status { queued, downloading, completed, failed, paused, canceled };
+    Q_ENUM(Status)
+
+    [[nodiscard]] const QString &address() const { return _address; }
+    /// The file that is written on success (a directory destination already resolved).
+    [[nodiscard]] const QString &destination() const { return _destination; }
+    [[nodiscard]] QString partialPath() const { return _destination + QStringLiteral(".partial"); }
+    [[nodiscard]] Status status() const { return _status; }
+    /// Fraction 0..1 of the whole file (bytes already on disk included).
+    [[nodiscard]] double progress() const { return _progress; }
+
+Q_SIGNALS:
+    void statusChanged();
+    void progressChanged();
+
+private:
+    friend class DownloadFacility;
+    DownloadTask(QString address, QString destination, QObject *parent);
+    void setStatus(Status s);
+    void setProgress(double p);
+
+    QString _address;
+    QString _destination;
+    Status _status = Status::queued;
+    double _progress = 0;
+
+    // Running transfer.
+    QPointer<QNetworkReply> _reply;
+    QFile _out;
+    qint64 _offset = 0;       ///< bytes of the partial file when the request was sent
+    bool _toTemp = false;     ///< the body goes to "<partial>.temp"
+    bool _bodyChecked = false;
+    bool _append = false;     ///< 206 answer: the temp file is appended to the partial file
+    bool _failedStatus = false;
+    Status _stopAs = Status::failed; ///< what an abort by us turns into
+};
+
+class DownloadFacility : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DownloadFacility(QObject *parent = nullptr);
+    ~DownloadFacility() override;
+
+    static constexpr int maxRunning = 2;
+    static constexpr int startIntervalMs = 500;
+
+    /// Queues a download; nullptr when the address is empty. A destination that
+    /// is an existing directory gets the address's last path segment as file name.
+    DownloadTask *add(const QString &address, const QString &destination);
+    [[nodiscard]] DownloadTask *task(const QString &address) const;
+    /// Stops the transfer (queued, running or failed) and keeps the partial file.
+    void pause(const QString &address);
+    /// Queues a paused or failed task again.
+    void resume(const QString &address);
+    /// Stops the transfer, keeps the partial file and forgets the task.
+    void cancel(const QString &address);
+
+    [[nodiscard]] int runningCount() const;
+
+private:
+    void schedule();
+    void start(DownloadTask *task);
+    void onReadyRead(DownloadTask *task);
+    void onFinished(DownloadTask *task);
+    void stop(DownloadTask *task, DownloadTask::Status as);
+    bool openBody(DownloadTask *task);
+    void closeOut(DownloadTask *task, bool keepBody);
+    void finishFile(DownloadTask *task);
+    void fail(DownloadTask *task);
+
+    QNetworkAccessManager _nam;
+    QHash<QString, DownloadTask *> _tasks;
+    QList<QPointer<DownloadTask>> _queue;
+    QTimer _timer;
+    QElapsedTimer _sinceStart;
+};

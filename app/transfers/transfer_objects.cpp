@@ -1,0 +1,34 @@
+#include "transfers/transfer_objects.h"
+
+#include "core/app_http_client.h"
+#include "core/local_storage.h"
+#include "core/registry.h"
+#include "drive/file_entries_api.h"
+#include "transfers/download_manager.h"
+#include "transfers/transfer_queue.h"
+#include "transfers/upload_manager.h"
+
+static std::function<Notifier *()> &notifierResolver()
+{
+    static std::function<Notifier *()> resolver;
+    return resolver;
+}
+
+void setTransferNotifierResolver(std::function<Notifier *()> resolver)
+{
+    notifierResolver() = std::move(resolver);
+}
+
+void registerTransferObjects()
+{
+    Registry &registry = Registry::instance();
+    registry.lazy<FileEntriesApi>([](Registry &r) {
+        return new FileEntriesApi(r.get<AppHttpClient>(), r.get<LocalStorage>());
+    });
+    registry.lazy<DownloadManager>([](Registry &r) { return new DownloadManager(r.get<FileEntriesApi>()); });
+    registry.lazy<UploadManager>([](Registry &r) { return new UploadManager(r.get<FileEntriesApi>()); });
+    registry.lazy<TransferQueue>([](Registry &r) {
+        return new TransferQueue([] { return notifierResolver() ? notifierResolver()() : nullptr; },
+                                 r.get<DownloadManager>(), r.get<UploadManager>(), r.get<LocalStorage>());
+    });
+}

@@ -1,0 +1,183 @@
+// Persisting and restoring the queue, and its progress notifications.
+#include "core/localization.h"
+#include "core/notifier.h"
+#include "core/text_helpers.h"
+#include "transfers/transfer_queue.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTransfers)
+
+void TransferQueue::_persistQueue()
+{
+    Json doc = Json::object();
+    for (const auto &[key, t] : _transfers->items())
+        doc[key.toStdString()] = t->toJson();
+    try {
+        // Written whole through a temporary file: a crash leaves the old or the new queue.
+        localStorage->permanent.putBytes(QString::fromLatin1(queueKey), dumpJson(doc));
+    } catch (const std::exception &e) {
+        qCWarning(lcTransfers) << "queue not saved:" << e.what();
+    }
+}
+
+static std::optional<QString> optText(const Json &j, const char *key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string())
+        return std::nullopt;
+    return toQt(it->get<std::string>());
+}
+
+QCoro::Task<> TransferQueue::_restoreQueue()
+{
+    const QString key = QString::fromLatin1(queueKey);
+    if (!localStorage || !localStorage->permanent.exists(key)) {
+        _restored = true;
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = _alive;
+    Json doc;
+    try {
+        const QString text = localStorage->permanent.get(key).value_or(QString());
+        doc = parseJson(text.toUtf8());
+    } catch (const std::exception &e) {
+        qCWarning(lcTransfers) << "queue file unreadable:" << e.what();
+    }
+    if (!doc.is_object())
+        doc = Json::object();
+
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const QString tkey = toQt(it.key());
+        const Json &value = it.value();
+        try {
+            if (!value.is_object())
+                continue;
+            const TransferQueueStatus status = transferStatusFromValue(optText(value, "status"));
+            if (optText(value, "type") == QLatin1String("upload")) {
+                FileUpload upload = FileUpload::fromJson(value.at("fileUpload"));
+                if (!QFileInfo(upload.path()).isFile())
+                    continue; // the file is gone
+                auto t = std::make_shared<UploadTransfer>(std::move(upload));
+                t->status = status;
+                t->taskId = optText(value, "taskId");
+                if (auto e = value.find("fileEntry"); e != value.end() && e->is_object())
+                    t->fileEntry = std::make_shared<FileEntry>(FileEntry::fromJson(*e));
+                TransferMap map = *_transfers;
+                map.insert(tkey, t);
+                replaceMap(std::move(map));
+                if (status != TransferQueueStatus::completed && t->taskId)
+                    uploadManager->registerCallback(*t->taskId, uploadCallback(tkey));
+                continue;
+            }
+            const FileTransferType type = optText(value, "type") == QLatin1String("offline")
+                ? FileTransferType::offline
+                : FileTransferType::download;
+            auto entry = std::make_shared<FileEntry>(FileEntry::fromJson(value.at("fileEntry")));
+            const QString fingerprint = optText(value, "fingerprint").value_or(tkey);
+            auto t = std::make_shared<DownloadTransfer>(entry, fingerprint, optText(value, "destination"), type);
+            t->status = status;
+            t->taskId = optText(value, "taskId");
+            TransferMap map = *_transfers;
+            map.insert(tkey, t);
+            replaceMap(std::move(map));
+            if (status == TransferQueueStatus::completed)
+                continue;
+            if (!t->destination) {
+                t->status = TransferQueueStatus::error;
+                continue;
+            }
+            t->taskId = co_await downloadManager->enqueue(*entry, *t->destination, downloadCallback(tkey, entry));
+            if (!*alive)
+                co_return;
+            if (status == TransferQueueStatus::paused)
+                co_await downloadManager->pause(*t);
+            if (!*alive)
+                co_return;
+        } catch (const std::exception &e) {
+            // One unreadable transfer does not end the restore.
+            qCWarning(lcTransfers) << "skipped a stored transfer:" << e.what();
+        }
+    }
+    _updateNotification(FileTransferType::upload, true);
+    _updateNotification(FileTransferType::download, true);
+    _updateNotification(FileTransferType::offline, true);
+    _restored = true;
+    notifyListeners();
+    Q_EMIT restored();
+}
+
+void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCompleted)
+{
+    Notifier *notifier = notifications ? notifications() : nullptr;
+    if (!notifier)
+        return;
+    const int id = notificationId(type);
+    QList<FileTransferPtr> all;
+    QList<FileTransferPtr> active;
+    for (const auto &[key, t] : _transfers->items()) {
+        if (t->type() != type)
+            continue;
+        all.append(t);
+        if (t->status != TransferQueueStatus::completed)
+            active.append(t);
+    }
+    if (all.isEmpty() || (hideIfAllCompleted && active.isEmpty())) {
+        notifier->cancel(id);
+        return;
+    }
+    const QString s1 = QStringLiteral(" \":name\"");
+    const QString s2 = QStringLiteral("\":name\"");
+    QString w;
+    QString e;
+    switch (type) {
+    case FileTransferType::download:
+        w = QStringLiteral("دانلود");
+        e = QStringLiteral("download");
+        break;
+    case FileTransferType::upload:
+        w = QStringLiteral("آپلود");
+        e = QStringLiteral("upload");
+        break;
+    case FileTransferType::offline:
+        w = QStringLiteral("آفلاین");
+        e = QStringLiteral("offline");
+        break;
+    }
+    const auto every = [&active](TransferQueueStatus s) {
+        return std::all_of(active.begin(), active.end(), [s](const FileTransferPtr &t) { return t->status == s; });
+    };
+    const auto named = [](const QString &text, const FileTransferPtr &t) {
+        return trans(text, {{QStringLiteral("name"), t->displayName()}});
+    };
+    const auto counted = [](const QString &text, qsizetype n) {
+        return trans(text, {{QStringLiteral("count"), QString::number(n)}});
+    };
+    QString title;
+    std::optional<QString> body;
+    if (!active.isEmpty()) {
+        const bool one = active.size() == 1;
+        if (every(TransferQueueStatus::paused)) {
+            title = one ? named(QStringLiteral("درحال ") + w + s1, active.first())
+                        : counted(QStringLiteral("در حال ") + w + QStringLiteral(" :count فایل"), active.size());
+            body = trans(QStringLiteral("متوقف شده"));
+        } else if (!every(TransferQueueStatus::error)) {
+            title = one ? named(QStringLiteral("درحال ") + w + s2, active.first())
+                        : counted(QStringLiteral("در حال ") + w + QStringLiteral(" :count فایل"), active.size());
+            qint64 left = 0;
+            for (const FileTransferPtr &t : active)
+                left += t->progress.bytesLeft;
+            body = sizeText(left);
+        } else {
+            title = one ? named(QStringLiteral("نمی توان ") + e + s1, active.first())
+                        : counted(QStringLiteral("نمی توان ") + e + QStringLiteral(" :count فایل"), active.size());
+        }
+    } else {
+        title = all.size() == 1 ? named(w + s2, all.first()) : counted(w + QStringLiteral(" :count فایل"), all.size());
+    }
+    Json payload = Json::object();
+    payload["notifId"] = "L01";
+    notifier->notify(title, payload, body, id);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Sends local files to the backend as a multipart POST streamed from disk and
+// reports progress, completion or failure to a callback bound to a task id.
+#include "core/app_http_client.h"
+#include "core/backend_error.h"
+#include "drive/file_entry.h"
+#include "transfers/file_upload.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class FileEntriesApi;
+class FileTransfer;
+
+enum class UploadTaskStatus { running, complete, failed };
+
+/// (status, percentage or none, task id, created entry or none, error or none)
+using UploadCallback = std::function<void(UploadTaskStatus, std::optional<int>, const QString &, FileEntryPtr,
+                                          const std::optional<BackendError> &)>;
+
+class UploadManager
+{
+public:
+    explicit UploadManager(FileEntriesApi *api);
+    UploadManager(const UploadManager &) = delete;
+    UploadManager &operator=(const UploadManager &) = delete;
+
+    /// Starts the upload without waiting for it; reports (running, 0) before returning.
+    QString enqueue(const FileUpload &upload, UploadCallback callback = {});
+    void registerCallback(const QString &taskId, UploadCallback callback);
+    /// Cancels the running request of the transfer's task; nothing when there is none.
+    void cancel(const FileTransfer &transfer);
+    /// Sends the whole file again under a new task id, carrying the callback over.
+    QString restart(const FileTransfer &transfer);
+
+    [[nodiscard]] bool hasCallback(const QString &taskId) const { return callbacks.contains(taskId); }
+    [[nodiscard]] bool isRunning(const QString &taskId) const { return cancelTokens.contains(taskId); }
+
+    static QString fileTooLargeMessage();
+
+private:
+    QCoro::Task<> _upload(QString taskId, FileUpload upload);
+
+    FileEntriesApi *api;
+    QNetworkAccessManager _nam;
+    QHash<QString, UploadCallback> callbacks;
+    QHash<QString, CancelTokenPtr> cancelTokens;
+};
