@@ -13,6 +13,9 @@ Item {
 
     readonly property bool covered: StackView.status === StackView.Inactive
     readonly property Item page: loader.item
+    /// The page loaded without errors (tests read it).
+    readonly property bool loaded: loader.status === Loader.Ready
+    objectName: "route:" + routeName
 
     Loader {
         id: loader

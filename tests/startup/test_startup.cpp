@@ -42,6 +42,19 @@ class TestStartup : public QObject
         QTRY_VERIFY(!Navigator::instance()->currentRoute().isEmpty());
     }
 
+    /// The page of the route on top, once its host has loaded it.
+    static bool topPageLoaded()
+    {
+        auto *window = qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
+        const QString name = QStringLiteral("route:") + Navigator::instance()->currentRoute();
+        const auto hosts = window->contentItem()->findChildren<QQuickItem *>(name);
+        for (QQuickItem *h : hosts) {
+            if (h->property("loaded").toBool() && !h->property("covered").toBool())
+                return true;
+        }
+        return false;
+    }
+
     static QString permanentFile(const QString &key)
     {
         return LocalStorage::permanentFolder() + QLatin1Char('/') + key;
@@ -123,6 +136,19 @@ private Q_SLOTS:
         QVERIFY(nav->maintains(QStringLiteral("trash")));
         for (const auto &r : Navigator::routeTable())
             QVERIFY2(QFile::exists(QStringLiteral(":/qt/qml/Abrinak/") + r.page), qPrintable(r.page));
+    }
+
+    void everyPageWithoutArgumentsLoads()
+    {
+        HttpFixture peer;
+        start(config(peer.url()));
+        QTRY_VERIFY(topPageLoaded());
+        for (const auto &r : Navigator::routeTable()) {
+            if (r.requiresArguments)
+                continue;
+            QVERIFY(Navigator::instance()->push(r.name));
+            QTRY_VERIFY2(topPageLoaded(), qPrintable(r.page));
+        }
     }
 
     void backIsRefusedWhileLoading()
