@@ -44,6 +44,8 @@ using JobPtr = std::unique_ptr<J, LaterDelete>;
 QCoro::Task<QKeychain::Error> runJob(QKeychain::Job *job)
 {
     job->setAutoDelete(false);
+    // Never a plain file when the keychain is missing.
+    job->setInsecureFallback(false);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     co_return job->error();
