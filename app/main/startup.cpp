@@ -11,6 +11,7 @@
 #include "main/app_facade.h"
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
+#include "transfers/transfer_objects.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -150,6 +151,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         registry.provideUnowned<Notifier>(notifications);
         registry.provide<AuthState>(auth);
         registry.provide<PreferenceState>(preferences);
+        registerTransferObjects();
 
         // Language: the system's languages matched against the backend's locales.
         const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());

@@ -2,6 +2,7 @@
 
 #include "core/app_http_client.h"
 #include "core/local_storage.h"
+#include "core/notifier.h"
 #include "core/registry.h"
 #include "drive/file_entries_api.h"
 #include "transfers/download_manager.h"
@@ -28,7 +29,9 @@ void registerTransferObjects()
     registry.lazy<DownloadManager>([](Registry &r) { return new DownloadManager(r.get<FileEntriesApi>()); });
     registry.lazy<UploadManager>([](Registry &r) { return new UploadManager(r.get<FileEntriesApi>()); });
     registry.lazy<TransferQueue>([](Registry &r) {
-        return new TransferQueue([] { return notifierResolver() ? notifierResolver()() : nullptr; },
+        // The notifications service is registered as the app's Notifier during start-up.
+        return new TransferQueue(
+            [] { return notifierResolver() ? notifierResolver()() : Registry::instance().get<Notifier>(); },
                                  r.get<DownloadManager>(), r.get<UploadManager>(), r.get<LocalStorage>());
     });
 }

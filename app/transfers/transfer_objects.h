@@ -8,5 +8,5 @@ class Notifier;
 void registerTransferObjects();
 
 /// How the queue finds the notifications service (looked up on each use, so the
-/// service may be registered after the queue is made). Without one, no notices.
+/// service may be registered after the queue is made). By default the registry's Notifier.
 void setTransferNotifierResolver(std::function<Notifier *()> resolver);
