@@ -223,8 +223,9 @@ void serve_file(App &app, const httplib::Request &req, httplib::Response &res, c
   const auto drop_after = app.opt.drop_after_bytes;
   App *owner = &app;
   // The library answers a single range with 206 and Content-Range, asking only for that part.
+  const bool text = f.mime.rfind("text/", 0) == 0 && f.mime.find("charset") == std::string::npos;
   res.set_content_provider(
-      size, f.mime, [file, drop_key, drop_after, owner](size_t offset, size_t length, httplib::DataSink &sink) {
+      size, text ? f.mime + "; charset=utf-8" : f.mime, [file, drop_key, drop_after, owner](size_t offset, size_t length, httplib::DataSink &sink) {
         size_t want = std::min(length, file->buffer.size());
         bool drop_now = false;
         if (drop_after && !drop_key.empty() && file->sent + want > *drop_after && owner->take_drop(drop_key)) {

@@ -104,6 +104,8 @@ DemoAccount prepare_demo_account(App &app) {
     const auto id = std::stoll(*meta(app.db, "demo_user_id"));
     app.db.exec("UPDATE users SET email = ?, phone = ?, password_hash = ? WHERE id = ?",
                 {app.opt.demo_email, *mobile, hash_password(app.opt.demo_password), id});
+    app.db.exec("UPDATE users SET password_hash = ? WHERE email = ? AND id != ?",
+                {hash_password(app.opt.demo_password), kOtherEmail, id});
   }
   tx.commit();
   return demo;

@@ -26,8 +26,12 @@ SERVER_TEST(auth, password_sign_in_by_email_and_by_mobile) {
   CHECK_EQ(s.get(api("/user/space-usage"), a).status, 200);
   CHECK_EQ(s.get(api("/user/space-usage"), b).status, 200);
   // Tokens are stored hashed: the database file never holds one in the clear.
-  std::ifstream db(s.data_dir() + "/data/drive.sqlite", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(db)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  for (const char *file : {"/data/drive.sqlite", "/data/drive.sqlite-wal"}) {
+    std::ifstream db(s.data_dir() + file, std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(db), std::istreambuf_iterator<char>());
+  }
+  CHECK(bytes.find("demo@abrinak.test") != std::string::npos); // the files were read at all
   CHECK(bytes.find(a) == std::string::npos);
   CHECK(bytes.find(TestServer::kDemoPassword) == std::string::npos);
 }
