@@ -17,9 +17,11 @@ ToolButton {
     padding: 8
     hoverEnabled: true
     Accessible.name: tooltip.length > 0 ? App.trans(tooltip) : iconName
-    ToolTip.visible: tooltip.length > 0 && hovered
-    ToolTip.delay: 600
-    ToolTip.text: App.trans(tooltip)
+
+    AppToolTip {
+        visible: root.tooltip.length > 0 && root.hovered
+        text: App.trans(root.tooltip)
+    }
 
     contentItem: Item {
         MaterialIcon {
