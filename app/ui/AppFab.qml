@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// The floating action button: primary background, white icon, radius 20,
+// elevation 5 (6 on focus and hover), with an optional tooltip (translated).
+RoundButton {
+    id: root
+    property string iconName: "add"
+    property string tooltip
+
+    implicitWidth: 56
+    implicitHeight: 56
+    padding: 0
+    hoverEnabled: true
+    Accessible.name: tooltip.length > 0 ? App.trans(tooltip) : iconName
+
+    AppToolTip {
+        visible: root.tooltip.length > 0 && root.hovered
+        text: App.trans(root.tooltip)
+    }
+
+    contentItem: MaterialIcon {
+        name: root.iconName
+        color: Theme.textOnPrimary
+        size: 24
+    }
+    background: Item {
+        Elevation {
+            anchors.fill: parent
+            elevation: root.hovered || root.visualFocus ? 6 : 5
+            radius: Theme.radiusFab
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.radiusFab
+            color: root.down ? Qt.darker(Theme.primary, 1.15) : root.hovered ? Qt.darker(Theme.primary, 1.07) : Theme.primary
+        }
+    }
+}

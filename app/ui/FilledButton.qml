@@ -1,0 +1,13 @@
+import QtQuick
+import Abrinak
+
+// The filled button: primary background, radius 16, no elevation, text 15/600,
+// as wide as its label (RaisedButton fills the width it is given instead).
+RaisedButton {
+    fillWidth: false
+    minimumHeight: 46
+    topPadding: 10
+    bottomPadding: 10
+    leftPadding: 20
+    rightPadding: 20
+}
