@@ -47,10 +47,13 @@ class TestStartup : public QObject
     {
         auto *window = qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
         const QString name = QStringLiteral("route:") + Navigator::instance()->currentRoute();
-        const auto hosts = window->contentItem()->findChildren<QQuickItem *>(name);
-        for (QQuickItem *h : hosts) {
-            if (h->property("loaded").toBool() && !h->property("covered").toBool())
+        // Visual children: the stack's items are not QObject children of the window.
+        QList<QQuickItem *> todo{window->contentItem()};
+        while (!todo.isEmpty()) {
+            QQuickItem *item = todo.takeLast();
+            if (item->objectName() == name && item->property("loaded").toBool() && !item->property("covered").toBool())
                 return true;
+            todo.append(item->childItems());
         }
         return false;
     }
