@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
     std::cerr.flush();
     if (!opt.port_file.empty()) {
       const auto tmp = opt.port_file + ".tmp";
-      std::ofstream(tmp) << port << "\n";
+      std::ofstream(tmp) << port;
       std::filesystem::rename(tmp, opt.port_file);
     }
     std::cout << "abrinak-devserver listening on " << app.base_url << std::endl;

@@ -1,6 +1,7 @@
 // Listings with their filters and pages, and the changes that move entries around.
 #include "fixture.h"
 
+#include <regex>
 #include <set>
 
 namespace {
@@ -222,4 +223,37 @@ SERVER_TEST(move_copy, sync_info_names_what_the_drive_still_has) {
   CHECK_EQ(r.body["entries"][0]["file_name"], kept_name);
   CHECK_EQ(r.body["entries"][1]["file_name"], kept_name + ".txt");
   CHECK_EQ(r.body["entries"][0]["updated_at"], kept["updated_at"]);
+}
+
+SERVER_TEST(listing, entries_carry_every_key_in_the_expected_form) {
+  TestServer s;
+  Drive d{s, s.new_account("keys@abrinak.test", "09350000013").first};
+  const auto folder = d.folder("Keys");
+  const auto file = s.upload(d.token, "k.png", "\x89PNG not really", id_text(folder));
+  const std::vector<std::string> keys = {"id", "name", "description", "file_name", "mime", "file_size", "parent_id",
+                                         "password", "created_at", "updated_at", "deleted_at", "path", "disk_prefix",
+                                         "type", "extension", "public", "thumbnail", "workspace_id", "hash", "url",
+                                         "users", "tags", "permissions"};
+  const std::regex iso(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)");
+  for (const auto &e : {folder, file}) {
+    std::vector<std::string> got;
+    for (const auto &[k, v] : e.items()) got.push_back(k);
+    CHECK(got == keys);
+    CHECK(e["id"].is_number_integer());
+    CHECK(std::regex_match(e["created_at"].get<std::string>(), iso));
+    CHECK(std::regex_match(e["updated_at"].get<std::string>(), iso));
+    CHECK(e["public"] == 0 || e["public"] == 1);
+    CHECK(e["hash"].is_string() && !e["hash"].get<std::string>().empty());
+    CHECK(e["file_name"].is_string());
+    for (const auto &[k, v] : e["permissions"].items()) CHECK(k.rfind("files.", 0) == 0 && v == true);
+    CHECK_EQ(e["users"][0]["entry_permissions"]["edit"], true);
+  }
+  CHECK_EQ(folder["url"], nullptr);
+  CHECK_EQ(folder["type"], "folder");
+  CHECK_EQ(file["thumbnail"], true);
+  CHECK_EQ(file["extension"], "png");
+  CHECK_EQ(file["mime"], "image/png");
+  CHECK_EQ(file["file_size"], 15);
+  // A folder's size is what it holds.
+  CHECK_EQ(d.list("entryIds=" + id_text(folder))["data"][0]["file_size"], 15);
 }
