@@ -11,6 +11,8 @@ Item {
     property bool roundLeft: true
     property real radius: 20
     implicitHeight: content.implicitHeight + 80
+    readonly property real rl: roundLeft ? radius : 0
+    readonly property real rr: roundLeft ? 0 : radius
 
     Shape {
         anchors.fill: parent
@@ -22,17 +24,15 @@ Item {
                 GradientStop { position: 0; color: Theme.primary }
                 GradientStop { position: 1; color: AuthHelpers.shiftLightness(Theme.primary, -0.15) }
             }
-            readonly property real rl: panel.roundLeft ? panel.radius : 0
-            readonly property real rr: panel.roundLeft ? 0 : panel.radius
-            startX: rl; startY: 0
-            PathLine { x: panel.width - rr; y: 0 }
-            PathArc { x: panel.width; y: rr; radiusX: rr; radiusY: rr }
-            PathLine { x: panel.width; y: panel.height - rr }
-            PathArc { x: panel.width - rr; y: panel.height; radiusX: rr; radiusY: rr }
-            PathLine { x: rl; y: panel.height }
-            PathArc { x: 0; y: panel.height - rl; radiusX: rl; radiusY: rl }
-            PathLine { x: 0; y: rl }
-            PathArc { x: rl; y: 0; radiusX: rl; radiusY: rl }
+            startX: panel.rl; startY: 0
+            PathLine { x: panel.width - panel.rr; y: 0 }
+            PathArc { x: panel.width; y: panel.rr; radiusX: panel.rr; radiusY: panel.rr }
+            PathLine { x: panel.width; y: panel.height - panel.rr }
+            PathArc { x: panel.width - panel.rr; y: panel.height; radiusX: panel.rr; radiusY: panel.rr }
+            PathLine { x: panel.rl; y: panel.height }
+            PathArc { x: 0; y: panel.height - panel.rl; radiusX: panel.rl; radiusY: panel.rl }
+            PathLine { x: 0; y: panel.rl }
+            PathArc { x: panel.rl; y: 0; radiusX: panel.rl; radiusY: panel.rl }
         }
     }
 
