@@ -18,7 +18,8 @@ ApplicationWindow {
     title: App.appName
     color: Theme.background
 
-    LayoutMirroring.enabled: App.layoutDirection === Qt.RightToLeft
+    readonly property bool rightToLeft: App.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.enabled: rightToLeft
     LayoutMirroring.childrenInherit: true
 
     Material.theme: Material.Light

@@ -7,6 +7,11 @@
 
 #include <QJSValueIterator>
 
+AppFacade::AppFacade(QObject *parent)
+    : QObject(parent)
+{
+}
+
 AppFacade *AppFacade::instance()
 {
     static AppFacade *self = new AppFacade();

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE QUrl imageUrl(const QString &path) const;
 
 private:
-    using QObject::QObject;
+    // Private so that QML takes the app's instance through create() instead of
+    // constructing one of its own.
+    explicit AppFacade(QObject *parent = nullptr);
     QString _language = QStringLiteral("en");
 };

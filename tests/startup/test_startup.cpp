@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(AppFacade::instance()->layoutDirection(), Qt::LeftToRight);
         auto *window = qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
         QVERIFY(window);
-        QVERIFY(!window->property("LayoutMirroring.enabled").toBool());
+        QCOMPARE(window->property("rightToLeft").toBool(), false);
     }
 
     void persianBackendRunsRightToLeft()
@@ -101,6 +101,8 @@ private Q_SLOTS:
         start(config(peer.url()));
         QCOMPARE(AppFacade::instance()->language(), QStringLiteral("fa"));
         QCOMPARE(AppFacade::instance()->layoutDirection(), Qt::RightToLeft);
+        // What the QML root sees, not only the C++ side.
+        QCOMPARE(abrinak::engine()->rootObjects().first()->property("rightToLeft").toBool(), true);
         QCOMPARE(peer.count(QStringLiteral("/api/v1/remote-config/mobile")), 1);
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("login"));
     }
