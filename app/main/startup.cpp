@@ -24,7 +24,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSqlDatabase>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -81,6 +83,27 @@ static void probeSqlite()
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+/// The toolkit's own texts (standard dialogs and controls) in the UI language.
+/// Its Persian table answers only for Persian as written in Iran.
+static void installToolkitTranslations(const QString &language)
+{
+    static QTranslator *translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    const QLocale locale(language == QLatin1String("fa") ? QStringLiteral("fa_IR") : language);
+    QLocale::setDefault(locale);
+    auto *t = new QTranslator();
+    if (t->load(locale, QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(t);
+        translator = t;
+    } else {
+        delete t;
+    }
 }
 
 static std::unique_ptr<QQmlApplicationEngine> g_engine;
@@ -156,6 +179,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         // Language: the system's languages matched against the backend's locales.
         const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());
         AppFacade::instance()->setLanguage(language);
+        installToolkitTranslations(language);
         BackendLocalizationsDelegate delegate(*config, storage->permanent.path());
         BackendLocalizations::setCurrent(co_await delegate.load(language));
 
