@@ -6,7 +6,7 @@ import Abrinak
 Image {
     property real logoHeight: 90
     property bool onDark: false
-    readonly property bool lightVariant: onDark || App.preferences.themeModeName === "dark"
+    readonly property bool lightVariant: onDark || (App.preferences !== null && App.preferences.themeModeName === "dark")
 
     source: lightVariant ? "qrc:/assets/logos/logo-light.png" : "qrc:/assets/logos/logo-dark.png"
     height: logoHeight

@@ -9,7 +9,10 @@ Page {
     objectName: "ForgotPasswordScreen"
     background: Rectangle { color: Theme.background }
 
-    ForgotPasswordState { id: form }
+    ForgotPasswordState {
+        id: form
+        objectName: "formState"
+    }
 
     AuthScreenWrapper {
         anchors.fill: parent

@@ -10,7 +10,10 @@ Page {
     objectName: "LoginScreen"
     background: Rectangle { color: Theme.background }
 
-    LoginFormState { id: form }
+    LoginFormState {
+        id: form
+        objectName: "formState"
+    }
 
     AuthScreenWrapper {
         anchors.fill: parent

@@ -12,6 +12,7 @@ Page {
 
     OtpVerifyState {
         id: form
+        objectName: "formState"
         arguments: page.routeArguments
     }
 

@@ -9,7 +9,10 @@ Page {
     objectName: "RegisterScreen"
     background: Rectangle { color: Theme.background }
 
-    RegisterFormState { id: form }
+    RegisterFormState {
+        id: form
+        objectName: "formState"
+    }
 
     AuthScreenWrapper {
         anchors.fill: parent
