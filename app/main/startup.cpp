@@ -8,6 +8,7 @@
 #include "core/navigator.h"
 #include "core/preference_state.h"
 #include "core/registry.h"
+#include "drive/drive_objects.h"
 #include "main/app_facade.h"
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
@@ -175,6 +176,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         registry.provide<AuthState>(auth);
         registry.provide<PreferenceState>(preferences);
         registerTransferObjects();
+        registerDriveObjects(storedUser);
 
         // Language: the system's languages matched against the backend's locales.
         const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());

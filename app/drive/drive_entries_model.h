@@ -1,0 +1,79 @@
+#pragma once
+// The listed entries as a list model over the drive state's ids: rows read their
+// entry from the cache when a view asks, so views stay lazy with many rows. The
+// state hands over its structural changes when it notifies; a change to one
+// entry or to its selection updates that row only.
+#include "drive/file_entry.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <functional>
+
+class EntryCache;
+class OfflinedEntries;
+
+class DriveEntriesModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        TypeRole,
+        IsFolderRole,
+        FileSizeRole,
+        SizeTextRole,
+        ExtensionRole,
+        MimeRole,
+        UpdatedAtRole,
+        CreatedAtRole,
+        DeletedAtRole,
+        IsStarredRole,
+        IsSelectedRole,
+        IsOfflinedRole,
+        ThumbnailRole,
+        UrlRole,
+        HashRole,
+        PermissionsRole,
+        UsersRole,
+        EntryRole,
+    };
+
+    /// One structural change of the id list.
+    struct Change
+    {
+        enum Kind { reset, insert, remove };
+        Kind kind = reset;
+        /// insert: the row of the first inserted id.
+        int position = 0;
+        /// insert: the inserted ids in order.
+        QList<qint64> ids;
+        /// remove: the removed rows, ascending, as they were before the change.
+        QList<int> rows;
+    };
+
+    /// `isSelected` answers the selection role; the offline store may be null.
+    DriveEntriesModel(EntryCache *cache, OfflinedEntries *offlinedEntries, std::function<bool(qint64)> isSelected,
+                      QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    /// Replays the changes, then takes `ids` (the state's list, equal to the result).
+    void apply(const QList<Change> &changes, const QList<qint64> &ids);
+    void entriesChanged(const QList<qint64> &ids);
+    /// The selection of these ids changed; `all` covers every row.
+    void selectionChanged(const QList<qint64> &ids, bool all);
+
+    Q_INVOKABLE [[nodiscard]] qint64 idAt(int row) const;
+    [[nodiscard]] const QList<qint64> &ids() const { return _ids; }
+
+private:
+    void rowsOf(qint64 id, const std::function<void(int)> &f) const;
+
+    EntryCache *_cache;
+    OfflinedEntries *_offlinedEntries;
+    std::function<bool(qint64)> _isSelected;
+    QList<qint64> _ids;
+};

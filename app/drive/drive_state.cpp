@@ -1,0 +1,376 @@
+#include "drive/drive_state.h"
+
+#include "drive/drive_log.h"
+#include "drive/entry_cache.h"
+#include "drive/file_entries_api.h"
+#include "drive/offlined_entries.h"
+#include "transfers/transfer_queue.h"
+
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcDrive, "abrinak.drive")
+
+DriveState::DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *offlinedEntries,
+                       TransferQueue *transferQueue, QObject *parent)
+    : QObject(parent)
+    , _api(api)
+    , _cache(cache)
+    , _offlinedEntries(offlinedEntries)
+    , _transferQueue(transferQueue)
+    , _scrollController(new DriveScrollController(this))
+    , _model(new DriveEntriesModel(cache, offlinedEntries, [this](qint64 id) { return isSelected(id); }, this))
+{
+    _bindToScrollController();
+    _activePage = std::make_shared<RootFolderPage>();
+    _startLoad(1);
+    if (_transferQueue) {
+        _transferQueueSub = connect(_transferQueue, &TransferQueue::uploadCompleted, this,
+                                    [this](const FileEntryPtr &entry) { _onUploadCompleted(entry); });
+    }
+}
+
+DriveState::~DriveState()
+{
+    dispose();
+}
+
+void DriveState::dispose()
+{
+    disconnect(_transferQueueSub);
+    if (_cancelToken && !_cancelToken->isCancelled())
+        _cancelToken->cancel();
+    _cancelToken.reset();
+    disconnect(_scrollController, nullptr, this, nullptr);
+}
+
+void DriveState::notify()
+{
+    if (!_pendingChanges.isEmpty()) {
+        const QList<DriveEntriesModel::Change> changes = std::move(_pendingChanges);
+        _pendingChanges.clear();
+        _model->apply(changes, _entryIds);
+    }
+    if (!_pendingEntryChanges.isEmpty()) {
+        const QList<qint64> ids = std::move(_pendingEntryChanges);
+        _pendingEntryChanges.clear();
+        _model->entriesChanged(ids);
+    }
+    if (_selectionAll || !_pendingSelectionIds.isEmpty()) {
+        _model->selectionChanged(_pendingSelectionIds, _selectionAll);
+        _pendingSelectionIds.clear();
+        _selectionAll = false;
+    }
+    Q_EMIT changed();
+}
+
+void DriveState::_setEntryIds(QList<qint64> ids, DriveEntriesModel::Change change)
+{
+    _entryIds = std::move(ids);
+    // After a reset the rest of the log is moot; the model takes the final list.
+    if (change.kind == DriveEntriesModel::Change::reset)
+        _pendingChanges.clear();
+    _pendingChanges.append(std::move(change));
+}
+
+QVariantList DriveState::selectedEntryIdsVariant() const
+{
+    QVariantList out;
+    out.reserve(_selectedEntryIds.size());
+    for (qint64 id : _selectedEntryIds)
+        out.append(QVariant::fromValue(id));
+    return out;
+}
+
+// ---- Pages and loading ----
+
+void DriveState::openPage(FilePagePtr page)
+{
+    if (!page || (_activePage && page->hash() == _activePage->hash()))
+        return;
+    clearEntries();
+    scrollTo();
+    _activePage = std::move(page);
+    _setSelection({}, {}, true);
+    _startLoad(1);
+}
+
+void DriveState::clearEntries()
+{
+    _pagination = ListingPagination();
+    _setEntryIds({}, {DriveEntriesModel::Change::reset, 0, {}, {}});
+}
+
+void DriveState::scrollTo()
+{
+    _scrollController->jumpTo(0);
+}
+
+void DriveState::_startLoad(int n)
+{
+    _runLoad(n);
+}
+
+QCoro::Task<> DriveState::_runLoad(int n)
+{
+    QPointer<DriveState> self(this);
+    try {
+        co_await loadEntries(n);
+    } catch (const std::exception &e) {
+        qCWarning(lcDrive) << "listing could not be read:" << e.what();
+        if (self) {
+            _isLoading = false;
+            notify();
+            Q_EMIT loadFailed(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+QCoro::Task<> DriveState::loadEntries(int n)
+{
+    QPointer<DriveState> self(this);
+    _isLoading = true;
+    if (_cancelToken && !_cancelToken->isCancelled())
+        _cancelToken->cancel();
+    const CancelTokenPtr token = std::make_shared<CancelToken>();
+    _cancelToken = token;
+    const FilePagePtr page = _activePage;
+    const Json q = page->getQueryParams(n);
+
+    std::optional<QString> response;
+    std::optional<BackendError> failure;
+    if (!q.contains("skipLoadFromBackend")) {
+        try {
+            response = co_await _api->loadEntries(q, token);
+        } catch (const BackendError &e) {
+            failure = e;
+        }
+        if (!self)
+            co_return;
+        // A reply that slipped through after a newer load replaced this one.
+        if (!failure && token->isCancelled()) {
+            failure = BackendError();
+            failure->isCancel = true;
+        }
+        if (!failure && _cancelToken == token)
+            _cancelToken.reset();
+    }
+
+    if (!failure) {
+        if (response)
+            _cache->cacheResponse(*response, q);
+        _handleRawLoadedEntriesResponse(response);
+        co_return;
+    }
+
+    const BackendError &e = *failure;
+    // A superseded load never touches the state; the newer load owns it. (Checked
+    // before the offline fallback so that a cancelled offline page load does not
+    // append the store's rows next to the newer load's.)
+    if (e.isCancel)
+        co_return;
+    if (dynamic_cast<OfflinedPage *>(page.get()) && _offlinedEntries) {
+        const Json map = co_await _offlinedEntries->loadEntries(n, q);
+        if (!self || _cancelToken != token)
+            co_return;
+        _cancelToken.reset();
+        _handleLoadEntriesResponse(map);
+        co_return;
+    }
+    if (e.noInternet) {
+        const std::optional<QString> saved = co_await _cache->getResponse(q);
+        if (!self)
+            co_return;
+        if (saved) {
+            if (_cancelToken == token)
+                _cancelToken.reset();
+            _handleRawLoadedEntriesResponse(saved);
+            co_return;
+        }
+    }
+    _lastError = e;
+    _isLoading = false;
+    if (_cancelToken == token)
+        _cancelToken.reset();
+    notify();
+}
+
+void DriveState::_handleRawLoadedEntriesResponse(const std::optional<QString> &response)
+{
+    std::optional<Json> map;
+    if (response) {
+        try {
+            map = parseJson(response->toUtf8());
+        } catch (const std::exception &) {
+            map.reset();
+        }
+    }
+    _handleLoadEntriesResponse(map);
+}
+
+void DriveState::_handleLoadEntriesResponse(const std::optional<Json> &map)
+{
+    _pagination = ListingPagination::of(map ? Pagination::fromJson(*map) : Pagination::empty());
+    QList<qint64> ids = _entryIds;
+    DriveEntriesModel::Change change{DriveEntriesModel::Change::insert, int(ids.size()), {}, {}};
+    if (map && map->is_object()) {
+        if (auto data = map->find("data"); data != map->end() && data->is_array()) {
+            change.ids.reserve(qsizetype(data->size()));
+            for (const Json &item : *data) {
+                auto entry = std::make_shared<FileEntry>(FileEntry::fromJson(item));
+                const qint64 id = entry->id;
+                _cache->set(id, std::move(entry));
+                ids.append(id);
+                change.ids.append(id);
+            }
+        }
+    }
+    _setEntryIds(std::move(ids), std::move(change));
+    _lastError.reset();
+    _isLoading = false;
+    notify();
+}
+
+QCoro::Task<> DriveState::reloadEntries()
+{
+    deselectAll();
+    scrollTo();
+    clearEntries();
+    co_await loadEntries(1);
+}
+
+QCoro::Task<> DriveState::_reload()
+{
+    QPointer<DriveState> self(this);
+    try {
+        co_await reloadEntries();
+    } catch (const std::exception &e) {
+        qCWarning(lcDrive) << "listing could not be read:" << e.what();
+        if (self) {
+            _isLoading = false;
+            notify();
+            Q_EMIT loadFailed(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void DriveState::_bindToScrollController()
+{
+    connect(_scrollController, &DriveScrollController::scrolled, this, [this] {
+        if (!_scrollController->hasClients() || !_scrollController->isScrollingTowardsEnd())
+            return;
+        if (!(_scrollController->offset() > 0.9 * _scrollController->maxScrollExtent()))
+            return;
+        if (_isLoading || _lastError)
+            return;
+        if (_pagination.currentPage && _pagination.lastPage && *_pagination.currentPage < *_pagination.lastPage)
+            _startLoad(int(*_pagination.currentPage + 1));
+    });
+}
+
+void DriveState::setSearchFilter(const QString &key, const std::optional<QString> &value, bool reload)
+{
+    Json &params = _activePage->staticQueryParams;
+    const std::string k = key.toStdString();
+    const Json wanted = value ? Json(value->toStdString()) : Json(nullptr);
+    const Json current = params.contains(k) ? params[k] : Json(nullptr);
+    if (current == wanted)
+        return;
+    params[k] = wanted;
+    if (reload)
+        _reload();
+    notify();
+}
+
+// ---- Selection ----
+
+void DriveState::_setSelection(QList<qint64> ids, QList<qint64> changedIds, bool all)
+{
+    if (all) {
+        _selectionAll = true;
+    } else {
+        _pendingSelectionIds.append(changedIds);
+    }
+    _selectedEntryIds = std::move(ids);
+    _selectedSet = QSet<qint64>(_selectedEntryIds.begin(), _selectedEntryIds.end());
+}
+
+void DriveState::selectAll()
+{
+    _setSelection(_entryIds, {}, true);
+    notify();
+}
+
+void DriveState::deselectAll()
+{
+    const QList<qint64> previous = _selectedEntryIds;
+    _setSelection({}, previous, false);
+    notify();
+}
+
+void DriveState::toggleEntry(const FileEntry &entry)
+{
+    toggleEntryId(entry.id);
+}
+
+void DriveState::toggleEntryId(qint64 id)
+{
+    QList<qint64> ids = _selectedEntryIds;
+    if (ids.contains(id))
+        ids.removeAll(id);
+    else
+        ids.append(id);
+    _setSelection(std::move(ids), {id}, false);
+    notify();
+}
+
+// ---- For QML screens ----
+
+void DriveState::openPageOfKind(const QString &kind)
+{
+    FilePagePtr page;
+    if (kind == QLatin1String("root"))
+        page = std::make_shared<RootFolderPage>();
+    else if (kind == QLatin1String("recent"))
+        page = std::make_shared<RecentPage>();
+    else if (kind == QLatin1String("shares"))
+        page = std::make_shared<SharesPage>();
+    else if (kind == QLatin1String("starred"))
+        page = std::make_shared<StarredPage>();
+    else if (kind == QLatin1String("trash"))
+        page = std::make_shared<TrashPage>();
+    else if (kind == QLatin1String("offlined"))
+        page = std::make_shared<OfflinedPage>(_offlinedEntries);
+    else if (kind == QLatin1String("search"))
+        page = std::make_shared<SearchPage>();
+    if (page)
+        openPage(std::move(page));
+    else
+        qCWarning(lcDrive) << "no page of kind" << kind;
+}
+
+bool DriveState::openFolderPage(qint64 folderId)
+{
+    const FileEntryPtr folder = _cache->get(folderId);
+    if (!folder || !folder->isFolder())
+        return false;
+    openPage(std::make_shared<FolderPage>(folder));
+    return true;
+}
+
+void DriveState::reload()
+{
+    _reload();
+}
+
+void DriveState::loadNextPage()
+{
+    if (_isLoading)
+        return;
+    _startLoad(int(_pagination.currentPage.value_or(0) + 1));
+}
+
+void DriveState::setSearchFilterValue(const QString &key, const QVariant &value, bool reload)
+{
+    const QString text = value.isNull() || !value.isValid() ? QString() : value.toString();
+    setSearchFilter(key, text.isEmpty() ? std::nullopt : std::optional<QString>(text), reload);
+}

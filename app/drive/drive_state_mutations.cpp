@@ -1,0 +1,222 @@
+// The drive state's mutations: each updates the listing in place.
+#include "drive/drive_state.h"
+
+#include "core/dialogs.h"
+#include "core/localization.h"
+#include "drive/entry_cache.h"
+#include "drive/file_entries_api.h"
+#include "transfers/file_upload.h"
+#include "transfers/transfer_queue.h"
+
+#include <QPointer>
+
+std::optional<QString> DriveState::_activeFolderId() const
+{
+    const Json &params = _activePage->staticQueryParams;
+    auto it = params.find("folderId");
+    if (it == params.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+void DriveState::addEntries(const QList<FileEntryPtr> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    QList<qint64> ids = _entryIds;
+    int k = 0;
+    for (qint64 id : std::as_const(ids)) {
+        const FileEntryPtr e = _cache->get(id);
+        if (e && e->isFolder())
+            ++k;
+    }
+    DriveEntriesModel::Change change{DriveEntriesModel::Change::insert, k, {}, {}};
+    for (const FileEntryPtr &e : entries) {
+        _cache->set(e->id, e);
+        ids.insert(k, e->id);
+        change.ids.prepend(e->id);
+    }
+    _setEntryIds(std::move(ids), std::move(change));
+}
+
+void DriveState::removeEntries(const QList<qint64> &ids, bool notify_)
+{
+    const QSet<qint64> gone(ids.begin(), ids.end());
+    QList<qint64> kept;
+    kept.reserve(_entryIds.size());
+    DriveEntriesModel::Change change{DriveEntriesModel::Change::remove, 0, {}, {}};
+    for (qsizetype i = 0; i < _entryIds.size(); ++i) {
+        if (gone.contains(_entryIds.at(i)))
+            change.rows.append(int(i));
+        else
+            kept.append(_entryIds.at(i));
+    }
+    _setEntryIds(std::move(kept), std::move(change));
+    _pagination.total = std::max<qint64>(0, _pagination.total.value_or(0) - ids.size());
+    if (notify_)
+        notify();
+}
+
+QCoro::Task<FileEntryPtr> DriveState::createFolder(QString name)
+{
+    QPointer<DriveState> self(this);
+    auto folder = std::make_shared<FileEntry>(co_await _api->createFolder(name, _activeFolderId()));
+    if (self) {
+        addEntries({folder});
+        notify();
+    }
+    co_return folder;
+}
+
+QCoro::Task<FileEntryPtr> DriveState::renameFile(FileEntryPtr entry, QString name)
+{
+    QPointer<DriveState> self(this);
+    auto renamed = std::make_shared<FileEntry>(co_await _api->renameFile(entry->id, name));
+    if (!self)
+        co_return renamed;
+    const FileEntryPtr cached = _cache->get(renamed->id);
+    if (!cached)
+        co_return renamed;
+    cached->name = name;
+    _cache->set(cached->id, cached);
+    _pendingEntryChanges.append(cached->id);
+    notify();
+    co_return cached;
+}
+
+QCoro::Task<QList<FileEntryPtr>> DriveState::moveOrCopyEntries(QList<FileEntryPtr> entries,
+                                                               std::optional<qint64> destination, EntryMoveType type)
+{
+    QPointer<DriveState> self(this);
+    QList<qint64> ids;
+    for (const FileEntryPtr &e : entries)
+        ids.append(e->id);
+    const QList<FileEntry> result = co_await _api->moveOrCopyEntries(ids, destination, type);
+    QList<FileEntryPtr> out;
+    for (const FileEntry &e : result)
+        out.append(std::make_shared<FileEntry>(e));
+    if (!self)
+        co_return out;
+    if (type == EntryMoveType::move)
+        removeEntries(ids);
+    else
+        addEntries(out);
+    notify();
+    co_return out;
+}
+
+QCoro::Task<> DriveState::deleteEntries(QList<qint64> ids, bool deleteForever)
+{
+    QPointer<DriveState> self(this);
+    const std::optional<bool> confirmed = co_await Dialogs::instance()->showConfirmationDialog(
+        QStringLiteral("حذف"), QStringLiteral("آیا شما مطمین هستید که میخواهید این فایل را پاک کنید؟"),
+        QStringLiteral("حذف"));
+    if (!self || confirmed != true)
+        co_return;
+    LoadingDialog::instance()->show(false, trans(QStringLiteral("در حال حذف")));
+    std::exception_ptr failure;
+    try {
+        co_await _api->deleteFiles(ids, deleteForever);
+        if (self)
+            removeEntries(ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    LoadingDialog::instance()->hide();
+    if (self)
+        notify();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DriveState::restoreEntries(QList<qint64> ids)
+{
+    QPointer<DriveState> self(this);
+    LoadingDialog::instance()->show(false, trans(QStringLiteral("درحال بازگردانی")));
+    std::exception_ptr failure;
+    try {
+        co_await _api->restoreEntries(ids);
+        if (self)
+            removeEntries(ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    LoadingDialog::instance()->hide();
+    if (self)
+        notify();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DriveState::addToStarred(QList<qint64> ids)
+{
+    QPointer<DriveState> self(this);
+    co_await _api->addToStarred(ids);
+    if (!self)
+        co_return;
+    for (qint64 id : std::as_const(ids)) {
+        if (const FileEntryPtr e = _cache->get(id)) {
+            e->addToStarred();
+            _pendingEntryChanges.append(id);
+        }
+    }
+    notify();
+}
+
+QCoro::Task<> DriveState::removeFromStarred(QList<qint64> ids)
+{
+    QPointer<DriveState> self(this);
+    co_await _api->removeFromStarred(ids);
+    if (!self)
+        co_return;
+    for (qint64 id : std::as_const(ids)) {
+        if (const FileEntryPtr e = _cache->get(id)) {
+            e->removeFromStarred();
+            _pendingEntryChanges.append(id);
+        }
+    }
+    notify();
+}
+
+QCoro::Task<QList<FileEntryUser>> DriveState::unshare(qint64 entryId, qint64 personId)
+{
+    QPointer<DriveState> self(this);
+    const QList<FileEntryUser> users = co_await _api->removeUser(entryId, personId);
+    if (!self)
+        co_return users;
+    if (dynamic_cast<SharesPage *>(_activePage.get()))
+        removeEntries({entryId});
+    co_return updateEntryUsers({entryId}, users);
+}
+
+QList<FileEntryUser> DriveState::updateEntryUsers(const QList<qint64> &ids, const QList<FileEntryUser> &users)
+{
+    for (qint64 id : ids) {
+        if (const FileEntryPtr e = _cache->get(id)) {
+            e->users = users;
+            _pendingEntryChanges.append(id);
+        }
+    }
+    notify();
+    return users;
+}
+
+void DriveState::uploadFiles(const QStringList &paths)
+{
+    if (!_transferQueue)
+        return;
+    const std::optional<QString> parent = _activeFolderId();
+    for (const QString &path : paths)
+        _transferQueue->addUpload(FileUpload(path, parent));
+}
+
+void DriveState::_onUploadCompleted(const FileEntryPtr &entry)
+{
+    if (!entry)
+        return;
+    if (!dynamic_cast<RootFolderPage *>(_activePage.get()) && !dynamic_cast<FolderPage *>(_activePage.get()))
+        return;
+    entry->permissions = {EntryPermission::download, EntryPermission::update, EntryPermission::delete_};
+    addEntries({entry});
+    notify();
+}

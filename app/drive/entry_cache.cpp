@@ -1,0 +1,55 @@
+#include "drive/entry_cache.h"
+
+#include "drive/drive_log.h"
+
+#include <QCryptographicHash>
+
+EntryCache::EntryCache(const LocalStorage &localStorage, User user)
+    : _storage(localStorage.temporary.scopedToUser(user.id.value_or(0)))
+    , _user(std::move(user))
+{
+}
+
+FileEntryPtr EntryCache::set(qint64 id, FileEntryPtr entry)
+{
+    _entries.insert(id, entry);
+    return entry;
+}
+
+static QString renderValue(const Json &v)
+{
+    if (v.is_null())
+        return QStringLiteral("null");
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    return QString::fromUtf8(dumpJson(v));
+}
+
+QString EntryCache::_responseCacheKey(const Json &query)
+{
+    QString text = QStringLiteral("{");
+    bool first = true;
+    for (auto it = query.begin(); it != query.end(); ++it) {
+        if (!first)
+            text += QStringLiteral(", ");
+        first = false;
+        text += QString::fromStdString(it.key()) + QStringLiteral(": ") + renderValue(it.value());
+    }
+    text += QLatin1Char('}');
+    text.remove(QLatin1Char(' '));
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+void EntryCache::cacheResponse(const QString &response, const Json &query)
+{
+    try {
+        _storage.put(_responseCacheKey(query), response);
+    } catch (const std::exception &e) {
+        qCInfo(lcDrive) << "listing response not saved:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<QString>> EntryCache::getResponse(Json query) const
+{
+    co_return _storage.get(_responseCacheKey(query));
+}

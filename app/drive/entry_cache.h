@@ -1,0 +1,37 @@
+#pragma once
+// Every entry the app has seen, by id, in memory; and the raw text of every
+// listing response on disk, keyed by a digest of its query, for offline use.
+#include "core/json.h"
+#include "core/local_storage.h"
+#include "auth/user.h"
+#include "drive/file_entry.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <optional>
+
+class EntryCache
+{
+public:
+    /// Saved responses go to the temporary store's folder of `user`.
+    EntryCache(const LocalStorage &localStorage, User user);
+
+    [[nodiscard]] FileEntryPtr get(qint64 id) const { return _entries.value(id); }
+    FileEntryPtr set(qint64 id, FileEntryPtr entry);
+    [[nodiscard]] qsizetype size() const { return _entries.size(); }
+
+    /// Starts writing the text under the query's key; failures are not reported.
+    void cacheResponse(const QString &response, const Json &query);
+    /// The saved text for the query, or none.
+    QCoro::Task<std::optional<QString>> getResponse(Json query) const;
+    [[nodiscard]] static QString _responseCacheKey(const Json &query);
+
+    [[nodiscard]] const LocalStorageAdapter &storage() const { return _storage; }
+    [[nodiscard]] const User &user() const { return _user; }
+
+private:
+    QHash<qint64, FileEntryPtr> _entries;
+    LocalStorageAdapter _storage;
+    User _user;
+};

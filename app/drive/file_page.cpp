@@ -1,0 +1,127 @@
+#include "drive/file_page.h"
+
+#include "drive/offlined_entries.h"
+
+using A = DriveContextAction;
+
+const QList<DriveContextAction> FilePage::defaultContextActions = {
+    A::preview, A::manageUsers, A::shareableLink, A::toggleStarred, A::toggleOfflined,
+    A::rename,  A::move,        A::download,      A::delete_,
+};
+
+static const QString folderImage = QStringLiteral("folder-file-custom.svg");
+static const QString folderTitle = QStringLiteral("فولدر خالی است");
+static const QString folderSubtitle = QStringLiteral("روی + کلیک کنید تا فایل اضافه کنید");
+
+static Json flag(const char *key)
+{
+    Json j = Json::object();
+    j[key] = "true";
+    return j;
+}
+
+FilePage::FilePage(Texts texts, Json params, FileEntryPtr folder, QList<DriveContextAction> contextActions)
+    : staticQueryParams(std::move(params))
+    , _name(std::move(texts.name))
+    , _hash(std::move(texts.hash))
+    , _noResultsImage(std::move(texts.noResultsImage))
+    , _noResultsTitle(std::move(texts.noResultsTitle))
+    , _noResultsSubtitle(std::move(texts.noResultsSubtitle))
+    , _folder(std::move(folder))
+    , _contextActions(std::move(contextActions))
+{
+    if (!staticQueryParams.is_object())
+        staticQueryParams = Json::object();
+    if (_folder)
+        staticQueryParams["folderId"] = QString::number(_folder->id).toStdString();
+}
+
+QString FilePage::noResultsImageUrl() const
+{
+    return QStringLiteral("qrc:/assets/icons/") + _noResultsImage;
+}
+
+Json FilePage::getQueryParams(int n) const
+{
+    Json q = Json::object();
+    q["orderBy"] = sortColumn;
+    q["page"] = std::to_string(n);
+    q["orderDir"] = sortDirection;
+    q["perPage"] = std::to_string(perPage);
+    // A static key named like one above replaces its value in place.
+    for (auto it = staticQueryParams.begin(); it != staticQueryParams.end(); ++it)
+        q[it.key()] = it.value();
+    return q;
+}
+
+RootFolderPage::RootFolderPage()
+    : FilePage({QStringLiteral("root"), QStringLiteral("فایل ها"), folderImage, folderTitle, folderSubtitle})
+{
+}
+
+FolderPage::FolderPage(FileEntryPtr folder)
+    : FilePage({folder->hash, folder->name, folderImage, folderTitle, folderSubtitle}, Json::object(), folder)
+{
+}
+
+RecentPage::RecentPage()
+    : FilePage({QStringLiteral("recent"), QStringLiteral("اخیرا"), QStringLiteral("recent-custom.svg"),
+                QStringLiteral("هیچ فایل اخیری یافت نشد"), QStringLiteral("شما تا کنون هیچ فایلی آپلود نکردید.")},
+               flag("recentOnly"))
+{
+}
+
+SharesPage::SharesPage()
+    : FilePage({QStringLiteral("shares"), QStringLiteral("اشتراک گذاری ها"), QStringLiteral("share-custom.svg"),
+                QStringLiteral("با من به اشتراک بگذار"),
+                QStringLiteral("فایل ها و پوشه هایی که دیگران با شما به اشتراک گذاشته اند")},
+               flag("sharedOnly"), {},
+               {A::preview, A::manageUsers, A::shareableLink, A::rename, A::copyToOwnDrive, A::download, A::unshare})
+{
+}
+
+StarredPage::StarredPage()
+    : FilePage({QStringLiteral("starred"), QStringLiteral("ستاره شده"), QStringLiteral("add-star-custom.svg"),
+                QStringLiteral("هیچ فایل ستاره داری یافت نشد."),
+                QStringLiteral("به فایل های مورد علاقه ستاره اضافه کنید تا به راحتی آن ها را پیدا کنید")},
+               flag("starredOnly"))
+{
+}
+
+TrashPage::TrashPage()
+    : FilePage({QStringLiteral("trash"), QStringLiteral("زباله دان"), QStringLiteral("trash-custom.svg"),
+                QStringLiteral("زباله دان خالی است"), QStringLiteral("هیچ فایل و یا پوشه ایی در زباله دان نیست")},
+               flag("deletedOnly"), {}, {A::restore, A::deleteForever})
+{
+}
+
+OfflinedPage::OfflinedPage(OfflinedEntries *offlinedEntries)
+    : FilePage({QStringLiteral("offlined"), QStringLiteral("آفلاین"), QStringLiteral("add-star-custom.svg"),
+                QStringLiteral("شما هیچ فایل و فولدر آفلاینی نداره"),
+                QStringLiteral("فایل یا فولدر را آفلاین کنید تا بدون اینترنت آن ها را مشاهده کنید.")})
+    , _offlinedEntries(offlinedEntries)
+{
+}
+
+Json OfflinedPage::getQueryParams(int n) const
+{
+    Json q = FilePage::getQueryParams(n);
+    const int p = std::stoi(q.value("perPage", std::string("25")));
+    const QList<qint64> ids = _offlinedEntries ? _offlinedEntries->offlinedEntryIds() : QList<qint64>();
+    const qsizetype start = qsizetype(p) * (n - 1);
+    const qsizetype end = std::min<qsizetype>(ids.size(), qsizetype(p) * n);
+    QStringList slice;
+    for (qsizetype i = std::max<qsizetype>(0, start); i < end; ++i)
+        slice.append(QString::number(ids.at(i)));
+    if (!slice.isEmpty())
+        q["entryIds"] = slice.join(QLatin1Char(',')).toStdString();
+    else
+        q["skipLoadFromBackend"] = "true";
+    return q;
+}
+
+SearchPage::SearchPage()
+    : FilePage({QStringLiteral("search"), QStringLiteral("نتایج جستجو"), QStringLiteral("search-custom.svg"),
+                QStringLiteral("هیچ آیتم مرتبطی یافت نشد."), QStringLiteral("با یک کلمه دیگری جستجو نمایید.")})
+{
+}

@@ -1,0 +1,146 @@
+#pragma once
+// What a listing is: its title, identity, the fixed query that selects it on the
+// backend, its empty-state texts and image, and the actions its entries offer.
+#include "core/json.h"
+#include "drive/drive_context_action.h"
+#include "drive/file_entry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "drive/offlined_entries.h"
+
+class FilePage : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString hash READ hash CONSTANT)
+    Q_PROPERTY(QString kind READ kind CONSTANT)
+    /// File name under "assets/icons/".
+    Q_PROPERTY(QString noResultsImage READ noResultsImage CONSTANT)
+    Q_PROPERTY(QString noResultsImageUrl READ noResultsImageUrl CONSTANT)
+    Q_PROPERTY(QString noResultsTitle READ noResultsTitle CONSTANT)
+    Q_PROPERTY(QString noResultsSubtitle READ noResultsSubtitle CONSTANT)
+    Q_PROPERTY(QStringList contextActionNames READ contextActionNames CONSTANT)
+    Q_PROPERTY(bool hasFolder READ hasFolder CONSTANT)
+    Q_PROPERTY(qint64 folderId READ folderId CONSTANT)
+public:
+    static constexpr const char *sortColumn = "updatedAt";
+    static constexpr const char *sortDirection = "desc";
+    static constexpr int perPage = 25;
+    static const QList<DriveContextAction> defaultContextActions;
+
+    [[nodiscard]] virtual QString kind() const = 0;
+    [[nodiscard]] const QString &name() const { return _name; }
+    [[nodiscard]] const QString &hash() const { return _hash; }
+    [[nodiscard]] const QString &noResultsImage() const { return _noResultsImage; }
+    [[nodiscard]] QString noResultsImageUrl() const;
+    [[nodiscard]] const QString &noResultsTitle() const { return _noResultsTitle; }
+    [[nodiscard]] const QString &noResultsSubtitle() const { return _noResultsSubtitle; }
+    [[nodiscard]] const QList<DriveContextAction> &contextActions() const { return _contextActions; }
+    [[nodiscard]] QStringList contextActionNames() const { return driveContextActionNames(_contextActions); }
+    [[nodiscard]] const FileEntryPtr &folder() const { return _folder; }
+    [[nodiscard]] bool hasFolder() const { return bool(_folder); }
+    [[nodiscard]] qint64 folderId() const { return _folder ? _folder->id : 0; }
+
+    /// Fixed query parameters, text or null; search filters are set here too.
+    Json staticQueryParams = Json::object();
+
+    /// The listing query of page `n`, in insertion order.
+    [[nodiscard]] virtual Json getQueryParams(int n) const;
+
+protected:
+    struct Texts
+    {
+        QString hash;
+        QString name;
+        QString noResultsImage;
+        QString noResultsTitle;
+        QString noResultsSubtitle;
+    };
+    FilePage(Texts texts, Json staticQueryParams = Json::object(), FileEntryPtr folder = {},
+             QList<DriveContextAction> contextActions = defaultContextActions);
+
+private:
+    QString _name;
+    QString _hash;
+    QString _noResultsImage;
+    QString _noResultsTitle;
+    QString _noResultsSubtitle;
+    FileEntryPtr _folder;
+    QList<DriveContextAction> _contextActions;
+};
+using FilePagePtr = std::shared_ptr<FilePage>;
+
+class RootFolderPage : public FilePage
+{
+    Q_OBJECT
+public:
+    RootFolderPage();
+    [[nodiscard]] QString kind() const override { return QStringLiteral("root"); }
+};
+
+class FolderPage : public FilePage
+{
+    Q_OBJECT
+public:
+    explicit FolderPage(FileEntryPtr folder);
+    [[nodiscard]] QString kind() const override { return QStringLiteral("folder"); }
+};
+
+class RecentPage : public FilePage
+{
+    Q_OBJECT
+public:
+    RecentPage();
+    [[nodiscard]] QString kind() const override { return QStringLiteral("recent"); }
+};
+
+class SharesPage : public FilePage
+{
+    Q_OBJECT
+public:
+    SharesPage();
+    [[nodiscard]] QString kind() const override { return QStringLiteral("shares"); }
+};
+
+class StarredPage : public FilePage
+{
+    Q_OBJECT
+public:
+    StarredPage();
+    [[nodiscard]] QString kind() const override { return QStringLiteral("starred"); }
+};
+
+class TrashPage : public FilePage
+{
+    Q_OBJECT
+public:
+    TrashPage();
+    [[nodiscard]] QString kind() const override { return QStringLiteral("trash"); }
+};
+
+/// Pages through the offline store's ids: each page asks for its slice of them.
+class OfflinedPage : public FilePage
+{
+    Q_OBJECT
+public:
+    explicit OfflinedPage(OfflinedEntries *offlinedEntries);
+    [[nodiscard]] QString kind() const override { return QStringLiteral("offlined"); }
+    [[nodiscard]] OfflinedEntries *offlinedEntries() const { return _offlinedEntries; }
+    [[nodiscard]] Json getQueryParams(int n) const override;
+
+private:
+    QPointer<OfflinedEntries> _offlinedEntries;
+};
+
+class SearchPage : public FilePage
+{
+    Q_OBJECT
+public:
+    SearchPage();
+    [[nodiscard]] QString kind() const override { return QStringLiteral("search"); }
+};

@@ -1,0 +1,382 @@
+#include "drive/offlined_entries.h"
+
+#include "core/backend_error.h"
+#include "drive/drive_log.h"
+#include "drive/file_entries_api.h"
+#include "drive/named_endpoints.h"
+#include "transfers/transfer_queue.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+const QString OfflinedEntries::createStatement = QStringLiteral(
+    "create table entries ( \n"
+    "  id integer primary key,\n"
+    "  name text not null,\n"
+    "  description text,\n"
+    "  file_name text not null,\n"
+    "  mime text,\n"
+    "  file_size integer,\n"
+    "  parent_id integer,\n"
+    "  password text,\n"
+    "  created_at text,\n"
+    "  updated_at text,\n"
+    "  deleted_at text,\n"
+    "  path text,\n"
+    "  disk_prefix text,\n"
+    "  type text,\n"
+    "  extension text,\n"
+    "  public tinyint unsigned,\n"
+    "  thumbnail tinyint unsigned,\n"
+    "  workspace_id int unsigned,\n"
+    "  hash text not null,\n"
+    "  url text,\n"
+    "  users text,\n"
+    "  tags text,\n"
+    "  permissions text,\n"
+    "  download_fingerprint text\n"
+    ")\n");
+
+static const QString table = QStringLiteral("entries");
+
+static QVariantList idArguments(const QList<qint64> &ids)
+{
+    QVariantList args;
+    args.reserve(ids.size());
+    for (qint64 id : ids)
+        args.append(QVariant::fromValue(id));
+    return args;
+}
+
+static QString snakeCase(const QString &name)
+{
+    QString out;
+    for (const QChar c : name) {
+        if (c.isUpper()) {
+            out += QLatin1Char('_');
+            out += c.toLower();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+OfflinedEntries::OfflinedEntries(FileEntriesApi *api, TransferQueue *transferQueue, QObject *parent)
+    : QObject(parent)
+    , _api(api)
+    , _transferQueue(transferQueue)
+    , _receivePort(new MessageEndpoint(this))
+{
+    const LocalStorageAdapter &permanent = api->localStorage()->permanent;
+    _database = std::make_unique<SqlDatabase>(permanent.pathOf(QString::fromLatin1(databaseName)), schemaVersion,
+                                              [](SqlDatabase &db, int) { db.execute(createStatement); });
+    _localStorage = permanent.scopedToSubDir(QString::fromLatin1(folderName));
+    for (const Json &id : _query(QStringLiteral("id"))) {
+        _offlinedEntryIds.append(id.get<qint64>());
+        _offlinedSet.insert(id.get<qint64>());
+    }
+    std::sort(_offlinedEntryIds.begin(), _offlinedEntryIds.end());
+    Q_EMIT changed();
+    _registerEndpoint();
+}
+
+OfflinedEntries::~OfflinedEntries()
+{
+    dispose();
+}
+
+void OfflinedEntries::_registerEndpoint()
+{
+    const QString name = QString::fromLatin1(endpointName);
+    NamedEndpoints &endpoints = NamedEndpoints::instance();
+    if (!endpoints.registerEndpointWithName(_receivePort, name)) {
+        endpoints.removeEndpointNameMapping(name);
+        endpoints.registerEndpointWithName(_receivePort, name);
+    }
+    connect(_receivePort, &MessageEndpoint::received, this, [this] { _syncFromEndpoint(); });
+}
+
+QCoro::Task<> OfflinedEntries::_syncFromEndpoint()
+{
+    QPointer<OfflinedEntries> self(this);
+    QString error;
+    try {
+        co_await sync();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        qCWarning(lcDrive) << "offline sync failed:" << error;
+    }
+    if (self)
+        Q_EMIT syncFinished(error);
+}
+
+void OfflinedEntries::dispose()
+{
+    NamedEndpoints &endpoints = NamedEndpoints::instance();
+    const QString name = QString::fromLatin1(endpointName);
+    if (endpoints.lookupEndpointByName(name) == _receivePort)
+        endpoints.removeEndpointNameMapping(name);
+}
+
+QVariantList OfflinedEntries::offlinedEntryIdsVariant() const
+{
+    QVariantList out;
+    out.reserve(_offlinedEntryIds.size());
+    for (qint64 id : _offlinedEntryIds)
+        out.append(QVariant::fromValue(id));
+    return out;
+}
+
+QString OfflinedEntries::localName(const std::optional<QString> &fileName, const std::optional<QString> &extension)
+{
+    QString name = fileName.value_or(QStringLiteral("null")) + QLatin1Char('.') + extension.value_or(QStringLiteral("null"));
+    // Names come from the backend; a separator must not lead out of the folder.
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name.remove(QChar(0));
+    return name;
+}
+
+QString OfflinedEntries::getPath(const FileEntry &entry) const
+{
+    return _localStorage.path() + QLatin1Char('/') + localName(entry.fileName, entry.extension);
+}
+
+bool OfflinedEntries::isFullyDownloaded(const FileEntry &entry) const
+{
+    if (!entry.fileSize)
+        return false;
+    const QFileInfo info(getPath(entry));
+    return info.exists() && info.isFile() && info.size() == *entry.fileSize;
+}
+
+QCoro::Task<QList<FileEntryPtr>> OfflinedEntries::_fetchChildEntries(QList<FileEntryPtr> entries)
+{
+    QStringList folderIds;
+    for (const FileEntryPtr &e : entries) {
+        if (e->isFolder())
+            folderIds.append(QString::number(e->id));
+    }
+    if (folderIds.isEmpty())
+        co_return entries;
+    Json query = Json::object();
+    query["perPage"] = "1000";
+    query["parentIds"] = folderIds.join(QLatin1Char(',')).toStdString();
+    try {
+        const QString text = co_await _api->loadEntries(std::move(query));
+        const Json body = parseJson(text.toUtf8());
+        for (const Json &child : body.at("data"))
+            entries.append(std::make_shared<FileEntry>(FileEntry::fromJson(child)));
+    } catch (const BackendError &e) {
+        qCInfo(lcDrive) << "folder children not fetched for offline use:" << e.message;
+    }
+    co_return entries;
+}
+
+QCoro::Task<> OfflinedEntries::offline(QList<FileEntryPtr> entries)
+{
+    QPointer<OfflinedEntries> self(this);
+    entries = co_await _fetchChildEntries(std::move(entries));
+    if (!self)
+        co_return;
+    QList<FileEntryPtr> kept;
+    QSet<qint64> seen;
+    for (const FileEntryPtr &e : entries) {
+        if (!_offlinedSet.contains(e->id) && !seen.contains(e->id)) {
+            kept.append(e);
+            seen.insert(e->id);
+        }
+    }
+    SqlBatch batch = _database->batch();
+    for (const FileEntryPtr &e : kept) {
+        if (!_transferQueue)
+            break;
+        const std::optional<QString> key =
+            co_await _transferQueue->addDownload(e, getPath(*e), FileTransferType::offline);
+        if (!self)
+            co_return;
+        if (!key || _offlinedSet.contains(e->id))
+            continue;
+        _offlinedEntryIds.append(e->id);
+        _offlinedSet.insert(e->id);
+        Json row = e->toJson(true);
+        row["download_fingerprint"] = key->toStdString();
+        // Overlapping calls may offline the same entry; the newer row wins.
+        batch.insert(table, std::move(row), true);
+    }
+    batch.commit();
+    Q_EMIT changed();
+}
+
+QList<Json> OfflinedEntries::_query(const std::optional<QString> &column,
+                                    const std::optional<QList<qint64>> &parentIds)
+{
+    SqlSelect select;
+    select.table = table;
+    if (column)
+        select.columns = QStringList{*column};
+    if (parentIds) {
+        if (parentIds->isEmpty())
+            return {};
+        select.where = QStringLiteral("parent_id IN (") + SqlDatabase::placeholders(parentIds->size())
+                       + QLatin1Char(')');
+        select.whereArgs = idArguments(*parentIds);
+    }
+    QList<Json> rows = _database->query(select);
+    if (column) {
+        const std::string key = column->toStdString();
+        for (Json &row : rows)
+            row = Json(row[key]);
+    }
+    return rows;
+}
+
+QList<FileEntryPtr> OfflinedEntries::_delete(const QList<FileEntryPtr> &entries)
+{
+    QList<qint64> folderIds;
+    QList<qint64> ids;
+    for (const FileEntryPtr &e : entries) {
+        ids.append(e->id);
+        if (e->isFolder())
+            folderIds.append(e->id);
+    }
+    if (!folderIds.isEmpty()) {
+        for (const Json &id : _query(QStringLiteral("id"), folderIds))
+            ids.append(id.get<qint64>());
+    }
+    if (ids.isEmpty())
+        return {};
+    const QString inList = QStringLiteral("id IN (") + SqlDatabase::placeholders(ids.size()) + QLatin1Char(')');
+    SqlSelect select;
+    select.table = table;
+    select.where = inList;
+    select.whereArgs = idArguments(ids);
+    QList<FileEntryPtr> removed;
+    for (const Json &row : _database->query(select))
+        removed.append(std::make_shared<FileEntry>(FileEntry::fromJson(row)));
+    _database->deleteRows(table, inList, idArguments(ids));
+    return removed;
+}
+
+QCoro::Task<> OfflinedEntries::unoffline(QList<FileEntryPtr> entries)
+{
+    QPointer<OfflinedEntries> self(this);
+    const QList<FileEntryPtr> removed = _delete(entries);
+    QList<QString> keys;
+    for (const FileEntryPtr &e : removed) {
+        _offlinedEntryIds.removeAll(e->id);
+        _offlinedSet.remove(e->id);
+        QFile::remove(getPath(*e));
+        if (e->downloadFingerprint)
+            keys.append(*e->downloadFingerprint);
+    }
+    for (const QString &key : keys) {
+        if (!self || !_transferQueue)
+            break;
+        co_await _transferQueue->cancelTransfer(key);
+    }
+    if (self)
+        Q_EMIT changed();
+}
+
+QCoro::Task<Json> OfflinedEntries::loadEntries(int page, Json query)
+{
+    const int n = std::max(1, page);
+    QString parent = QStringLiteral("null");
+    if (auto it = query.find("parentId"); it != query.end()) {
+        if (it->is_string())
+            parent = QString::fromStdString(it->get<std::string>());
+        else if (it->is_number_integer())
+            parent = QString::number(it->get<qint64>());
+    }
+    QString where;
+    QVariantList args;
+    if (parent == QLatin1String("null")) {
+        where = QStringLiteral("parent_id is null");
+    } else {
+        where = QStringLiteral("parent_id = ?");
+        args.append(parent);
+    }
+    const QString orderBy = snakeCase(jsonString(query, "orderBy", QStringLiteral("updatedAt")));
+    const QString orderDir = jsonString(query, "orderDir", QStringLiteral("desc"));
+
+    SqlSelect select;
+    select.table = table;
+    select.where = where;
+    select.whereArgs = args;
+    select.orderBy = {{orderBy, orderDir}};
+    select.limit = perPage;
+    select.offset = (n - 1) * perPage;
+    const QList<Json> rows = _database->query(select);
+    const qint64 total = _database->count(table, where, args);
+
+    Json data = Json::array();
+    for (const Json &row : rows)
+        data.push_back(row);
+    Json out = Json::object();
+    out["current_page"] = n;
+    out["from"] = (n - 1) * perPage;
+    out["last_page"] = std::max<qint64>(1, (total + perPage - 1) / perPage);
+    out["per_page"] = perPage;
+    out["to"] = (n - 1) * perPage + rows.size();
+    out["total"] = total;
+    out["data"] = std::move(data);
+    co_return out;
+}
+
+QCoro::Task<> OfflinedEntries::sync()
+{
+    QPointer<OfflinedEntries> self(this);
+    QHash<QString, QStringList> localFiles; // base name -> paths
+    QDirIterator it(_localStorage.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isSymLink() || !it.fileInfo().isFile())
+            continue;
+        localFiles[it.fileName()].append(it.filePath());
+    }
+    if (localFiles.isEmpty())
+        co_return;
+    QStringList names = localFiles.keys();
+    names.sort();
+    const QList<EntrySyncInfo> known = co_await _api->getSyncInfo(names);
+    if (!self)
+        co_return;
+    QSet<QString> knownNames;
+    for (const EntrySyncInfo &info : known) {
+        if (info.fileName)
+            knownNames.insert(*info.fileName);
+    }
+    QSet<QString> stale;
+    for (const QString &name : std::as_const(names)) {
+        if (knownNames.contains(name))
+            continue;
+        stale.insert(name);
+        for (const QString &path : localFiles.value(name))
+            QFile::remove(path);
+    }
+    if (stale.isEmpty())
+        co_return;
+    // Rows are matched by the same name their copy is written under.
+    SqlSelect select;
+    select.table = table;
+    select.columns = QStringList{QStringLiteral("id"), QStringLiteral("file_name"), QStringLiteral("extension")};
+    QList<qint64> staleIds;
+    for (const Json &row : _database->query(select)) {
+        const auto text = [&row](const char *key) -> std::optional<QString> {
+            const Json &v = row[key];
+            return v.is_string() ? std::optional<QString>(QString::fromStdString(v.get<std::string>())) : std::nullopt;
+        };
+        if (stale.contains(localName(text("file_name"), text("extension"))))
+            staleIds.append(row["id"].get<qint64>());
+    }
+    if (staleIds.isEmpty())
+        co_return;
+    _database->deleteRows(table, QStringLiteral("id IN (") + SqlDatabase::placeholders(staleIds.size()) + QLatin1Char(')'),
+                          idArguments(staleIds));
+    for (qint64 id : std::as_const(staleIds)) {
+        _offlinedEntryIds.removeAll(id);
+        _offlinedSet.remove(id);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// QML registration of the drive state objects, owned by the registry.
+#include "core/registry.h"
+#include "drive/drive_entries_model.h"
+#include "drive/drive_scroll_controller.h"
+#include "drive/drive_state.h"
+#include "drive/file_page.h"
+#include "drive/offlined_entries.h"
+#include "drive/space_usage_state.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QtQml/qqmlregistration.h>
+
+template<class T>
+T *registryObjectForQml()
+{
+    T *object = Registry::instance().get<T>();
+    if (object)
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+struct DriveStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DriveState)
+    QML_NAMED_ELEMENT(DriveState)
+    QML_SINGLETON
+public:
+    static DriveState *create(QQmlEngine *, QJSEngine *) { return registryObjectForQml<DriveState>(); }
+};
+
+struct OfflinedEntriesForeign
+{
+    Q_GADGET
+    QML_FOREIGN(OfflinedEntries)
+    QML_NAMED_ELEMENT(OfflinedEntries)
+    QML_SINGLETON
+public:
+    static OfflinedEntries *create(QQmlEngine *, QJSEngine *) { return registryObjectForQml<OfflinedEntries>(); }
+};
+
+struct SpaceUsageStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(SpaceUsageState)
+    QML_NAMED_ELEMENT(SpaceUsageState)
+    QML_SINGLETON
+public:
+    static SpaceUsageState *create(QQmlEngine *, QJSEngine *) { return registryObjectForQml<SpaceUsageState>(); }
+};
+
+struct FilePageForeign
+{
+    Q_GADGET
+    QML_FOREIGN(FilePage)
+    QML_NAMED_ELEMENT(FilePage)
+    QML_UNCREATABLE("pages are opened through DriveState")
+};
+
+struct DriveEntriesModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DriveEntriesModel)
+    QML_NAMED_ELEMENT(DriveEntriesModel)
+    QML_UNCREATABLE("DriveState.entries")
+};
+
+struct DriveScrollControllerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DriveScrollController)
+    QML_NAMED_ELEMENT(DriveScrollController)
+    QML_UNCREATABLE("DriveState.scrollController")
+};
