@@ -1,0 +1,57 @@
+#pragma once
+// A rig for the drive tests: the real client, entries API, managers, queue, entry
+// cache, offline store and drive state against the local backend, over storage
+// folders of the test's own.
+#include "core/app_http_client.h"
+#include "core/local_storage.h"
+#include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+#include "drive/file_entries_api.h"
+#include "drive/offlined_entries.h"
+#include "support/test_server.h"
+#include "transfers/download_manager.h"
+#include "transfers/transfer_queue.h"
+#include "transfers/upload_manager.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+struct DriveRig
+{
+    DriveRig();
+    ~DriveRig();
+    /// Starts the server, signs in and makes the queue and entry cache.
+    bool start();
+    /// The offline store over the rig's permanent folder (made on first call).
+    OfflinedEntries *offline();
+    /// A drive state; its constructor starts loading the root.
+    DriveState *makeDriveState();
+
+    /// The listing query of the entries API, as a list of entries.
+    QList<FileEntryPtr> list(Json query);
+    FileEntryPtr createFolder(const QString &name, std::optional<qint64> parent = std::nullopt);
+    /// Uploads a small file with the given name and content; returns the created entry.
+    FileEntryPtr uploadFile(const QString &name, const QByteArray &content, std::optional<qint64> parent = std::nullopt);
+
+    TestServer server;
+    QTemporaryDir storageDir;
+    QTemporaryDir work;
+    LocalStorage storage;
+    std::unique_ptr<AppHttpClient> client;
+    std::unique_ptr<FileEntriesApi> api;
+    std::unique_ptr<DownloadManager> downloads;
+    std::unique_ptr<UploadManager> uploads;
+    std::unique_ptr<TransferQueue> queue;
+    std::unique_ptr<EntryCache> cache;
+    std::unique_ptr<OfflinedEntries> offlinedEntries;
+    std::unique_ptr<DriveState> drive;
+};
+
+/// Spins the event loop until `done` holds or the time runs out.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
+/// Waits until the drive state is not loading.
+bool waitLoaded(DriveState *drive, int timeoutMs = 20000);
+/// An entry JSON with the required keys, for rows made by hand.
+Json entryJson(qint64 id, const QString &name, const QString &type = QStringLiteral("text"),
+               std::optional<qint64> parentId = std::nullopt);

@@ -1,0 +1,254 @@
+// The drive state's listing against the local backend: paging by scrolling,
+// superseded loads, the offline page's id slices, saved responses without
+// internet, and finished uploads.
+#include "drive/support_drive.h"
+#include "support/await.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestDriveState : public QObject
+{
+    Q_OBJECT
+    DriveRig rig;
+    FileEntryPtr paging; // a folder of 60 folders
+    DriveState *drive = nullptr;
+
+    static QStringList idTexts(const QList<qint64> &ids)
+    {
+        QStringList out;
+        for (qint64 id : ids)
+            out.append(QString::number(id));
+        return out;
+    }
+    static Json childQuery(qint64 folderId)
+    {
+        Json q = Json::object();
+        q["folderId"] = QString::number(folderId).toStdString();
+        q["perPage"] = "30";
+        return q;
+    }
+    bool savedFor(const Json &query) const
+    {
+        return rig.cache->storage().exists(EntryCache::_responseCacheKey(query));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rig.start());
+        paging = rig.createFolder(QStringLiteral("paging"));
+        for (int i = 0; i < 60; ++i)
+            rig.createFolder(QStringLiteral("p%1").arg(i), paging->id);
+        drive = rig.makeDriveState();
+        // The constructor starts loading the root at once.
+        QVERIFY(drive->isLoading());
+        QVERIFY(waitLoaded(drive));
+        QVERIFY(drive->hasCurrentPage());
+        QVERIFY(!drive->entryIds().isEmpty());
+        QVERIFY(savedFor(RootFolderPage().getQueryParams(1)));
+    }
+
+    void scrollingPagesToTheLastPage()
+    {
+        rig.cache->set(paging->id, paging);
+        QVERIFY(drive->openFolderPage(paging->id));
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->entryIds().size(), 25);
+        QCOMPARE(drive->lastPage(), 3);
+        DriveEntriesModel *model = drive->entriesModel();
+        QCOMPARE(model->rowCount(), 25);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+        DriveScrollController *sc = drive->scrollController();
+        sc->onScrolled(950, 1000); // no view attached yet
+        QVERIFY(!drive->isLoading());
+        sc->attach();
+        sc->onScrolled(800, 1000); // not past 90 %
+        QVERIFY(!drive->isLoading());
+        sc->onScrolled(950, 1000);
+        QVERIFY(drive->isLoading());
+        sc->onScrolled(990, 1000); // one load at a time
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->currentPage(), 2);
+        QCOMPARE(drive->entryIds().size(), 50);
+
+        sc->onScrolled(1980, 2000);
+        sc->onScrolled(1970, 1980); // moving back up starts nothing
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->currentPage(), 3);
+        sc->onScrolled(2990, 3000); // the last page is in
+        QVERIFY(!drive->isLoading());
+
+        const QList<qint64> ids = drive->entryIds();
+        QCOMPARE(ids.size(), 60);
+        QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), 60);
+        for (qint64 id : ids)
+            QCOMPARE(rig.cache->get(id)->parentId, std::optional<qint64>(paging->id));
+        // Pages are appended to the model, never a reset.
+        QCOMPARE(model->rowCount(), 60);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 25);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 50);
+        QCOMPARE(model->idAt(59), ids.at(59));
+        sc->detach();
+    }
+
+    void openingTheActivePageKeepsListingAndSelection()
+    {
+        const QList<qint64> before = drive->entryIds();
+        drive->toggleEntryId(before.first());
+        QVERIFY(drive->openFolderPage(paging->id));
+        QVERIFY(!drive->isLoading());
+        QCOMPARE(drive->entryIds(), before);
+        QCOMPARE(drive->selectedEntryIds(), QList<qint64>{before.first()});
+        drive->deselectAll();
+    }
+
+    void aCancelledLoadLeavesTheNewerResult()
+    {
+        // The root load in flight is cancelled by opening the folder.
+        drive->openPageOfKind(QStringLiteral("root"));
+        QVERIFY(drive->isLoading());
+        QVERIFY(drive->openFolderPage(paging->id));
+        QVERIFY(waitLoaded(drive));
+        QTest::qWait(100); // let the cancelled request finish its course
+        QCOMPARE(drive->entryIds().size(), 25);
+        for (qint64 id : drive->entryIds())
+            QCOMPARE(rig.cache->get(id)->parentId, std::optional<qint64>(paging->id));
+        QVERIFY(!drive->hasError());
+
+        // Two loads of the same page: only the newer one lands.
+        drive->clearEntries();
+        auto first = drive->loadEntries(1);
+        auto second = drive->loadEntries(1);
+        awaitTask(std::move(second));
+        awaitTask(std::move(first));
+        QCOMPARE(drive->entryIds().size(), 25);
+        QVERIFY(!drive->hasError());
+    }
+
+    void offlinePageWithNothingOfflinedMakesNoRequest()
+    {
+        drive->openPageOfKind(QStringLiteral("offlined"));
+        QVERIFY(waitLoaded(drive));
+        const Json q = drive->activePage()->getQueryParams(1);
+        QCOMPARE(q.value("skipLoadFromBackend", std::string()), std::string("true"));
+        QVERIFY(!savedFor(q));
+        QVERIFY(drive->entryIds().isEmpty());
+        QVERIFY(drive->hasCurrentPage());
+        QCOMPARE(drive->total(), 0);
+        QVERIFY(!drive->hasError());
+    }
+
+    void offlinePageAsksWithItsSliceOfIds()
+    {
+        // 30 offlined rows, written before the store is made.
+        const QList<FileEntryPtr> children = rig.list(childQuery(paging->id));
+        QCOMPARE(children.size(), 30);
+        drive = nullptr;
+        rig.drive.reset();
+        rig.offlinedEntries.reset();
+        {
+            SqlDatabase db(rig.storage.permanent.pathOf(QStringLiteral("offlined_entries.sql")), 1,
+                           [](SqlDatabase &d, int) { d.execute(OfflinedEntries::createStatement); });
+            SqlBatch batch = db.batch();
+            for (const FileEntryPtr &e : children)
+                batch.insert(QStringLiteral("entries"), e->toJson(true));
+            batch.commit();
+        }
+        drive = rig.makeDriveState();
+        QVERIFY(waitLoaded(drive));
+        QList<qint64> offlined = rig.offline()->offlinedEntryIds();
+        QCOMPARE(offlined.size(), 30);
+
+        drive->openPageOfKind(QStringLiteral("offlined"));
+        QVERIFY(waitLoaded(drive));
+        const Json q1 = drive->activePage()->getQueryParams(1);
+        QCOMPARE(QString::fromStdString(q1.at("entryIds").get<std::string>()), idTexts(offlined.mid(0, 25)).join(','));
+        QVERIFY(savedFor(q1));
+        QCOMPARE(drive->entryIds().size(), 25);
+        for (qint64 id : drive->entryIds())
+            QVERIFY(offlined.contains(id));
+
+        awaitTask(drive->loadEntries(2));
+        const Json q2 = drive->activePage()->getQueryParams(2);
+        QCOMPARE(QString::fromStdString(q2.at("entryIds").get<std::string>()), idTexts(offlined.mid(25)).join(','));
+        QVERIFY(savedFor(q2));
+        QCOMPARE(drive->activePage()->getQueryParams(3).value("skipLoadFromBackend", std::string()),
+                 std::string("true"));
+    }
+
+    void aFinishedUploadJoinsFolderListingsOnly()
+    {
+        FileEntryPtr folder = rig.createFolder(QStringLiteral("uploads-here"));
+        FileEntryPtr f1 = rig.createFolder(QStringLiteral("F1"), folder->id);
+        FileEntryPtr f2 = rig.createFolder(QStringLiteral("F2"), folder->id);
+        FileEntryPtr x = rig.uploadFile(QStringLiteral("x.txt"), "x", folder->id);
+        QVERIFY(x);
+        rig.cache->set(folder->id, folder);
+        QVERIFY(drive->openFolderPage(folder->id));
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->entryIds().size(), 3);
+        QCOMPARE(drive->entryIds().at(2), x->id);
+
+        const QString path = rig.work.filePath(QStringLiteral("new.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("new content");
+        f.close();
+        drive->uploadFiles({path});
+        QVERIFY(waitFor([&] { return drive->entryIds().size() == 4; }));
+        const FileEntryPtr added = rig.cache->get(drive->entryIds().at(2));
+        QCOMPARE(added->name, QStringLiteral("new.txt"));
+        QCOMPARE(added->parentId, std::optional<qint64>(folder->id));
+        QCOMPARE(added->permissions, (QList<EntryPermission>{EntryPermission::download, EntryPermission::update,
+                                                             EntryPermission::delete_}));
+        QCOMPARE(drive->entryIds().at(3), x->id);
+        QCOMPARE(drive->entriesModel()->rowCount(), 4);
+
+        drive->openPageOfKind(QStringLiteral("starred"));
+        QVERIFY(waitLoaded(drive));
+        const QList<qint64> starred = drive->entryIds();
+        const FileEntryPtr other = rig.uploadFile(QStringLiteral("other.txt"), "other");
+        QVERIFY(other);
+        QTest::qWait(50);
+        QCOMPARE(drive->entryIds(), starred);
+    }
+
+    void noInternetShowsTheSavedResponse()
+    {
+        drive->openPageOfKind(QStringLiteral("root"));
+        QVERIFY(waitLoaded(drive));
+        const QList<qint64> online = drive->entryIds();
+        const int lastPage = drive->lastPage();
+        rig.server.stop();
+
+        awaitTask(drive->reloadEntries());
+        QVERIFY(!drive->hasError());
+        QCOMPARE(drive->entryIds(), online);
+        QCOMPARE(drive->lastPage(), lastPage);
+
+        // A page never loaded has nothing saved.
+        drive->openPageOfKind(QStringLiteral("trash"));
+        QVERIFY(waitLoaded(drive));
+        QVERIFY(drive->hasError());
+        QVERIFY(drive->lastError()->noInternet);
+        QCOMPARE(drive->lastErrorMessage(), BackendError::noInternetMessage);
+        QVERIFY(!drive->hasCurrentPage());
+
+        // The offline page falls back to the offline store's root-level rows; the 30
+        // rows are children of one folder, so that listing is empty, not an error.
+        drive->openPageOfKind(QStringLiteral("offlined"));
+        QVERIFY(waitLoaded(drive));
+        QVERIFY(!drive->hasError());
+        QVERIFY(drive->hasCurrentPage());
+        QCOMPARE(drive->total(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriveState)
+#include "test_drive_state.moc"
