@@ -6,7 +6,8 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -87,20 +88,27 @@ FileEntryPtr TransferRig::uploadThroughQueue(const QString &path, std::optional<
     FileEntryPtr created;
     auto c = QObject::connect(queue.get(), &TransferQueue::uploadCompleted, [&created](FileEntryPtr e) { created = e; });
     awaitTask(queue->addUpload(FileUpload(path, std::move(parentId))));
-    waitUntil([&] { return created != nullptr; });
+    waitUntil([&] { return created != nullptr; }, 120000);
     QObject::disconnect(c);
     return created;
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
+    // A real event loop: QTest::qWait sleeps between event passes, which starves
+    // the network code that feeds uploads from this thread.
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
     QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return done();
 }
 
 QByteArray sha256Of(const QString &path)

@@ -1,0 +1,108 @@
+// Drives the app's own transfer code headless for the transfers benchmark: signs
+// in, then uploads or downloads one file through the transfer queue and prints
+// the elapsed time and the process's peak resident memory.
+#include "core/app_http_client.h"
+#include "core/local_storage.h"
+#include "drive/file_entries_api.h"
+#include "transfers/download_manager.h"
+#include "transfers/transfer_queue.h"
+#include "transfers/upload_manager.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+static long peakRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+static QCoro::Task<> run(QStringList a, int *rc)
+{
+    // a: URL EMAIL PASSWORD (upload FILE OUT_ENTRY_JSON | download ENTRY_JSON DEST)
+    AppHttpClient client(a.at(0), QStringLiteral("v1"));
+    Json body = Json::object();
+    body["email"] = a.at(1).toStdString();
+    body["password"] = a.at(2).toStdString();
+    const Json res = co_await client.post(QStringLiteral("auth/login"), body);
+    client.setAccessToken(toQt(res.at("bootstrapData").at("user").at("access_token").get<std::string>()));
+
+    QTemporaryDir storageDir;
+    LocalStorage storage;
+    storage.permanent = LocalStorageAdapter(storageDir.path());
+    storage.temporary = LocalStorageAdapter(storageDir.path());
+    FileEntriesApi api(&client, &storage);
+    DownloadManager downloads(&api);
+    UploadManager uploads(&api);
+    TransferQueue queue({}, &downloads, &uploads, &storage);
+
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    bool failed = false;
+    QObject::connect(&queue, &TransferQueue::changed, [&] {
+        for (const auto &[key, t] : queue.transfers()->items()) {
+            done = done || t->status == TransferQueueStatus::completed;
+            failed = failed || t->status == TransferQueueStatus::error;
+        }
+    });
+    FileEntryPtr created;
+    QObject::connect(&queue, &TransferQueue::uploadCompleted, [&](FileEntryPtr e) { created = e; });
+    if (a.at(3) == QLatin1String("upload")) {
+        co_await queue.addUpload(FileUpload(a.at(4), std::nullopt));
+    } else {
+        QFile f(a.at(4));
+        f.open(QIODevice::ReadOnly);
+        co_await queue.addDownload(std::make_shared<FileEntry>(FileEntry::fromRawJson(f.readAll())), a.at(5));
+    }
+    while (!done && !failed) {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(5);
+        co_await t;
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (created) {
+        QFile out(a.at(5));
+        out.open(QIODevice::WriteOnly);
+        out.write(created->toRawJson());
+    }
+    std::printf("seconds=%.3f peak_rss_kb=%ld ok=%d\n", seconds, peakRssKb(), failed ? 0 : 1);
+    *rc = failed ? 1 : 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().size() < 7) {
+        std::fprintf(stderr, "usage: %s URL EMAIL PASSWORD upload FILE OUT_ENTRY_JSON | download ENTRY_JSON DEST\n", argv[0]);
+        return 2;
+    }
+    int rc = 1;
+    QTimer::singleShot(0, [&] {
+        [](QStringList a, int *rc) -> QCoro::Task<> {
+            try {
+                co_await run(a, rc);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "failed: %s\n", e.what());
+            }
+            QCoreApplication::exit(0);
+        }(app.arguments().mid(1), &rc);
+    });
+    app.exec();
+    return rc;
+}
