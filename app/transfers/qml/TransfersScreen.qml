@@ -1,10 +1,130 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Abrinak
 
-// Filled in by the transfers screens.
+// Every transfer of the queue in the sections downloads, uploads and offline,
+// with a progress ring, the status text and a close button per row.
 Page {
+    id: root
     property var routeArguments
     objectName: "TransfersScreen"
     background: Rectangle { color: Theme.background }
+
+    header: AppBar {
+        title: "انتقال فایل ها"
+    }
+
+    TransfersModel {
+        id: transfers
+    }
+
+    ResponsiveBody {
+        anchors.fill: parent
+        maxWidth: 960
+
+        ListView {
+            id: list
+            clip: true
+            model: transfers
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            section.property: "sectionTitle"
+            section.criteria: ViewSection.FullString
+            section.delegate: Item {
+                id: sectionHeader
+                required property string section
+                width: ListView.view.width
+                height: 44
+                AppText {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    source: sectionHeader.section
+                    capitalize: true
+                    size: 16
+                    color: Theme.bodyText
+                }
+            }
+
+            delegate: ItemDelegate {
+                id: row
+                required property string key
+                required property string name
+                required property string status
+                required property real progress
+                required property string statusText
+
+                width: ListView.view.width
+                height: 64
+                hoverEnabled: true
+                onClicked: if (row.status !== "completed") transfers.activate(row.key)
+
+                contentItem: RowLayout {
+                    spacing: 8
+                    Item {
+                        Layout.preferredWidth: 40
+                        Layout.fillHeight: true
+                        TransferRing {
+                            anchors.centerIn: parent
+                            value: row.progress
+                            color: row.status === "error" ? Theme.error : Theme.primary
+                            iconName: row.status === "paused" ? "play_arrow"
+                                    : row.status === "completed" ? "check"
+                                    : row.status === "error" ? "error_outline" : "pause"
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        AppText {
+                            Layout.fillWidth: true
+                            source: row.name
+                            translate: false
+                            textStyle: Theme.titleSmallStyle
+                        }
+                        AppText {
+                            Layout.fillWidth: true
+                            source: row.statusText
+                            translate: false
+                            size: Theme.bodySmall
+                            color: row.status === "error" ? Theme.error : Theme.bodyText
+                        }
+                    }
+                    IconButton {
+                        iconName: "close"
+                        onClicked: transfers.cancel(row.key)
+                    }
+                }
+            }
+        }
+    }
+
+    // The empty state: icon, title and a message naming the app.
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        visible: transfers.empty
+        spacing: 12
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "transfer-files"
+            size: 120
+            color: "transparent"
+        }
+        AppText {
+            Layout.fillWidth: true
+            source: "هیچ انتقال فعالی وجود ندارد"
+            align: Text.AlignHCenter
+            textStyle: Theme.titleMediumStyle
+        }
+        AppText {
+            Layout.fillWidth: true
+            source: App.trans("برای شروع انتقال فایل، روی دکمه آپلود یا دانلود در برنامه ") + App.appName + App.trans(" ضربه بزنید.")
+            translate: false
+            singleLine: false
+            align: Text.AlignHCenter
+            color: Theme.bodyText
+        }
+    }
 }

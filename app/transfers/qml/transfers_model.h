@@ -1,0 +1,53 @@
+#pragma once
+// The rows of the transfers screen: every transfer of the queue, downloads first,
+// then uploads, then offline copies, each group in queue order.
+#include "transfers/file_transfer.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class TransferQueue;
+
+class TransfersModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool empty READ isEmpty NOTIFY countChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        SectionRole,  ///< "download", "upload" or "offline"
+        SectionTitleRole,
+        NameRole,
+        StatusRole,   ///< "paused", "inProgress", "completed" or "error"
+        ProgressRole, ///< 0..1; full when completed
+        StatusTextRole,
+    };
+
+    explicit TransfersModel(QObject *parent = nullptr);
+    /// For tests; the screen uses the app's queue.
+    void setQueue(TransferQueue *queue);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    [[nodiscard]] bool isEmpty() const { return _rows.isEmpty(); }
+
+    /// Tap on a row: pause a running transfer, resume a paused one, retry a failed one.
+    Q_INVOKABLE void activate(const QString &key);
+    Q_INVOKABLE void cancel(const QString &key);
+    /// Opens the screen and clears completed transfers once it is left.
+    Q_INVOKABLE static void openScreen();
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    void rebuild();
+    void refresh();
+
+    QPointer<TransferQueue> _queue;
+    QList<QPair<QString, FileTransferPtr>> _rows;
+};
