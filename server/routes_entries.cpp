@@ -172,15 +172,17 @@ json list_entries(App &app, Ctx &c) {
   args.emplace_back(uid);
 
   const auto total = app.db.one("SELECT COUNT(*) AS n FROM entries e WHERE " + where, args)->i("n");
+  // Asked for by id, the ids are the page: the caller has already sliced its list.
+  const bool by_ids = c.has_query("entryIds");
+  const int64_t offset = by_ids ? 0 : (page - 1) * per_page;
   auto page_args = args;
   page_args.emplace_back(per_page);
-  page_args.emplace_back((page - 1) * per_page);
+  page_args.emplace_back(offset);
   const auto rows = app.db.query("SELECT e.* FROM entries e WHERE " + where + " ORDER BY (e.type = 'folder') DESC, " +
                                      order + " " + dir + ", e.id " + dir + " LIMIT ? OFFSET ?",
                                  page_args);
   json data = json::array();
   for (const auto &r : rows) data.push_back(entry_json(app.db, r, uid));
-  const int64_t offset = (page - 1) * per_page;
   json out = {{"current_page", page},
               {"data", data},
               {"from", rows.empty() ? 0 : offset + 1},

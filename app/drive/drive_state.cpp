@@ -159,6 +159,10 @@ QCoro::Task<> DriveState::loadEntries(int n)
         if (response)
             _cache->cacheResponse(*response, q);
         _handleRawLoadedEntriesResponse(response);
+        if (const auto *offline = dynamic_cast<const OfflinedPage *>(page.get()); offline && response) {
+            _pagination = ListingPagination::of(offline->paginationOf(n));
+            notify();
+        }
         co_return;
     }
 

@@ -120,6 +120,20 @@ Json OfflinedPage::getQueryParams(int n) const
     return q;
 }
 
+Pagination OfflinedPage::paginationOf(int n) const
+{
+    const qint64 total = _offlinedEntries ? _offlinedEntries->offlinedEntryIds().size() : 0;
+    Pagination p;
+    p.perPage = std::stoi(FilePage::getQueryParams(n).value("perPage", std::string("25")));
+    p.currentPage = n;
+    p.total = total;
+    p.lastPage = std::max<qint64>(1, (total + p.perPage - 1) / p.perPage);
+    const qint64 first = p.perPage * (n - 1);
+    p.from = first < total ? first + 1 : 0;
+    p.to = first < total ? std::min(total, p.perPage * n) : 0;
+    return p;
+}
+
 SearchPage::SearchPage()
     : FilePage({QStringLiteral("search"), QStringLiteral("نتایج جستجو"), QStringLiteral("search-custom.svg"),
                 QStringLiteral("هیچ آیتم مرتبطی یافت نشد."), QStringLiteral("با یک کلمه دیگری جستجو نمایید.")})

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/app_http_client.h"
 // What a listing is: its title, identity, the fixed query that selects it on the
 // backend, its empty-state texts and image, and the actions its entries offer.
 #include "core/json.h"
@@ -132,6 +133,9 @@ public:
     [[nodiscard]] QString kind() const override { return QStringLiteral("offlined"); }
     [[nodiscard]] OfflinedEntries *offlinedEntries() const { return _offlinedEntries; }
     [[nodiscard]] Json getQueryParams(int n) const override;
+    /// Page n of the offlined ids: the backend only sees one slice of them, so
+    /// the page count comes from the whole list.
+    [[nodiscard]] Pagination paginationOf(int n) const;
 
 private:
     QPointer<OfflinedEntries> _offlinedEntries;

@@ -174,7 +174,12 @@ private Q_SLOTS:
         for (qint64 id : drive->entryIds())
             QVERIFY(offlined.contains(id));
 
+        // Page 1 knows there is a second one, although the backend saw only 25 ids.
+        QCOMPARE(drive->pagination().lastPage.value_or(0), qint64(2));
         awaitTask(drive->loadEntries(2));
+        QCOMPARE(drive->entryIds().size(), 30);
+        QCOMPARE(QSet<qint64>(drive->entryIds().begin(), drive->entryIds().end()),
+                 QSet<qint64>(offlined.begin(), offlined.end()));
         const Json q2 = drive->activePage()->getQueryParams(2);
         QCOMPARE(QString::fromStdString(q2.at("entryIds").get<std::string>()), idTexts(offlined.mid(25)).join(','));
         QVERIFY(savedFor(q2));
