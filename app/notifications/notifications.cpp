@@ -130,7 +130,10 @@ void Notifications::_onSelectNotification(const QString &payload)
     if (navigator->stack().isEmpty())
         return;
     if (*p.notifId == QLatin1String(NotificationPayload::transfers)) {
-        navigator->push(QStringLiteral("transfers"));
+        if (_transfersOpener)
+            _transfersOpener();
+        else
+            navigator->push(QStringLiteral("transfers"));
     } else if (*p.notifId == QLatin1String(NotificationPayload::fileShared)) {
         const FileSharedNotifPayload shared = FileSharedNotifPayload::fromRawJson(payload);
         if (navigator->currentRoute() != QLatin1String("shared"))

@@ -16,6 +16,9 @@ class Notifications : public QObject, public Notifier
 {
     Q_OBJECT
 public:
+    /// How a click on a transfers notification opens its screen (by default a
+    /// plain push of the route; the transfers code installs its own opener).
+    void setTransfersOpener(std::function<void()> opener) { _transfersOpener = std::move(opener); }
     /// Starts the push-messaging set-up and the desktop-notification check in
     /// the background; calls made before the check ends wait for it, in order.
     Notifications(std::unique_ptr<LocalNotifications> local, std::unique_ptr<PushMessaging> push,
@@ -57,6 +60,7 @@ private:
     LocalNotificationSettings _settings;
     std::optional<bool> _localReady;
     std::vector<std::function<void()>> _pending;
+    std::function<void()> _transfersOpener;
 };
 
 /// The desktop-notification facility of this platform.

@@ -5,6 +5,8 @@
 #include "core/notifier.h"
 #include "core/registry.h"
 #include "drive/file_entries_api.h"
+#include "notifications/notifications.h"
+#include "transfers/transfers_screen.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"
@@ -34,4 +36,8 @@ void registerTransferObjects()
             [] { return notifierResolver() ? notifierResolver()() : Registry::instance().get<Notifier>(); },
                                  r.get<DownloadManager>(), r.get<UploadManager>(), r.get<LocalStorage>());
     });
+    // A click on a transfers notification opens the screen the same way the app
+    // does, so completed transfers are cleared when it is left.
+    if (auto *notifications = registry.get<Notifications>())
+        notifications->setTransfersOpener([] { TransfersScreen::open(); });
 }
