@@ -1,6 +1,7 @@
 #include "auth/user.h"
 
 #include "core/bootstrap_data.h"
+#include "core/json_fields.h"
 
 #include <stdexcept>
 
@@ -43,17 +44,10 @@ QDateTime requiredDate(const Json &j, const char *key)
     return parseIsoDateTime(toQt(it->get<std::string>()));
 }
 
-Json textOrNull(const std::optional<QString> &v)
-{
-    return v ? Json(toStd(*v)) : Json(nullptr);
-}
-
-Json intOrNull(const std::optional<qint64> &v)
-{
-    return v ? Json(*v) : Json(nullptr);
-}
-
 } // namespace
+
+using jsonfield::intOrNull;
+using jsonfield::textOrNull;
 
 User User::fromJson(const Json &j)
 {

@@ -1,57 +1,10 @@
 #include "core/bootstrap_data.h"
+#include "core/json_fields.h"
 
 #include <QRegularExpression>
 #include <stdexcept>
 
-namespace {
-std::runtime_error typeError(const char *key)
-{
-    return std::runtime_error(std::string("bootstrap: member '") + key + "' has a wrong type");
-}
-
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw typeError(key);
-    return toQt(it->get<std::string>());
-}
-
-QString reqText(const Json &j, const char *key)
-{
-    auto v = optText(j, key);
-    if (!v)
-        throw std::runtime_error(std::string("bootstrap: member '") + key + "' is missing");
-    return *v;
-}
-
-std::optional<qint64> optInt(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number_integer() && !it->is_number_unsigned())
-        throw typeError(key);
-    return it->get<qint64>();
-}
-
-std::optional<bool> optBool(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_boolean())
-        throw typeError(key);
-    return it->get<bool>();
-}
-
-Json textOrNull(const std::optional<QString> &v)
-{
-    return v ? Json(toStd(*v)) : Json(nullptr);
-}
-} // namespace
+using namespace jsonfield;
 
 QDateTime parseIsoDateTime(const QString &text)
 {

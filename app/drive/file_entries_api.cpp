@@ -55,9 +55,9 @@ static QList<T> listOf(const Json &body, const char *key)
 EntrySyncInfo EntrySyncInfo::fromJson(const Json &j)
 {
     EntrySyncInfo s;
-    if (auto t = entryjson::optText(j, "updated_at"))
+    if (auto t = jsonfield::optText(j, "updated_at"))
         s.updatedAt = parseIsoDateTime(*t);
-    s.fileName = entryjson::optText(j, "file_name");
+    s.fileName = jsonfield::optText(j, "file_name");
     return s;
 }
 
@@ -65,7 +65,7 @@ Json EntrySyncInfo::toJson() const
 {
     Json j = Json::object();
     j["updated_at"] = updatedAt ? Json(entryTimeText(*updatedAt).toStdString()) : Json(nullptr);
-    j["file_name"] = entryjson::textOrNull(fileName);
+    j["file_name"] = jsonfield::textOrNull(fileName);
     return j;
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<FileEntry> FileEntriesApi::createFolder(QString name, std::optional<
 {
     Json body = Json::object();
     body["name"] = name.toStdString();
-    body["parentId"] = entryjson::textOrNull(parentId);
+    body["parentId"] = jsonfield::textOrNull(parentId);
     const Json res = co_await _client->post(QString::fromLatin1("/folders"), body);
     co_return FileEntry::fromJson(member(res, "folder"));
 }
@@ -104,7 +104,7 @@ QCoro::Task<QList<FileEntry>> FileEntriesApi::moveOrCopyEntries(QList<qint64> id
 {
     Json body = Json::object();
     body["entryIds"] = idList(ids);
-    body["destinationId"] = entryjson::intOrNull(destinationId);
+    body["destinationId"] = jsonfield::intOrNull(destinationId);
     const QString path = type == EntryMoveType::move ? QString::fromLatin1("/file-entries/move")
                                                      : QString::fromLatin1("/file-entries/duplicate");
     const Json res = co_await _client->post(path, body);

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-using namespace entryjson;
+using namespace jsonfield;
 
 QString entryTimeText(const QDateTime &dt)
 {

@@ -2,78 +2,9 @@
 
 #include <stdexcept>
 
-namespace entryjson {
 
-static std::invalid_argument typeError(const char *key)
-{
-    return std::invalid_argument(std::string("entry: \"") + key + "\" has a wrong type");
-}
 
-static const Json *find(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    const Json *v = find(j, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_string())
-        throw typeError(key);
-    return toQt(v->get<std::string>());
-}
-
-std::optional<qint64> optInt(const Json &j, const char *key)
-{
-    const Json *v = find(j, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number_integer())
-        throw typeError(key);
-    return v->get<qint64>();
-}
-
-std::optional<bool> optBool(const Json &j, const char *key)
-{
-    const Json *v = find(j, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_boolean())
-        throw typeError(key);
-    return v->get<bool>();
-}
-
-QString reqText(const Json &j, const char *key)
-{
-    if (!find(j, key))
-        throw std::invalid_argument(std::string("entry: \"") + key + "\" is missing");
-    return *optText(j, key);
-}
-
-qint64 reqInt(const Json &j, const char *key)
-{
-    if (!find(j, key))
-        throw std::invalid_argument(std::string("entry: \"") + key + "\" is missing");
-    return *optInt(j, key);
-}
-
-Json textOrNull(const std::optional<QString> &v)
-{
-    return v ? Json(v->toStdString()) : Json(nullptr);
-}
-
-Json intOrNull(const std::optional<qint64> &v)
-{
-    return v ? Json(*v) : Json(nullptr);
-}
-
-} // namespace entryjson
-
-using namespace entryjson;
+using namespace jsonfield;
 
 Tag Tag::fromJson(const Json &j)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/json_fields.h"
 // Companions of the entry record: its tags and the people who have access.
 #include "core/json.h"
 #include "drive/entry_permission.h"
@@ -32,14 +33,3 @@ struct FileEntryUser
     bool operator==(const FileEntryUser &) const = default;
 };
 
-// Readers shared by the entry records: absent or null gives none; a value of
-// another type throws std::invalid_argument naming the key.
-namespace entryjson {
-std::optional<QString> optText(const Json &j, const char *key);
-std::optional<qint64> optInt(const Json &j, const char *key);
-std::optional<bool> optBool(const Json &j, const char *key);
-QString reqText(const Json &j, const char *key);
-qint64 reqInt(const Json &j, const char *key);
-Json textOrNull(const std::optional<QString> &v);
-Json intOrNull(const std::optional<qint64> &v);
-} // namespace entryjson
