@@ -191,8 +191,13 @@ QCoro::Task<> OtpVerifyState::_resend()
     if (!auth)
         co_return;
     try {
-        const OtpSendResult result = isLogin() ? co_await auth->sendLoginOtp(_args.phone)
-                                               : co_await auth->sendPhoneVerificationOtp(_args.phone);
+        // Not a conditional expression: GCC 12 mishandles the lifetime of a
+        // co_await result inside one.
+        OtpSendResult result;
+        if (isLogin())
+            result = co_await auth->sendLoginOtp(_args.phone);
+        else
+            result = co_await auth->sendPhoneVerificationOtp(_args.phone);
         if (!self)
             co_return;
         setFieldErrors(Json::object());

@@ -169,8 +169,13 @@ QCoro::Task<Json> FileEntriesApi::fetchLink(qint64 id)
 QCoro::Task<Json> FileEntriesApi::crupdateLink(qint64 id, bool linkExists, Json payload)
 {
     const QString path = QString::fromLatin1("/file-entries/%1/shareable-link").arg(id);
-    const Json res = linkExists ? co_await _client->put(path, std::move(payload))
-                                : co_await _client->post(path, std::move(payload));
+    // Not a conditional expression: GCC 12 mishandles the lifetime of a co_await
+    // result inside one.
+    Json res;
+    if (linkExists)
+        res = co_await _client->put(path, std::move(payload));
+    else
+        res = co_await _client->post(path, std::move(payload));
     co_return member(res, "link");
 }
 
