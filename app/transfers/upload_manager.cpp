@@ -5,12 +5,8 @@
 #include "transfers/download_manager.h"
 #include "transfers/file_transfer.h"
 
-#include <QCoroNetworkReply>
-#include <QFile>
-#include <QHttpMultiPart>
+#include <QCoroSignal>
 #include <QLoggingCategory>
-#include <QNetworkReply>
-#include <QPointer>
 #include <cmath>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTransfers)
@@ -43,8 +39,8 @@ void UploadManager::cancel(const FileTransfer &transfer)
 {
     if (!transfer.taskId)
         return;
-    if (const CancelTokenPtr token = cancelTokens.take(*transfer.taskId))
-        token->cancel();
+    if (const QPointer<StreamedUpload> request = cancelTokens.take(*transfer.taskId))
+        request->abort();
 }
 
 QString UploadManager::restart(const FileTransfer &transfer)
@@ -60,91 +56,64 @@ QString UploadManager::restart(const FileTransfer &transfer)
     return newId;
 }
 
-static QByteArray quotedFileName(const QString &name)
-{
-    // A quote or line break in the name must not end the header parameter.
-    QByteArray utf8 = name.toUtf8();
-    utf8.replace('"', "%22").replace('\r', "").replace('\n', "");
-    return '"' + utf8 + '"';
-}
-
-static QHttpPart textPart(const char *name, const QByteArray &value)
-{
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", QByteArray("form-data; name=\"") + name + '"');
-    part.setBody(value);
-    return part;
-}
-
 QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload)
 {
-    auto token = std::make_shared<CancelToken>();
-    cancelTokens.insert(taskId, token);
     const UploadCallback callback = callbacks.value(taskId);
     auto report = [&callback, &taskId](UploadTaskStatus s, std::optional<int> p, FileEntryPtr entry,
                                        const std::optional<BackendError> &error) {
         if (callback)
             callback(s, p, taskId, std::move(entry), error);
     };
-    report(UploadTaskStatus::running, 0, nullptr, std::nullopt);
-
-    auto *file = new QFile(upload.path());
-    if (!file->open(QIODevice::ReadOnly)) {
-        // Not an HTTP failure: the task ends without a report.
-        qCWarning(lcTransfers) << "cannot read" << upload.path() << file->errorString();
-        delete file;
-        if (cancelTokens.value(taskId) == token)
-            cancelTokens.remove(taskId);
-        co_return;
-    }
-    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multiPart->append(textPart("parentId", upload.parentId().value_or(QString()).toUtf8()));
-    multiPart->append(textPart("uploadType", "corvala"));
-    QHttpPart filePart;
-    filePart.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=" + quotedFileName(upload.fileName()));
-    filePart.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
-    filePart.setBodyDevice(file); // streamed from disk, never read whole
-    file->setParent(multiPart);
-    multiPart->append(filePart);
 
     AppHttpClient *client = api->client();
-    QNetworkRequest request(QUrl(client->baseAddress() + QStringLiteral("/uploads")));
+    StreamedUpload::Headers headers;
     for (const auto &[k, v] : client->authHeaders())
-        request.setRawHeader(k, v);
-    request.setRawHeader("Accept", "application/json");
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply *reply = _nam.post(request, multiPart);
-    multiPart->setParent(reply);
-    token->attach(reply);
+        headers.append({k, v});
+    headers.append({QByteArray("Accept"), QByteArray("application/json")});
+    auto *request = new StreamedUpload(
+        QUrl(client->baseAddress() + QStringLiteral("/uploads")), std::move(headers),
+        {{"parentId", upload.parentId().value_or(QString()).toUtf8()}, {"uploadType", "corvala"}}, "file",
+        upload.path(), upload.fileName(), "application/octet-stream", &_requests);
+    cancelTokens.insert(taskId, request);
+    report(UploadTaskStatus::running, 0, nullptr, std::nullopt);
+
+    if (!request->start()) {
+        // Not an HTTP failure: the task ends without a report.
+        qCWarning(lcTransfers) << "cannot read" << upload.path() << request->fileErrorString();
+        if (cancelTokens.value(taskId) == request)
+            cancelTokens.remove(taskId);
+        delete request;
+        co_return;
+    }
 
     int last = 0;
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&report, &last](qint64 sent, qint64 total) {
-        // Qt signals (0, 0) once the body is sent; that is not a step back to 0 %.
-        if (total <= 0)
-            return;
-        const int p = int(std::lround(double(sent) * 100.0 / double(total)));
+    QObject::connect(request, &StreamedUpload::uploadProgress, request, [&report, &last](qint64 sent, qint64 total) {
+        const int p = total > 0 ? int(std::lround(double(sent) * 100.0 / double(total))) : 0;
         if (p == last)
             return;
         last = p;
         report(UploadTaskStatus::running, p, nullptr, std::nullopt);
     });
 
-    co_await reply;
-    reply->deleteLater();
-    if (cancelTokens.value(taskId) == token)
+    if (!request->isFinished())
+        co_await qCoro(request, &StreamedUpload::finished);
+    request->deleteLater();
+    if (cancelTokens.value(taskId) == request)
         cancelTokens.remove(taskId);
 
-    if (token->isCancelled() || reply->error() == QNetworkReply::OperationCanceledError)
+    if (request->error() == QNetworkReply::OperationCanceledError)
         co_return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        BackendError error = BackendError::fromTransport(reply->error(), status > 0, status, body,
-                                                         redactedUri(reply->url()), false);
+    const int status = request->status();
+    const QByteArray body = request->body();
+    if (request->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        // A whole answer with an error status is an HTTP failure like any other.
+        const QNetworkReply::NetworkError error =
+            request->error() != QNetworkReply::NoError ? request->error() : QNetworkReply::UnknownContentError;
+        BackendError e = BackendError::fromTransport(error, status > 0, status, body,
+                                                     redactedUri(request->url()), false);
         if (status == 413 || status == 422)
-            error.message = fileTooLargeMessage();
-        report(UploadTaskStatus::failed, std::nullopt, nullptr, error);
+            e.message = fileTooLargeMessage();
+        report(UploadTaskStatus::failed, std::nullopt, nullptr, e);
         co_return;
     }
     FileEntryPtr entry;

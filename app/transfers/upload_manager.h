@@ -5,10 +5,12 @@
 #include "core/backend_error.h"
 #include "drive/file_entry.h"
 #include "transfers/file_upload.h"
+#include "transfers/streamed_upload.h"
 
 #include <QCoroTask>
 #include <QHash>
-#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -46,7 +48,8 @@ private:
     QCoro::Task<> _upload(QString taskId, FileUpload upload);
 
     FileEntriesApi *api;
-    QNetworkAccessManager _nam;
+    QObject _requests; ///< parent of the running requests, so none outlives the manager
     QHash<QString, UploadCallback> callbacks;
-    QHash<QString, CancelTokenPtr> cancelTokens;
+    /// The running request of each task; aborting it is the cancel handle.
+    QHash<QString, QPointer<StreamedUpload>> cancelTokens;
 };
