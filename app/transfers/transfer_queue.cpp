@@ -112,9 +112,7 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
     TransferMap map = *_transfers;
     map.insert(key, t);
     replaceMap(std::move(map));
-    _updateNotification(FileTransferType::upload);
-    notifyListeners();
-    _persistQueue();
+    _publishChange(FileTransferType::upload);
 }
 
 QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entry, QString destination,
@@ -131,9 +129,7 @@ QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entr
     TransferMap map = *_transfers;
     map.insert(key, t);
     replaceMap(std::move(map));
-    _updateNotification(type);
-    notifyListeners();
-    _persistQueue();
+    _publishChange(type);
     co_return key;
 }
 
@@ -160,9 +156,7 @@ void TransferQueue::completeTransfer(const QString &key, FileEntryPtr entry)
     t->fileEntry = entry;
     if (t->type() == FileTransferType::upload && entry)
         Q_EMIT uploadCompleted(entry);
-    _updateNotification(t->type());
-    notifyListeners();
-    _persistQueue();
+    _publishChange(t->type());
 }
 
 QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
@@ -179,9 +173,7 @@ QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
         co_return;
     t->status = TransferQueueStatus::error;
     t->backednError = std::move(error);
-    _updateNotification(t->type());
-    notifyListeners();
-    _persistQueue();
+    _publishChange(t->type());
 }
 
 QCoro::Task<> TransferQueue::cancelTransfer(QString key)
@@ -199,9 +191,7 @@ QCoro::Task<> TransferQueue::cancelTransfer(QString key)
     TransferMap map = *_transfers;
     map.remove(key);
     replaceMap(std::move(map));
-    _updateNotification(t->type());
-    notifyListeners();
-    _persistQueue();
+    _publishChange(t->type());
 }
 
 QCoro::Task<> TransferQueue::pauseTransfer(QString key)
@@ -217,9 +207,7 @@ QCoro::Task<> TransferQueue::pauseTransfer(QString key)
         co_await downloadManager->pause(*t);
     if (!self)
         co_return;
-    _updateNotification(t->type());
-    notifyListeners();
-    _persistQueue();
+    _publishChange(t->type());
 }
 
 QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
@@ -239,9 +227,7 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
     if (!self)
         co_return;
     t->taskId = taskId;
-    _updateNotification(t->type());
-    notifyListeners();
-    _persistQueue();
+    _publishChange(t->type());
 }
 
 void TransferQueue::clearCompleted()
@@ -251,7 +237,14 @@ void TransferQueue::clearCompleted()
     replaceMap(std::move(map));
     _updateNotification(FileTransferType::upload);
     _updateNotification(FileTransferType::download);
-    _updateNotification(FileTransferType::offline);
+    _publishChange(FileTransferType::offline);
+}
+
+void TransferQueue::_publishChange(FileTransferType type)
+{
+    // Every structural or status change: the notification of its kind, the
+    // listeners, then the queue file.
+    _updateNotification(type);
     notifyListeners();
     _persistQueue();
 }

@@ -69,6 +69,7 @@ private:
         std::optional<TransferProgress> progress;
     };
 
+    void _publishChange(FileTransferType type);
     QCoro::Task<> _restoreQueue();
     void _persistQueue();
     void _updateNotification(FileTransferType type, bool hideIfAllCompleted = false);
