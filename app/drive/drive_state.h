@@ -42,6 +42,8 @@ struct ListingPagination
     bool operator==(const ListingPagination &) const = default;
 };
 
+class RemovalOverlay;
+
 class DriveState : public QObject
 {
     Q_OBJECT
@@ -138,6 +140,7 @@ Q_SIGNALS:
     void loadFailed(const QString &error);
 
 private:
+    friend class RemovalOverlay;
     void notify();
     void _bindToScrollController();
     void _onUploadCompleted(const FileEntryPtr &entry);

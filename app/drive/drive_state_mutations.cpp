@@ -10,6 +10,29 @@
 
 #include <QPointer>
 
+/// The loading overlay over a removal (delete, restore): hidden when the removal
+/// ends, however it ends, and the listing notified if it still exists.
+class RemovalOverlay
+{
+public:
+    RemovalOverlay(QPointer<DriveState> state, const QString &message)
+        : _state(std::move(state))
+    {
+        LoadingDialog::instance()->show(false, trans(message));
+    }
+    ~RemovalOverlay()
+    {
+        LoadingDialog::instance()->hide();
+        if (_state)
+            _state->notify();
+    }
+    RemovalOverlay(const RemovalOverlay &) = delete;
+    RemovalOverlay &operator=(const RemovalOverlay &) = delete;
+
+private:
+    QPointer<DriveState> _state;
+};
+
 std::optional<QString> DriveState::_activeFolderId() const
 {
     const Json &params = _activePage->staticQueryParams;
@@ -113,39 +136,19 @@ QCoro::Task<> DriveState::deleteEntries(QList<qint64> ids, bool deleteForever)
         QStringLiteral("حذف"));
     if (!self || confirmed != true)
         co_return;
-    LoadingDialog::instance()->show(false, trans(QStringLiteral("در حال حذف")));
-    std::exception_ptr failure;
-    try {
-        co_await _api->deleteFiles(ids, deleteForever);
-        if (self)
-            removeEntries(ids);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    LoadingDialog::instance()->hide();
+    const RemovalOverlay overlay(self, QStringLiteral("در حال حذف"));
+    co_await _api->deleteFiles(ids, deleteForever);
     if (self)
-        notify();
-    if (failure)
-        std::rethrow_exception(failure);
+        removeEntries(ids);
 }
 
 QCoro::Task<> DriveState::restoreEntries(QList<qint64> ids)
 {
     QPointer<DriveState> self(this);
-    LoadingDialog::instance()->show(false, trans(QStringLiteral("درحال بازگردانی")));
-    std::exception_ptr failure;
-    try {
-        co_await _api->restoreEntries(ids);
-        if (self)
-            removeEntries(ids);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    LoadingDialog::instance()->hide();
+    const RemovalOverlay overlay(self, QStringLiteral("درحال بازگردانی"));
+    co_await _api->restoreEntries(ids);
     if (self)
-        notify();
-    if (failure)
-        std::rethrow_exception(failure);
+        removeEntries(ids);
 }
 
 QCoro::Task<> DriveState::addToStarred(QList<qint64> ids)
