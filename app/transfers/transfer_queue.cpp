@@ -165,10 +165,7 @@ QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
     if (!t)
         co_return;
     QPointer<TransferQueue> self(this);
-    if (t->type() == FileTransferType::upload)
-        uploadManager->cancel(*t);
-    else
-        co_await downloadManager->pause(*t);
+    co_await _halt(t);
     if (!self)
         co_return;
     t->status = TransferQueueStatus::error;
@@ -201,10 +198,7 @@ QCoro::Task<> TransferQueue::pauseTransfer(QString key)
         co_return;
     QPointer<TransferQueue> self(this);
     t->status = TransferQueueStatus::paused;
-    if (t->type() == FileTransferType::upload)
-        uploadManager->cancel(*t); // uploads do not resume in place
-    else
-        co_await downloadManager->pause(*t);
+    co_await _halt(t);
     if (!self)
         co_return;
     _publishChange(t->type());
@@ -247,4 +241,14 @@ void TransferQueue::_publishChange(FileTransferType type)
     _updateNotification(type);
     notifyListeners();
     _persistQueue();
+}
+
+QCoro::Task<> TransferQueue::_halt(FileTransferPtr t)
+{
+    // Uploads do not resume in place (they are sent whole again), so their request
+    // is dropped; downloads keep their partial file and task.
+    if (t->type() == FileTransferType::upload)
+        uploadManager->cancel(*t);
+    else
+        co_await downloadManager->pause(*t);
 }

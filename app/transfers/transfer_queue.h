@@ -70,6 +70,7 @@ private:
     };
 
     void _publishChange(FileTransferType type);
+    QCoro::Task<> _halt(FileTransferPtr t);
     QCoro::Task<> _restoreQueue();
     void _persistQueue();
     void _updateNotification(FileTransferType type, bool hideIfAllCompleted = false);
