@@ -3,7 +3,7 @@
 // the elapsed time and the process's peak resident memory.
 #include "core/app_http_client.h"
 #include "core/local_storage.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"

@@ -3,7 +3,7 @@
 // entry from the cache when a view asks, so views stay lazy with many rows. The
 // state hands over its structural changes when it notifies; a change to one
 // entry or to its selection updates that row only.
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "drive/drive_log.h"
 #include "drive/entry_cache.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "drive/offlined_entries.h"
 #include "transfers/transfer_queue.h"
 

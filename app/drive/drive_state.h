@@ -7,8 +7,8 @@
 #include "core/json.h"
 #include "drive/drive_entries_model.h"
 #include "drive/drive_scroll_controller.h"
-#include "drive/entry_move_type.h"
-#include "drive/file_entry.h"
+#include "entries/entry_move_type.h"
+#include "entries/file_entry.h"
 #include "drive/file_page.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 #include "core/dialogs.h"
 #include "core/localization.h"
 #include "drive/entry_cache.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
 

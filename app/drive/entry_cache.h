@@ -4,7 +4,7 @@
 #include "core/json.h"
 #include "core/local_storage.h"
 #include "auth/user.h"
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -4,7 +4,7 @@
 // backend, its empty-state texts and image, and the actions its entries offer.
 #include "core/json.h"
 #include "drive/drive_context_action.h"
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 
 #include <QObject>
 #include <QPointer>

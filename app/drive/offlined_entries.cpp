@@ -2,8 +2,8 @@
 
 #include "core/backend_error.h"
 #include "drive/drive_log.h"
-#include "drive/file_entries_api.h"
-#include "drive/named_endpoints.h"
+#include "entries/file_entries_api.h"
+#include "core/named_endpoints.h"
 #include "transfers/transfer_queue.h"
 
 #include <QDirIterator>

@@ -3,8 +3,8 @@
 // rows in "offlined_entries.sql" and their local copies in "offlined-files".
 #include "core/json.h"
 #include "core/local_storage.h"
-#include "drive/file_entry.h"
-#include "drive/sql_database.h"
+#include "entries/file_entry.h"
+#include "core/sql_database.h"
 
 #include <QCoroTask>
 #include <QList>

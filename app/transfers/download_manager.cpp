@@ -1,6 +1,6 @@
 #include "transfers/download_manager.h"
 
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "transfers/file_transfer.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 // Turns an entry and a local destination into a watched download and reports its
 // progress to a callback bound to the download's task id.
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 #include "transfers/download_facility.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 // The records of the transfer queue: one per upload or download.
 #include "core/backend_error.h"
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 #include "transfers/file_upload.h"
 
 #include <QMetaType>

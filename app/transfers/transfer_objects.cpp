@@ -4,7 +4,7 @@
 #include "core/local_storage.h"
 #include "core/notifier.h"
 #include "core/registry.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "notifications/notifications.h"
 #include "transfers/transfers_screen.h"
 #include "transfers/download_manager.h"

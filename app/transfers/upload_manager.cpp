@@ -1,7 +1,7 @@
 #include "transfers/upload_manager.h"
 
 #include "core/localization.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "transfers/download_manager.h"
 #include "transfers/file_transfer.h"
 

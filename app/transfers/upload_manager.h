@@ -3,7 +3,7 @@
 // reports progress, completion or failure to a callback bound to a task id.
 #include "core/app_http_client.h"
 #include "core/backend_error.h"
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 #include "transfers/file_upload.h"
 #include "transfers/streamed_upload.h"
 

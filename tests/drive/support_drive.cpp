@@ -1,6 +1,6 @@
 #include "drive/support_drive.h"
 
-#include "drive/support_signin.h"
+#include "support/support_signin.h"
 #include "support/await.h"
 #include "transfers/file_upload.h"
 

@@ -6,7 +6,7 @@
 #include "core/local_storage.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "drive/offlined_entries.h"
 #include "support/test_server.h"
 #include "transfers/download_manager.h"

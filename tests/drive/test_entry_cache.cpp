@@ -1,6 +1,6 @@
 // Pages' queries, the response cache key and saved responses, and space usage.
 #include "drive/entry_cache.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "drive/file_page.h"
 #include "drive/offlined_entries.h"
 #include "drive/space_usage_state.h"

@@ -1,6 +1,6 @@
 // The offline store against the local backend: its table, offlining a folder with
 // its children, un-offlining, the offline listing's pages and sync.
-#include "drive/named_endpoints.h"
+#include "core/named_endpoints.h"
 #include "drive/support_drive.h"
 #include "support/await.h"
 

@@ -1,6 +1,6 @@
 #include "transfers/support_transfers.h"
 
-#include "drive/support_signin.h"
+#include "support/support_signin.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

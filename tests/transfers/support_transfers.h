@@ -4,7 +4,7 @@
 #include "core/app_http_client.h"
 #include "core/local_storage.h"
 #include "core/notifier.h"
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 #include "support/test_server.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"

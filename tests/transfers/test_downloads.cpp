@@ -1,7 +1,7 @@
 // Downloads through the queue against the local backend: completion, pause and
 // range resume, a connection dropped mid-file, two folders, an existing file,
 // cancel keeping the partial file, and the facility's limit of two at once.
-#include "drive/support_signin.h"
+#include "support/support_signin.h"
 #include "transfers/support_transfers.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Crash safety: a headless queue (this same program started with --helper) is
 // killed with SIGKILL mid-download and while it rewrites the queue file.
-#include "drive/support_signin.h"
+#include "support/support_signin.h"
 #include "transfers/support_transfers.h"
 
 #include <QCoreApplication>

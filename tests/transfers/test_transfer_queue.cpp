@@ -1,6 +1,6 @@
 // The queue's own rules: notification texts, the shared progress throttle, the
 // stored file and its restore after a restart.
-#include "drive/support_signin.h"
+#include "support/support_signin.h"
 #include "transfers/support_transfers.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
-#include "drive/support_signin.h"
+#include "support/support_signin.h"
 #include "transfers/qml/transfers_model.h"
 #include "transfers/support_transfers.h"
 #include "transfers/transfers_screen.h"

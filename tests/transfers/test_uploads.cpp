@@ -1,6 +1,6 @@
 // Uploads through the queue against the local backend: progress, folders, the
 // file-too-large message and pause/resume sending the whole file again.
-#include "drive/support_signin.h"
+#include "support/support_signin.h"
 #include "transfers/support_transfers.h"
 
 #include <QSignalSpy>

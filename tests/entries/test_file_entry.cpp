@@ -1,4 +1,4 @@
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 
 #include <QFile>
 #include <QTest>
@@ -7,7 +7,7 @@ namespace {
 
 Json fixture()
 {
-    QFile f(QStringLiteral(ABRINAK_TEST_DATA "/drive/entry_backend.json"));
+    QFile f(QStringLiteral(ABRINAK_TEST_DATA "/entries/entry_backend.json"));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture");
     return parseJson(f.readAll());

@@ -1,4 +1,4 @@
-#include "drive/named_endpoints.h"
+#include "core/named_endpoints.h"
 
 #include <QMetaObject>
 

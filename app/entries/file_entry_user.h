@@ -2,7 +2,7 @@
 #include "core/json_fields.h"
 // Companions of the entry record: its tags and the people who have access.
 #include "core/json.h"
-#include "drive/entry_permission.h"
+#include "entries/entry_permission.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "drive/file_entry_user.h"
+#include "entries/file_entry_user.h"
 
 #include <stdexcept>
 

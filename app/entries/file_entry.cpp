@@ -1,4 +1,4 @@
-#include "drive/file_entry.h"
+#include "entries/file_entry.h"
 
 #include "core/app_http_client.h"
 #include "core/bootstrap_data.h"

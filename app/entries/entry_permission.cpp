@@ -1,4 +1,4 @@
-#include "drive/entry_permission.h"
+#include "entries/entry_permission.h"
 
 #include "core/app_http_client.h"
 

@@ -1,7 +1,7 @@
 // The entries API against the local backend, plus its two address builders.
 #include "core/local_storage.h"
-#include "drive/file_entries_api.h"
-#include "drive/support_signin.h"
+#include "entries/file_entries_api.h"
+#include "support/support_signin.h"
 #include "support/test_server.h"
 
 #include <QTest>

@@ -3,9 +3,9 @@
 // its collaborators; every failure reaches the caller as the client's BackendError.
 #include "core/app_http_client.h"
 #include "core/json.h"
-#include "drive/entry_move_type.h"
-#include "drive/entry_permission.h"
-#include "drive/file_entry.h"
+#include "entries/entry_move_type.h"
+#include "entries/entry_permission.h"
+#include "entries/file_entry.h"
 
 #include <QCoroTask>
 #include <QDateTime>

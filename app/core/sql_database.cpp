@@ -1,4 +1,4 @@
-#include "drive/sql_database.h"
+#include "core/sql_database.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>

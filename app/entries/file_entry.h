@@ -2,8 +2,8 @@
 // One file or folder of the drive and its two textual forms: the entry JSON
 // (backend and app files) and the flat row of the offline table.
 #include "core/json.h"
-#include "drive/entry_permission.h"
-#include "drive/file_entry_user.h"
+#include "entries/entry_permission.h"
+#include "entries/file_entry_user.h"
 
 #include <QDateTime>
 #include <QList>

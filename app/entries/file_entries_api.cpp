@@ -1,4 +1,4 @@
-#include "drive/file_entries_api.h"
+#include "entries/file_entries_api.h"
 
 #include "core/bootstrap_data.h"
 
