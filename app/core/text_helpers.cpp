@@ -110,3 +110,26 @@ QString replacePlaceHolders(const QString &text, const Replacements &replacement
     }
     return result;
 }
+
+QString isolate(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString stripBidiControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+QString displayName(const QString &text)
+{
+    return isolate(stripBidiControls(text));
+}

@@ -13,6 +13,15 @@ bool isMobile(const QString &text);
 QString formatMobile(const QString &text);
 QString capitalize(const QString &text);
 
+/// Wraps text in a first-strong isolate (U+2068 ... U+2069), so a number, name,
+/// address or path placed inside a Persian sentence keeps its own order.
+QString isolate(const QString &text);
+/// Removes the embedding, override and isolate controls (U+202A-U+202E,
+/// U+2066-U+2069): a name like "evil\u202Egpj.exe" must not show as "evilexe.jpg".
+QString stripBidiControls(const QString &text);
+/// A name that came from outside, ready to be shown: controls removed, then isolated.
+QString displayName(const QString &text);
+
 /// Human size text of a byte count ("1.50 کیلوبایت").
 QString sizeText(qint64 bytes);
 /// Same, from any text holding a decimal integer; throws std::invalid_argument otherwise.

@@ -116,3 +116,13 @@ QUrl AppFacade::imageUrl(const QString &path) const
 {
     return QUrl(QStringLiteral("qrc:/assets/") + path);
 }
+
+QString AppFacade::isolate(const QString &text) const
+{
+    return ::isolate(text);
+}
+
+QString AppFacade::displayName(const QString &text) const
+{
+    return ::displayName(text);
+}

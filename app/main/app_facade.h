@@ -53,6 +53,10 @@ public:
     Q_INVOKABLE bool isMobile(const QString &text) const;
     Q_INVOKABLE QString formatMobile(const QString &text) const;
     Q_INVOKABLE QString capitalize(const QString &text) const;
+    /// First-strong isolate around text embedded in a sentence.
+    Q_INVOKABLE QString isolate(const QString &text) const;
+    /// An outside name for display: direction controls removed, isolated.
+    Q_INVOKABLE QString displayName(const QString &text) const;
     /// URL of the vector icon "assets/icons/<name>.svg".
     Q_INVOKABLE QUrl iconUrl(const QString &name) const;
     Q_INVOKABLE QUrl imageUrl(const QString &path) const;

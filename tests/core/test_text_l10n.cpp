@@ -123,6 +123,18 @@ private Q_SLOTS:
         QVERIFY(!isWideLayout(899.5));
     }
 
+    void bidiNames()
+    {
+        // An override inside a name must not reorder what follows it.
+        const QString spoof = QStringLiteral("evil") + QChar(0x202E) + QStringLiteral("gpj.exe");
+        QCOMPARE(stripBidiControls(spoof), QStringLiteral("evilgpj.exe"));
+        QCOMPARE(displayName(spoof), QChar(0x2068) + QStringLiteral("evilgpj.exe") + QChar(0x2069));
+        const QString isolated = QChar(0x2066) + QStringLiteral("a") + QChar(0x2069) + QChar(0x202A);
+        QCOMPARE(stripBidiControls(isolated), QStringLiteral("a"));
+        QCOMPARE(isolate(QStringLiteral("0912 123 4567")),
+                 QChar(0x2068) + QStringLiteral("0912 123 4567") + QChar(0x2069));
+    }
+
     void sizes_data()
     {
         QTest::addColumn<qint64>("bytes");
