@@ -8,11 +8,10 @@
 #include "core/navigator.h"
 #include "core/preference_state.h"
 #include "core/registry.h"
-#include "drive/drive_objects.h"
 #include "main/app_facade.h"
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
-#include "transfers/transfer_objects.h"
+#include "setup/app_registration.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -175,8 +174,8 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         registry.provideUnowned<Notifier>(notifications);
         registry.provide<AuthState>(auth);
         registry.provide<PreferenceState>(preferences);
-        registerTransferObjects();
-        registerDriveObjects(storedUser);
+        registerAppObjects(registry, storedUser);
+        registerAppRoutes(*Navigator::instance());
 
         // Language: the system's languages matched against the backend's locales.
         const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());

@@ -1,7 +1,7 @@
 #include "transfers/transfer_objects.h"
 
-#include "core/app_http_client.h"
 #include "core/local_storage.h"
+#include "core/navigator.h"
 #include "core/notifier.h"
 #include "core/registry.h"
 #include "entries/file_entries_api.h"
@@ -22,12 +22,14 @@ void setTransferNotifierResolver(std::function<Notifier *()> resolver)
     notifierResolver() = std::move(resolver);
 }
 
-void registerTransferObjects()
+void registerTransferRoutes(Navigator &navigator)
 {
-    Registry &registry = Registry::instance();
-    registry.lazy<FileEntriesApi>([](Registry &r) {
-        return new FileEntriesApi(r.get<AppHttpClient>(), r.get<LocalStorage>());
-    });
+    navigator.addRoute({QStringLiteral("transfers"), QStringLiteral("transfers/qml/TransfersScreen.qml"),
+                        Navigator::RouteKind::standard, false});
+}
+
+void registerTransferObjects(Registry &registry)
+{
     registry.lazy<DownloadManager>([](Registry &r) { return new DownloadManager(r.get<FileEntriesApi>()); });
     registry.lazy<UploadManager>([](Registry &r) { return new UploadManager(r.get<FileEntriesApi>()); });
     registry.lazy<TransferQueue>([](Registry &r) {

@@ -5,6 +5,7 @@
 #include "auth/otp_verify_state.h"
 #include "auth/register_form_state.h"
 #include "core/dialogs.h"
+#include "setup/app_registration.h"
 #include "support/await.h"
 #include "support_auth.h"
 
@@ -49,6 +50,7 @@ class TestAuthForms : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        registerAppRoutes(*nav());
         QVERIFY(server.start());
     }
 

@@ -5,6 +5,7 @@
 #include "notifications/freedesktop_notifications.h"
 #include "notifications/notification_payload.h"
 #include "notifications/notifications.h"
+#include "setup/app_registration.h"
 #include "support_bus.h"
 
 #include <QDBusConnection>
@@ -92,6 +93,7 @@ class TestNotifications : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        registerAppRoutes(*Navigator::instance());
         QVERIFY(bus.start());
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "setup/app_registration.h"
 #include "support/support_signin.h"
 #include "transfers/qml/transfers_model.h"
 #include "transfers/support_transfers.h"
@@ -26,6 +27,7 @@ class TestTransfersScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        registerAppRoutes(*Navigator::instance());
         QVERIFY(rig.start());
         rig.makeQueue();
     }
