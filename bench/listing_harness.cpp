@@ -82,7 +82,7 @@ static QCoro::Task<int> run(QStringList args)
     user.id = 1;
     EntryCache cache(storage, user);
     OfflinedEntries offline(&api, nullptr);
-    auto drive = std::make_unique<DriveState>(&api, &cache, &offline, nullptr);
+    auto drive = std::make_unique<DriveState>(&api, &cache, &offline, nullptr, nullptr, nullptr);
     // A view that reads the rows it is given, as a list delegate would.
     QObject::connect(drive->entriesModel(), &QAbstractItemModel::rowsInserted, drive.get(),
                      [model = drive->entriesModel()](const QModelIndex &, int first, int last) {

@@ -26,14 +26,15 @@ std::optional<Navigator::Route> Navigator::buildRoute(const QString &name) const
     return std::nullopt;
 }
 
-Navigator::Navigator(QObject *parent)
+Navigator::Navigator(LoadingOverlay *loading, QObject *parent)
     : QObject(parent)
+    , _loading(loading)
 {
 }
 
 Navigator *Navigator::instance()
 {
-    static Navigator *self = new Navigator();
+    static Navigator *self = new Navigator(LoadingDialog::instance());
     return self;
 }
 
@@ -99,7 +100,7 @@ void Navigator::setInitialRoute(const QString &name)
 
 bool Navigator::maybePop()
 {
-    if (!LoadingDialog::instance()->handleBack())
+    if (_loading && !_loading->handleBack())
         return false;
     if (_stack.size() <= 1)
         return false;

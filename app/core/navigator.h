@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <optional>
 
+class LoadingOverlay;
+
 /// The app's single navigator. C++ and QML navigate by route name through it;
 /// the QML root mirrors its stack in a StackView. It knows no feature: each area
 /// adds its own routes at start-up, and the table keeps them in that order.
@@ -35,7 +37,9 @@ public:
     /// The route for a name (compared exactly), or none.
     [[nodiscard]] std::optional<Route> buildRoute(const QString &name) const;
 
-    explicit Navigator(QObject *parent = nullptr);
+    /// `loading` may refuse back requests while it shows (none: never refused).
+    explicit Navigator(LoadingOverlay *loading = nullptr, QObject *parent = nullptr);
+    /// The app's navigator, which QML shows; state objects are handed it at construction.
     static Navigator *instance();
 
     Q_INVOKABLE bool push(const QString &name, const QVariant &arguments = {});
@@ -69,6 +73,7 @@ private:
         QString name;
         QVariant arguments;
     };
+    LoadingOverlay *_loading;
     QList<Route> _routes;
     QList<Entry> _stack;
 };

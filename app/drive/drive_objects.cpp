@@ -5,6 +5,7 @@
 #include "core/local_storage.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "core/screen_services.h"
 #include "drive/drive_log.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
@@ -60,6 +61,6 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
     });
     registry.lazy<DriveState>([](Registry &r) {
         return new DriveState(r.get<FileEntriesApi>(), r.get<EntryCache>(), r.get<OfflinedEntries>(),
-                              r.get<TransferQueue>());
+                              r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>());
     });
 }

@@ -3,6 +3,7 @@
 #include "auth/auth_state.h"
 #include "core/app_config.h"
 #include "core/crash_reporter.h"
+#include "core/dialogs.h"
 #include "core/localization.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
@@ -135,6 +136,9 @@ static void watchWindow(QApplication &app, QQuickWindow *window, const StartOpti
 static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
 {
     Registry &registry = Registry::instance();
+    // The QML root shows this navigator and the app's dialogs; the state objects
+    // are handed them here.
+    Navigator *navigator = Navigator::instance();
     try {
         // Configuration, the HTTP client and the bootstrap data (or the defaults).
         auto *config = new AppConfig();
@@ -142,7 +146,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
 
         // Crash reporting only with a DSN; without one nothing is reported anywhere.
         if (config->localConfig.sentryDsn)
-            CrashReporter::instance()->init(*config->localConfig.sentryDsn, config->version);
+            CrashReporter::instance()->init(*config->localConfig.sentryDsn, config->version, Navigator::instance());
 
         // appRunner: preferences, storage, client.
         auto *preferences = new PreferenceState();
@@ -152,14 +156,14 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
 
         // Push messaging, then the notifications (their set-up runs in the background).
         std::unique_ptr<PushMessaging> push = initPushMessaging(PushMessagingOptions::current());
-        auto *notifications = new Notifications(createPlatformLocalNotifications(), std::move(push));
+        auto *notifications = new Notifications(createPlatformLocalNotifications(), std::move(push), navigator);
 
         // The SQLite layer must load before anything opens a database.
         probeSqlite();
 
         // The sign-in state, restored from the stored record; it decides the first page.
         auto *auth = new AuthState(client, storage, notifications,
-                                   std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak")));
+                                   std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak")), navigator);
         co_await auth->init();
 
         preferences->init();
@@ -174,8 +178,12 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         registry.provideUnowned<Notifier>(notifications);
         registry.provide<AuthState>(auth);
         registry.provide<PreferenceState>(preferences);
+        registry.provideUnowned<Navigator>(navigator);
+        registry.provideUnowned<Confirmer>(Dialogs::instance());
+        registry.provideUnowned<SnackBarPresenter>(Dialogs::instance());
+        registry.provideUnowned<LoadingOverlay>(LoadingDialog::instance());
         registerAppObjects(registry, storedUser);
-        registerAppRoutes(*Navigator::instance());
+        registerAppRoutes(*navigator);
 
         // Language: the system's languages matched against the backend's locales.
         const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());
@@ -196,7 +204,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         auto *window = qobject_cast<QQuickWindow *>(g_engine->rootObjects().constFirst());
         if (window)
             watchWindow(app, window, options);
-        Navigator::instance()->setInitialRoute(auth->hasUser() ? QStringLiteral("/") : QStringLiteral("login"));
+        navigator->setInitialRoute(auth->hasUser() ? QStringLiteral("/") : QStringLiteral("login"));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
         CrashReporter::instance()->captureException(QStringLiteral("StartupError"), QString::fromUtf8(e.what()));

@@ -11,17 +11,6 @@
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"
 
-static std::function<Notifier *()> &notifierResolver()
-{
-    static std::function<Notifier *()> resolver;
-    return resolver;
-}
-
-void setTransferNotifierResolver(std::function<Notifier *()> resolver)
-{
-    notifierResolver() = std::move(resolver);
-}
-
 void registerTransferRoutes(Navigator &navigator)
 {
     navigator.addRoute({QStringLiteral("transfers"), QStringLiteral("transfers/qml/TransfersScreen.qml"),
@@ -34,12 +23,13 @@ void registerTransferObjects(Registry &registry)
     registry.lazy<UploadManager>([](Registry &r) { return new UploadManager(r.get<FileEntriesApi>()); });
     registry.lazy<TransferQueue>([](Registry &r) {
         // The notifications service is registered as the app's Notifier during start-up.
-        return new TransferQueue(
-            [] { return notifierResolver() ? notifierResolver()() : Registry::instance().get<Notifier>(); },
-                                 r.get<DownloadManager>(), r.get<UploadManager>(), r.get<LocalStorage>());
+        return new TransferQueue([&r] { return r.get<Notifier>(); }, r.get<DownloadManager>(), r.get<UploadManager>(),
+                                 r.get<LocalStorage>());
     });
     // A click on a transfers notification opens the screen the same way the app
     // does, so completed transfers are cleared when it is left.
-    if (auto *notifications = registry.get<Notifications>())
-        notifications->setTransfersOpener([] { TransfersScreen::open(); });
+    if (auto *notifications = registry.get<Notifications>()) {
+        notifications->setTransfersOpener(
+            [&registry] { TransfersScreen::open(registry.get<Navigator>(), registry.get<TransferQueue>()); });
+    }
 }

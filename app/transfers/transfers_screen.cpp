@@ -10,16 +10,15 @@
 #include <QCoroSignal>
 #include <QPointer>
 
-QCoro::Task<> TransfersScreen::open()
+QCoro::Task<> TransfersScreen::open(Navigator *nav, TransferQueue *queue)
 {
-    Navigator *nav = Navigator::instance();
-    if (!nav->push(QString::fromLatin1("transfers")))
+    if (!nav || !nav->push(QString::fromLatin1("transfers")))
         co_return;
     const qsizetype depth = nav->stack().size();
     // Closed once the stack no longer holds the transfers page at its place.
     while (nav->stack().size() >= depth && nav->stack().value(depth - 1) == QLatin1String("transfers"))
         co_await qCoro(nav, &Navigator::stackChanged);
-    if (auto *queue = Registry::instance().get<TransferQueue>())
+    if (queue)
         queue->clearCompleted();
 }
 

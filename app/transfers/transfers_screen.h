@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <functional>
 
+class Navigator;
 class TransferQueue;
 
 namespace TransfersScreen {
-/// Opens the route "transfers", waits until it is closed, then clears completed transfers.
-QCoro::Task<> open();
+/// Opens the route "transfers", waits until it is closed, then clears the queue's
+/// completed transfers. Both must live for the run.
+QCoro::Task<> open(Navigator *navigator, TransferQueue *queue);
 }
 
 /// Status text of a row: "متوقف", ":bytes باقی مانده", "درحال پردازش ...", "کامل شده" or the error.

@@ -36,9 +36,7 @@ class TestAuthForms : public QObject
     template<class T>
     std::unique_ptr<T> make()
     {
-        auto form = std::make_unique<T>();
-        form->setAuthState(run->auth.get());
-        return form;
+        return std::make_unique<T>(AuthFormServices{run->auth.get(), nav(), Dialogs::instance()});
     }
 
     OtpVerifyScreenArgs codeSentTo(const QString &phone, OtpPurpose purpose)
@@ -175,8 +173,7 @@ private Q_SLOTS:
         QVERIFY(strict.start());
         AuthRun strictRun(strict, dir->path(), std::make_shared<MemorySecretStore>());
         nav()->push(QStringLiteral("register"));
-        RegisterFormState form;
-        form.setAuthState(strictRun.auth.get());
+        RegisterFormState form(AuthFormServices{strictRun.auth.get(), nav(), Dialogs::instance()});
         form.setProperty("email", QStringLiteral("mail.check@abrinak.test"));
         form.setProperty("phone", QStringLiteral("09351110030"));
         form.setProperty("password", QStringLiteral("secret-pass-1"));

@@ -38,7 +38,7 @@ private Q_SLOTS:
         r->captureException(QStringLiteral("X"), QStringLiteral("ignored while off"));
         QCOMPARE(peer.requests().size(), 0);
 
-        QVERIFY(r->init(dsn, QStringLiteral("1.0.8")));
+        QVERIFY(r->init(dsn, QStringLiteral("1.0.8"), Navigator::instance()));
         registerAppRoutes(*Navigator::instance());
         Navigator::instance()->setInitialRoute(QStringLiteral("login"));
         Navigator::instance()->push(QStringLiteral("register"));

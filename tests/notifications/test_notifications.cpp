@@ -87,7 +87,7 @@ class TestNotifications : public QObject
         if (push)
             *push = fake.get();
         return std::make_unique<Notifications>(std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus()),
-                                               std::move(fake));
+                                               std::move(fake), Navigator::instance());
     }
 
 private Q_SLOTS:

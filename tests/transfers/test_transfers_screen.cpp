@@ -101,11 +101,10 @@ private Q_SLOTS:
 
     void openClearsCompletedWhenLeft()
     {
-        Registry::instance().provideUnowned<TransferQueue>(rig.queue.get());
         Navigator *nav = Navigator::instance();
         nav->setInitialRoute(QStringLiteral("/"));
         QVERIFY(rig.queue->transfers()->size() >= 1);
-        TransfersScreen::open();
+        TransfersScreen::open(nav, rig.queue.get());
         QCOMPARE(nav->currentRoute(), QStringLiteral("transfers"));
         QVERIFY(rig.queue->transfers()->size() >= 1); // still open: nothing cleared
         nav->pop();
