@@ -1,14 +1,11 @@
 #include "transfers/transfers_screen.h"
 
-#include "core/dialogs.h"
 #include "core/localization.h"
 #include "core/navigator.h"
-#include "core/registry.h"
 #include "core/text_helpers.h"
 #include "transfers/transfer_queue.h"
 
 #include <QCoroSignal>
-#include <QPointer>
 
 QCoro::Task<> TransfersScreen::open(Navigator *nav, TransferQueue *queue)
 {
@@ -41,47 +38,4 @@ QString transferStatusText(const FileTransfer *t)
         return trans(QStringLiteral("خطا. برای ادامه کلیک کنید."));
     }
     return {};
-}
-
-static UploadPicker::UploadFiles &uploadFilesHandler()
-{
-    static UploadPicker::UploadFiles handler;
-    return handler;
-}
-
-void UploadPicker::setUploadFiles(UploadFiles handler)
-{
-    uploadFilesHandler() = std::move(handler);
-}
-
-UploadPicker::UploadPicker(QObject *parent)
-    : QObject(parent)
-{
-    _timer.setSingleShot(true);
-    _timer.setInterval(overlayDelayMs);
-    connect(&_timer, &QTimer::timeout, this, [] {
-        LoadingDialog::instance()->show(false, trans(QStringLiteral("آماده سازی فایل برای آپلود")));
-    });
-}
-
-void UploadPicker::pickerOpened()
-{
-    _timer.start();
-}
-
-void UploadPicker::pickerClosed(const QStringList &paths, const std::optional<QString> &parentId, bool screenShown)
-{
-    const bool shown = !_timer.isActive();
-    _timer.stop();
-    if (shown)
-        LoadingDialog::instance()->hide();
-    if (paths.isEmpty() || !screenShown)
-        return;
-    if (uploadFilesHandler()) {
-        uploadFilesHandler()(paths, parentId);
-    } else if (auto *queue = Registry::instance().get<TransferQueue>()) {
-        for (const QString &p : paths)
-            queue->addUpload(FileUpload(p, parentId));
-    }
-    Navigator::instance()->push(QStringLiteral("transfers"));
 }

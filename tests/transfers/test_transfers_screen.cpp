@@ -1,6 +1,5 @@
 // The transfers screen's rows and the ways into it: grouping, status texts,
 // taps, and clearing completed transfers when the screen opened by open() closes.
-#include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "setup/app_registration.h"
@@ -76,27 +75,6 @@ private Q_SLOTS:
         model.cancel(*key);
         QTest::qWait(10);
         QCOMPARE(model.rowCount(), 1);
-    }
-
-    void pickerOverlayAfter300ms()
-    {
-        LoadingDialog *loading = LoadingDialog::instance();
-        bool everShown = false;
-        auto c = connect(loading, &LoadingDialog::showingChanged, this, [&] { everShown |= loading->showing(); });
-        UploadPicker quick;
-        quick.pickerOpened();
-        QTest::qWait(100);
-        quick.pickerClosed({}, std::nullopt, true);
-        QTest::qWait(350);
-        QVERIFY(!everShown);
-
-        UploadPicker slow;
-        slow.pickerOpened();
-        QVERIFY(waitUntil([&] { return loading->showing(); }, 1000));
-        QCOMPARE(loading->message(), QStringLiteral("آماده سازی فایل برای آپلود"));
-        slow.pickerClosed({}, std::nullopt, true);
-        QVERIFY(!loading->showing());
-        disconnect(c);
     }
 
     void openClearsCompletedWhenLeft()

@@ -1,6 +1,11 @@
 #pragma once
-// QML face of the upload file picker flow (the rules live in UploadPicker).
-#include "transfers/transfers_screen.h"
+// QML face of the upload file picker flow (the rules live in UploadPicker), with
+// the app's drive state, loading overlay and navigator.
+#include "core/dialogs.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "drive/drive_state.h"
+#include "drive/upload_picker.h"
 
 #include <QObject>
 #include <QUrl>
@@ -13,17 +18,16 @@ class UploadPickerState : public QObject
 public:
     explicit UploadPickerState(QObject *parent = nullptr)
         : QObject(parent)
-        , _picker(this)
+        , _picker(Registry::instance().get<DriveState>(), LoadingDialog::instance(), Navigator::instance(), this)
     {
     }
     Q_INVOKABLE void opened() { _picker.pickerOpened(); }
-    /// `parentId` empty means the drive's root.
-    Q_INVOKABLE void closed(const QList<QUrl> &files, const QString &parentId, bool screenShown)
+    Q_INVOKABLE void closed(const QList<QUrl> &files, bool screenShown)
     {
         QStringList paths;
         for (const QUrl &u : files)
             paths.append(u.toLocalFile());
-        _picker.pickerClosed(paths, parentId.isEmpty() ? std::nullopt : std::optional<QString>(parentId), screenShown);
+        _picker.pickerClosed(paths, screenShown);
     }
 
 private:
