@@ -7,12 +7,9 @@
 #include "core/localization.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
-#include "core/preference_state.h"
 #include "core/registry.h"
 #include "main/app_facade.h"
-#include "notifications/notifications.h"
-#include "notifications/push_messaging.h"
-#include "setup/app_registration.h"
+#include "setup/app_setup.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -24,7 +21,6 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSqlDatabase>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -70,20 +66,6 @@ static void loadFonts()
     QFont f(QStringLiteral("Vazirmatn"));
     f.setPixelSize(14);
     QGuiApplication::setFont(f);
-}
-
-/// Proves that the SQLite driver loads: open an in-memory database and close it.
-static void probeSqlite()
-{
-    const QString name = QStringLiteral("abrinak-sqlite-probe");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        if (!db.open())
-            throw std::runtime_error("SQLite cannot be loaded");
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
 }
 
 /// The toolkit's own texts (standard dialogs and controls) in the UI language.
@@ -140,50 +122,14 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
     // are handed them here.
     Navigator *navigator = Navigator::instance();
     try {
-        // Configuration, the HTTP client and the bootstrap data (or the defaults).
-        auto *config = new AppConfig();
-        co_await config->init(options.configPath);
-
-        // Crash reporting only with a DSN; without one nothing is reported anywhere.
-        if (config->localConfig.sentryDsn)
-            CrashReporter::instance()->init(*config->localConfig.sentryDsn, config->version, Navigator::instance());
-
-        // appRunner: preferences, storage, client.
-        auto *preferences = new PreferenceState();
-        auto *storage = new LocalStorage();
-        storage->init();
-        AppHttpClient *client = config->httpClient();
-
-        // Push messaging, then the notifications (their set-up runs in the background).
-        std::unique_ptr<PushMessaging> push = initPushMessaging(PushMessagingOptions::current());
-        auto *notifications = new Notifications(createPlatformLocalNotifications(), std::move(push), navigator);
-
-        // The SQLite layer must load before anything opens a database.
-        probeSqlite();
-
-        // The sign-in state, restored from the stored record; it decides the first page.
-        auto *auth = new AuthState(client, storage, notifications,
-                                   std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak")), navigator);
-        co_await auth->init();
-
-        preferences->init();
-
-        // The stored sign-in record, held for the entry cache.
-        const std::optional<QString> storedUser = storage->permanent.get(QStringLiteral("currentUser.json"));
-
-        registry.provideUnowned<AppHttpClient>(client);
-        registry.provide<AppConfig>(config);
-        registry.provide<LocalStorage>(storage);
-        registry.provide<Notifications>(notifications);
-        registry.provideUnowned<Notifier>(notifications);
-        registry.provide<AuthState>(auth);
-        registry.provide<PreferenceState>(preferences);
-        registry.provideUnowned<Navigator>(navigator);
-        registry.provideUnowned<Confirmer>(Dialogs::instance());
-        registry.provideUnowned<SnackBarPresenter>(Dialogs::instance());
-        registry.provideUnowned<LoadingOverlay>(LoadingDialog::instance());
-        registerAppObjects(registry, storedUser);
-        registerAppRoutes(*navigator);
+        AppSetupOptions setup;
+        setup.configPath = options.configPath;
+        setup.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));
+        setup.screens = {navigator, Dialogs::instance(), Dialogs::instance(), LoadingDialog::instance()};
+        co_await setUpApp(registry, std::move(setup));
+        AppConfig *config = registry.get<AppConfig>();
+        LocalStorage *storage = registry.get<LocalStorage>();
+        AuthState *auth = registry.get<AuthState>();
 
         // Language: the system's languages matched against the backend's locales.
         const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());
