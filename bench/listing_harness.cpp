@@ -1,12 +1,12 @@
 // Loads a large folder page by page through the drive state against the local
 // backend and reports per-page handling time, total time and heap per entry.
 // Usage: abrinak-listing-harness URL TOKEN WORKDIR COUNT
+// The objects are the app's own, made by its start-up.
 #include "core/app_http_client.h"
-#include "core/local_storage.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
-#include "drive/offlined_entries.h"
+#include "harness_setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,14 +48,10 @@ static QCoro::Task<int> run(QStringList args)
 {
     const QString url = args.value(1), token = args.value(2), work = args.value(3);
     const int count = args.value(4, QStringLiteral("10000")).toInt();
-    AppHttpClient client(url, QStringLiteral("v1"));
-    client.setAccessToken(token);
-    LocalStorage storage;
-    storage.permanent = LocalStorageAdapter(work + QStringLiteral("/permanent"));
-    storage.temporary = LocalStorageAdapter(work + QStringLiteral("/temporary"));
-    QDir().mkpath(storage.permanent.path());
-    QDir().mkpath(storage.temporary.path());
-    FileEntriesApi api(&client, &storage);
+    Registry registry;
+    co_await setUpHarness(registry, url, work);
+    registry.get<AppHttpClient>()->setAccessToken(token);
+    FileEntriesApi &api = *registry.get<FileEntriesApi>();
 
     // Seeding: one folder with `count` sub-folders, made through the API with
     // several requests in flight.
@@ -78,18 +74,15 @@ static QCoro::Task<int> run(QStringList args)
         co_await w;
     std::fprintf(stderr, "seeded %d entries in %.1f s\n", made, seedTimer.elapsed() / 1000.0);
 
-    User user;
-    user.id = 1;
-    EntryCache cache(storage, user);
-    OfflinedEntries offline(&api, nullptr);
-    auto drive = std::make_unique<DriveState>(&api, &cache, &offline, nullptr);
+    EntryCache &cache = *registry.get<EntryCache>();
+    DriveState *drive = registry.get<DriveState>();
     // A view that reads the rows it is given, as a list delegate would.
-    QObject::connect(drive->entriesModel(), &QAbstractItemModel::rowsInserted, drive.get(),
+    QObject::connect(drive->entriesModel(), &QAbstractItemModel::rowsInserted, drive,
                      [model = drive->entriesModel()](const QModelIndex &, int first, int last) {
                          for (int r = first; r <= last; ++r)
                              (void)model->data(model->index(r), DriveEntriesModel::NameRole);
                      });
-    co_await waitIdle(drive.get());
+    co_await waitIdle(drive);
     cache.set(folder->id, folder);
 
     // Pass 1: the whole folder through the scroll controller, as a user would.
@@ -97,14 +90,14 @@ static QCoro::Task<int> run(QStringList args)
     QElapsedTimer total;
     total.start();
     drive->openFolderPage(folder->id);
-    co_await waitIdle(drive.get());
+    co_await waitIdle(drive);
     DriveScrollController *sc = drive->scrollController();
     sc->attach();
     double position = 0;
     while (drive->currentPage() < drive->lastPage()) {
         position += 1000;
         sc->onScrolled(position, position + 10);
-        co_await waitIdle(drive.get());
+        co_await waitIdle(drive);
         if (drive->hasError()) {
             std::fprintf(stderr, "load failed: %s\n", qPrintable(drive->lastErrorMessage()));
             co_return 1;

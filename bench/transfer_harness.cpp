@@ -1,12 +1,10 @@
 // Drives the app's own transfer code headless for the transfers benchmark: signs
 // in, then uploads or downloads one file through the transfer queue and prints
-// the elapsed time and the process's peak resident memory.
-#include "core/app_http_client.h"
-#include "core/local_storage.h"
-#include "entries/file_entries_api.h"
-#include "transfers/download_manager.h"
+// the elapsed time and the process's peak resident memory. The objects are the
+// app's own, made by its start-up.
+#include "auth/auth_state.h"
+#include "harness_setup.h"
 #include "transfers/transfer_queue.h"
-#include "transfers/upload_manager.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -34,21 +32,14 @@ static long peakRssKb()
 static QCoro::Task<> run(QStringList a, int *rc)
 {
     // a: URL EMAIL PASSWORD (upload FILE OUT_ENTRY_JSON | download ENTRY_JSON DEST)
-    AppHttpClient client(a.at(0), QStringLiteral("v1"));
-    Json body = Json::object();
-    body["email"] = a.at(1).toStdString();
-    body["password"] = a.at(2).toStdString();
-    const Json res = co_await client.post(QStringLiteral("auth/login"), body);
-    client.setAccessToken(toQt(res.at("bootstrapData").at("user").at("access_token").get<std::string>()));
-
-    QTemporaryDir storageDir;
-    LocalStorage storage;
-    storage.permanent = LocalStorageAdapter(storageDir.path());
-    storage.temporary = LocalStorageAdapter(storageDir.path());
-    FileEntriesApi api(&client, &storage);
-    DownloadManager downloads(&api);
-    UploadManager uploads(&api);
-    TransferQueue queue({}, &downloads, &uploads, &storage);
+    QTemporaryDir work;
+    Registry registry;
+    co_await setUpHarness(registry, a.at(0), work.path());
+    Json form = Json::object();
+    form["email"] = a.at(1).toStdString();
+    form["password"] = a.at(2).toStdString();
+    co_await registry.get<AuthState>()->login(form);
+    TransferQueue &queue = *registry.get<TransferQueue>();
 
     QElapsedTimer timer;
     timer.start();

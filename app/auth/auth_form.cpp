@@ -2,16 +2,22 @@
 
 #include "auth/auth_state.h"
 #include "core/backend_error.h"
-#include "core/dialogs.h"
-#include "core/registry.h"
+#include "core/screen_services.h"
 
 #include <QRegularExpression>
 
-AuthForm::AuthForm(QObject *parent)
+AuthForm::AuthForm(const AuthFormServices &services, QObject *parent)
     : QObject(parent)
+    , _auth(services.auth)
+    , _navigator(services.navigator)
+    , _snackBars(services.snackBars)
 {
-    _auth = Registry::instance().get<AuthState>();
     connectState();
+}
+
+void AuthForm::showSnackBar(const QString &message) const
+{
+    _snackBars->presentSnackBar(message);
 }
 
 AuthState *AuthForm::authState() const
@@ -103,7 +109,7 @@ bool AuthForm::validate()
 void AuthForm::showBackendError(const BackendError &error)
 {
     if (!error.errors.is_object() || error.errors.empty()) {
-        Dialogs::instance()->showSnackBar(error.message);
+        showSnackBar(error.message);
         return;
     }
     setFieldErrors(error.errors);

@@ -9,6 +9,18 @@
 #include <QVariantMap>
 #include <optional>
 
+class Navigator;
+class SnackBarPresenter;
+
+/// What a sign-in form works with; none of them may be null.
+struct AuthFormServices
+{
+    AuthState *auth = nullptr;
+    /// Where the form leads on after a success.
+    Navigator *navigator = nullptr;
+    /// Backend messages that name no field.
+    SnackBarPresenter *snackBars = nullptr;
+};
 
 /// Shared state of a sign-in form: the messages shown under its fields and the
 /// field-error pattern that puts the backend's `errors` under the fields they name.
@@ -19,10 +31,10 @@ class AuthForm : public QObject
     Q_PROPERTY(QVariantMap messages READ messages NOTIFY messagesChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool passwordVisible READ passwordVisible NOTIFY passwordVisibleChanged)
-    /// The sign-in state; the app's own unless set (tests).
+    /// The sign-in state; the one handed in at construction unless set.
     Q_PROPERTY(AuthState *authState READ authState WRITE setAuthState NOTIFY authStateChanged)
 public:
-    explicit AuthForm(QObject *parent = nullptr);
+    explicit AuthForm(const AuthFormServices &services, QObject *parent = nullptr);
 
     [[nodiscard]] QVariantMap messages() const { return _messages; }
     [[nodiscard]] bool loading() const;
@@ -49,6 +61,9 @@ protected:
     /// The field's own checks; none when they pass.
     [[nodiscard]] virtual std::optional<QString> localCheck(const QString &key) const = 0;
 
+    [[nodiscard]] Navigator *navigator() const { return _navigator; }
+    void showSnackBar(const QString &message) const;
+
     /// The backend's message under a key, or none.
     [[nodiscard]] std::optional<QString> fieldError(const QString &key) const;
     void setFieldErrors(Json errors);
@@ -64,6 +79,8 @@ protected:
 private:
     void connectState();
     QPointer<AuthState> _auth;
+    Navigator *_navigator;
+    SnackBarPresenter *_snackBars;
     QVariantMap _messages;
     Json _fieldErrors = Json::object();
 };

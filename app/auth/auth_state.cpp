@@ -65,12 +65,13 @@ QCoro::Task<> postDeviceToken(QPointer<AppHttpClient> client, QString token, QSt
 } // namespace
 
 AuthState::AuthState(AppHttpClient *client, LocalStorage *storage, Notifications *notifications,
-                     std::unique_ptr<SecretStore> secrets, QObject *parent)
+                     std::unique_ptr<SecretStore> secrets, Navigator *navigator, QObject *parent)
     : QObject(parent)
     , _client(client)
     , _storage(storage)
     , _notifications(notifications)
     , _secrets(secrets ? std::move(secrets) : std::make_unique<MemorySecretStore>())
+    , _navigator(navigator)
 {
 }
 
@@ -133,7 +134,7 @@ QCoro::Task<> AuthState::init()
     std::weak_ptr<bool> alive = _alive;
     _client->errorListeners.push_back([this, alive](const BackendError &error) {
         // Before the root exists there is nowhere to send the user.
-        if (alive.expired() || error.status != 401 || Navigator::instance()->stack().isEmpty())
+        if (alive.expired() || error.status != 401 || !_navigator || _navigator->stack().isEmpty())
             return;
         logout(sessionExpiredMessage);
     });
@@ -251,7 +252,8 @@ void AuthState::logout(const std::optional<QString> &message)
     _deleteRecord();
     AuthScreenArgs args;
     args.message = message;
-    Navigator::instance()->pushAndClear(QStringLiteral("login"), QVariant::fromValue(args));
+    if (_navigator)
+        _navigator->pushAndClear(QStringLiteral("login"), QVariant::fromValue(args));
 }
 
 QCoro::Task<> AuthState::login(Json form)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class LocalStorage;
+class Navigator;
 
 /// The app's sign-in state: the signed-in user, the token the HTTP client sends,
 /// the stored sign-in record and the calls to the backend's sign-in endpoints.
@@ -32,8 +33,9 @@ public:
     static const QString sessionExpiredMessage;
 
     /// `notifications` may be null (no device token then). Takes the secret store.
+    /// `navigator` is where signing out leads to the sign-in page (none: nowhere).
     AuthState(AppHttpClient *client, LocalStorage *storage, Notifications *notifications,
-              std::unique_ptr<SecretStore> secrets, QObject *parent = nullptr);
+              std::unique_ptr<SecretStore> secrets, Navigator *navigator, QObject *parent = nullptr);
     ~AuthState() override;
 
     /// Restores the stored user and registers the forced sign-out on HTTP 401.
@@ -90,6 +92,7 @@ private:
     LocalStorage *_storage;
     QPointer<Notifications> _notifications;
     std::unique_ptr<SecretStore> _secrets;
+    Navigator *_navigator;
     std::optional<User> _user;
     bool _loading = false;
     bool _passwordVisible = false;

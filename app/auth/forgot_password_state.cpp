@@ -10,8 +10,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
-ForgotPasswordState::ForgotPasswordState(QObject *parent)
-    : AuthForm(parent)
+ForgotPasswordState::ForgotPasswordState(const AuthFormServices &services, QObject *parent)
+    : AuthForm(services, parent)
 {
 }
 
@@ -55,7 +55,7 @@ QCoro::Task<> ForgotPasswordState::_sendResetLink(QString email)
             co_return;
         AuthScreenArgs args;
         args.message = data;
-        Navigator::instance()->pushReplacement(QStringLiteral("login"), QVariant::fromValue(args));
+        navigator()->pushReplacement(QStringLiteral("login"), QVariant::fromValue(args));
     } catch (const BackendError &e) {
         if (!self)
             co_return;

@@ -9,7 +9,7 @@ class ForgotPasswordState : public AuthForm
     Q_OBJECT
     Q_PROPERTY(QString email MEMBER _email NOTIFY fieldsChanged)
 public:
-    explicit ForgotPasswordState(QObject *parent = nullptr);
+    explicit ForgotPasswordState(const AuthFormServices &services, QObject *parent = nullptr);
 
     Q_INVOKABLE void submit();
 

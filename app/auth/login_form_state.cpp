@@ -10,8 +10,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
-LoginFormState::LoginFormState(QObject *parent)
-    : AuthForm(parent)
+LoginFormState::LoginFormState(const AuthFormServices &services, QObject *parent)
+    : AuthForm(services, parent)
 {
 }
 
@@ -86,7 +86,7 @@ QCoro::Task<> LoginFormState::_sendCode(QString phoneText)
         if (!self)
             co_return;
         OtpVerifyScreenArgs args{result.phone.value_or(number), OtpPurpose::login, result};
-        Navigator::instance()->push(QStringLiteral("otpVerify"), QVariant::fromValue(args));
+        navigator()->push(QStringLiteral("otpVerify"), QVariant::fromValue(args));
     } catch (const BackendError &e) {
         if (self)
             showBackendError(e);
@@ -107,7 +107,7 @@ QCoro::Task<> LoginFormState::_login(QString email, QString password)
     try {
         co_await auth->login(form);
         if (self)
-            Navigator::instance()->pushAndClear(QStringLiteral("/"));
+            navigator()->pushAndClear(QStringLiteral("/"));
     } catch (const BackendError &e) {
         if (self)
             showBackendError(e);

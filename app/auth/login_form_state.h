@@ -18,7 +18,7 @@ public:
     enum class LoginMode { otp, password };
     Q_ENUM(LoginMode)
 
-    explicit LoginFormState(QObject *parent = nullptr);
+    explicit LoginFormState(const AuthFormServices &services, QObject *parent = nullptr);
 
     [[nodiscard]] LoginMode mode() const { return _mode; }
     /// Switching clears the field errors.

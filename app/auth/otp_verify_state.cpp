@@ -2,7 +2,6 @@
 
 #include "auth/auth_state.h"
 #include "core/backend_error.h"
-#include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/text_helpers.h"
 
@@ -10,8 +9,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
-OtpVerifyState::OtpVerifyState(QObject *parent)
-    : AuthForm(parent)
+OtpVerifyState::OtpVerifyState(const AuthFormServices &services, QObject *parent)
+    : AuthForm(services, parent)
 {
     _timer.setInterval(1000);
     connect(&_timer, &QTimer::timeout, this, &OtpVerifyState::tick);
@@ -154,8 +153,8 @@ QCoro::Task<> OtpVerifyState::_verify(QString code, std::optional<QString> name)
             co_return;
         }
         if (!isLogin())
-            Dialogs::instance()->showSnackBar(QStringLiteral("شماره موبایل شما تایید شد."));
-        Navigator::instance()->pushAndClear(QStringLiteral("/"));
+            showSnackBar(QStringLiteral("شماره موبایل شما تایید شد."));
+        navigator()->pushAndClear(QStringLiteral("/"));
     } catch (const BackendError &e) {
         if (!self)
             co_return;
@@ -207,10 +206,10 @@ QCoro::Task<> OtpVerifyState::_resend()
         startCountdown();
         Q_EMIT stateChanged();
         Q_EMIT countdownChanged();
-        Dialogs::instance()->showSnackBar(result.message.value_or(QStringLiteral("کد تایید مجددا ارسال شد.")));
+        showSnackBar(result.message.value_or(QStringLiteral("کد تایید مجددا ارسال شد.")));
     } catch (const BackendError &e) {
         if (self)
-            Dialogs::instance()->showSnackBar(e.message);
+            showSnackBar(e.message);
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "code resend failed:" << e.what();
     }
@@ -221,7 +220,7 @@ void OtpVerifyState::secondaryAction()
     if (loading())
         return;
     if (isLogin())
-        Navigator::instance()->maybePop();
+        navigator()->maybePop();
     else
-        Navigator::instance()->pushAndClear(QStringLiteral("/"));
+        navigator()->pushAndClear(QStringLiteral("/"));
 }

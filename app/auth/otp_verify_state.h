@@ -30,7 +30,7 @@ class OtpVerifyState : public AuthForm
     Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY argumentsChanged)
     Q_PROPERTY(QString secondaryLabel READ secondaryLabel NOTIFY argumentsChanged)
 public:
-    explicit OtpVerifyState(QObject *parent = nullptr);
+    explicit OtpVerifyState(const AuthFormServices &services, QObject *parent = nullptr);
 
     [[nodiscard]] QVariant arguments() const { return QVariant::fromValue(_args); }
     void setArguments(const QVariant &arguments);

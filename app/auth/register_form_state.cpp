@@ -2,7 +2,6 @@
 
 #include "auth/auth_state.h"
 #include "core/backend_error.h"
-#include "core/dialogs.h"
 #include "core/localization.h"
 #include "core/navigator.h"
 #include "core/text_helpers.h"
@@ -16,8 +15,8 @@ const QString emptyMessage = QStringLiteral("ایل فیلد نمی تواند �
 const QString emptyPasswordMessage = QStringLiteral("این فیلد نمی تواند خالی باشد.");
 } // namespace
 
-RegisterFormState::RegisterFormState(QObject *parent)
-    : AuthForm(parent)
+RegisterFormState::RegisterFormState(const AuthFormServices &services, QObject *parent)
+    : AuthForm(services, parent)
 {
 }
 
@@ -68,7 +67,7 @@ void RegisterFormState::submit()
 void RegisterFormState::registerWithMobile()
 {
     if (!loading())
-        Navigator::instance()->pushReplacement(QStringLiteral("login"));
+        navigator()->pushReplacement(QStringLiteral("login"));
 }
 
 QCoro::Task<> RegisterFormState::_register(Json form)
@@ -81,24 +80,23 @@ QCoro::Task<> RegisterFormState::_register(Json form)
         const RegisterResult result = co_await auth->register_(form);
         if (!self)
             co_return;
-        Navigator *navigator = Navigator::instance();
         if (result.response.status == QLatin1String("needs_email_verification")) {
             AuthScreenArgs args;
             if (result.response.message)
                 args.message = trans(*result.response.message);
-            navigator->pushReplacement(QStringLiteral("login"), QVariant::fromValue(args));
+            navigator()->pushReplacement(QStringLiteral("login"), QVariant::fromValue(args));
             co_return;
         }
         const std::optional<OtpSendResult> &v = result.phoneVerification;
         if (!v || !v->otpSent) {
             if (v && v->message)
-                Dialogs::instance()->showSnackBar(*v->message);
-            navigator->pushAndClear(QStringLiteral("/"));
+                showSnackBar(*v->message);
+            navigator()->pushAndClear(QStringLiteral("/"));
             co_return;
         }
         OtpVerifyScreenArgs args{v->phone.value_or(toQt(form.value("phone", std::string()))), OtpPurpose::verifyPhone,
                                  *v};
-        navigator->pushAndClear(QStringLiteral("otpVerify"), QVariant::fromValue(args));
+        navigator()->pushAndClear(QStringLiteral("otpVerify"), QVariant::fromValue(args));
     } catch (const BackendError &e) {
         if (self)
             showBackendError(e);

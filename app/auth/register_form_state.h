@@ -12,7 +12,7 @@ class RegisterFormState : public AuthForm
     Q_PROPERTY(QString password MEMBER _password NOTIFY fieldsChanged)
     Q_PROPERTY(QString passwordConfirmation MEMBER _passwordConfirmation NOTIFY fieldsChanged)
 public:
-    explicit RegisterFormState(QObject *parent = nullptr);
+    explicit RegisterFormState(const AuthFormServices &services, QObject *parent = nullptr);
 
     Q_INVOKABLE void submit();
     /// "Quick registration with the mobile number only": the sign-in page in code mode.

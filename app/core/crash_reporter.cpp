@@ -67,7 +67,7 @@ CrashReporter *CrashReporter::instance()
     return self;
 }
 
-bool CrashReporter::init(const QString &dsn, const QString &release)
+bool CrashReporter::init(const QString &dsn, const QString &release, Navigator *navigator)
 {
     _dsn = Dsn::parse(dsn);
     if (!_dsn)
@@ -75,11 +75,13 @@ bool CrashReporter::init(const QString &dsn, const QString &release)
     _release = release;
     g_previousHandler = qInstallMessageHandler(messageHandler);
     std::set_terminate(onTerminate);
-    connect(Navigator::instance(), &Navigator::stackChanged, this, [this, last = QString()]() mutable {
-        const QString now = Navigator::instance()->currentRoute();
-        addNavigation(last, now);
-        last = now;
-    });
+    if (navigator) {
+        connect(navigator, &Navigator::stackChanged, this, [this, navigator, last = QString()]() mutable {
+            const QString now = navigator->currentRoute();
+            addNavigation(last, now);
+            last = now;
+        });
+    }
     return true;
 }
 

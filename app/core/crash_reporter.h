@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <optional>
 
+class Navigator;
+
 /// Reports unhandled errors to a crash-reporting service given by a DSN
 /// ("scheme://KEY@host[/path]/PROJECT"). Off unless a DSN is configured.
 class CrashReporter : public QObject
@@ -21,8 +23,9 @@ public:
 
     static CrashReporter *instance();
 
-    /// Starts reporting: uncaught exceptions, fatal messages and page changes.
-    bool init(const QString &dsn, const QString &release);
+    /// Starts reporting: uncaught exceptions, fatal messages and the page changes
+    /// of `navigator` (none: no page changes).
+    bool init(const QString &dsn, const QString &release, Navigator *navigator);
     [[nodiscard]] bool enabled() const { return _dsn.has_value(); }
 
     /// Sends an event now and waits (briefly) for it to leave: the process may be ending.

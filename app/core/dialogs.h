@@ -1,6 +1,8 @@
 #pragma once
 // The app-wide dialogs, driven from C++ and shown by the QML root. State and the
 // rules live here so that state objects and tests can use them without a window.
+#include "core/screen_services.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +30,7 @@ private:
 };
 
 /// The app-wide loading overlay: one showing at a time.
-class LoadingDialog : public QObject
+class LoadingDialog : public QObject, public LoadingOverlay
 {
     Q_OBJECT
     Q_PROPERTY(bool showing READ showing NOTIFY showingChanged)
@@ -46,7 +48,10 @@ public:
     Q_INVOKABLE void hide();
     /// Back navigation: true when it may proceed. A showing overlay refuses it and
     /// hides itself when dismissible.
-    Q_INVOKABLE bool handleBack();
+    Q_INVOKABLE bool handleBack() override;
+
+    void showLoading(const QString &message) override { show(false, message); }
+    void hideLoading() override { hide(); }
 
     [[nodiscard]] bool showing() const { return _showing; }
     [[nodiscard]] bool dismissible() const { return _dismissible; }
@@ -67,7 +72,7 @@ private:
 
 /// Snack bars, message and confirmation dialogs. The QML root hosts them; the
 /// rules (replacement, display time, queueing, answers) live here.
-class Dialogs : public QObject
+class Dialogs : public QObject, public Confirmer, public SnackBarPresenter
 {
     Q_OBJECT
     Q_PROPERTY(QString snackMessage READ snackMessage NOTIFY snackChanged)
@@ -102,6 +107,12 @@ public:
     /// For QML callers: asks and returns the id; the answer comes as
     /// confirmationAnswered(id, confirmed) where false means no value.
     Q_INVOKABLE int requestConfirmation(const QString &confirmText, const QString &message, const QString &title);
+
+    QCoro::Task<std::optional<bool>> askConfirmation(QString confirmText, QString message, QString title) override
+    {
+        return showConfirmationDialog(std::move(confirmText), std::move(message), std::move(title));
+    }
+    void presentSnackBar(const QString &message) override { showSnackBar(message); }
 
     [[nodiscard]] QString snackMessage() const { return _snackMessage; }
     [[nodiscard]] QString snackActionLabel() const { return _snackAction; }

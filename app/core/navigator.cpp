@@ -6,51 +6,35 @@
 
 Q_LOGGING_CATEGORY(lcNav, "abrinak.navigation")
 
-using K = Navigator::RouteKind;
-
-const QList<Navigator::Route> &Navigator::routeTable()
+void Navigator::addRoute(const Route &route)
 {
-    static const QList<Route> table{
-        {QStringLiteral("login"), QStringLiteral("auth/qml/LoginScreen.qml"), K::standard, false},
-        {QStringLiteral("register"), QStringLiteral("auth/qml/RegisterScreen.qml"), K::standard, false},
-        {QStringLiteral("otpVerify"), QStringLiteral("auth/qml/OtpVerifyScreen.qml"), K::standard, true},
-        {QStringLiteral("forgotPassword"), QStringLiteral("auth/qml/ForgotPasswordScreen.qml"), K::standard, false},
-        {QStringLiteral("/"), QStringLiteral("drive/qml/HomeScreen.qml"), K::noTransition, false},
-        {QStringLiteral("/files"), QStringLiteral("drive/qml/RootScreen.qml"), K::noTransition, false},
-        {QStringLiteral("recent"), QStringLiteral("drive/qml/RecentScreen.qml"), K::noTransition, false},
-        {QStringLiteral("shared"), QStringLiteral("drive/qml/SharedScreen.qml"), K::noTransition, false},
-        {QStringLiteral("starred"), QStringLiteral("drive/qml/StarredScreen.qml"), K::noTransition, false},
-        {QStringLiteral("folder"), QStringLiteral("drive/qml/FolderScreen.qml"), K::noTransition, true},
-        {QStringLiteral("manageUsers"), QStringLiteral("sharing/qml/ManageUsersScreen.qml"), K::standard, true},
-        {QStringLiteral("shareableLink"), QStringLiteral("sharing/qml/ShareableLinkScreen.qml"), K::standard, true},
-        {QStringLiteral("filePreview"), QStringLiteral("preview/qml/FilePreviewScreen.qml"), K::standard, false},
-        {QStringLiteral("settings"), QStringLiteral("settings/qml/SettingsScreen.qml"), K::standard, false},
-        {QStringLiteral("transfers"), QStringLiteral("transfers/qml/TransfersScreen.qml"), K::standard, false},
-        {QStringLiteral("destinationPicker"), QStringLiteral("drive/qml/DestinationPicker.qml"), K::notMaintained, true},
-        {QStringLiteral("search"), QStringLiteral("drive/qml/SearchScreen.qml"), K::standard, false},
-        {QStringLiteral("trash"), QStringLiteral("drive/qml/TrashScreen.qml"), K::standard, false},
-        {QStringLiteral("offlineEntries"), QStringLiteral("drive/qml/OfflineEntriesScreen.qml"), K::standard, false},
-    };
-    return table;
+    for (Route &r : _routes) {
+        if (r.name == route.name) {
+            r = route;
+            return;
+        }
+    }
+    _routes.append(route);
 }
 
-std::optional<Navigator::Route> Navigator::buildRoute(const QString &name)
+std::optional<Navigator::Route> Navigator::buildRoute(const QString &name) const
 {
-    for (const auto &r : routeTable()) {
+    for (const auto &r : _routes) {
         if (r.name == name)
             return r;
     }
     return std::nullopt;
 }
 
-Navigator::Navigator(QObject *parent)
+Navigator::Navigator(LoadingOverlay *loading, QObject *parent)
     : QObject(parent)
+    , _loading(loading)
 {
 }
 
 Navigator *Navigator::instance()
 {
-    static Navigator *self = new Navigator();
+    static Navigator *self = new Navigator(LoadingDialog::instance());
     return self;
 }
 
@@ -63,13 +47,13 @@ QUrl Navigator::pageUrl(const QString &name) const
 bool Navigator::animates(const QString &name) const
 {
     const auto r = buildRoute(name);
-    return r && r->kind != K::noTransition;
+    return r && r->kind != RouteKind::noTransition;
 }
 
 bool Navigator::maintains(const QString &name) const
 {
     const auto r = buildRoute(name);
-    return r && r->kind == K::standard;
+    return r && r->kind == RouteKind::standard;
 }
 
 bool Navigator::go(const QString &op, const QString &name, const QVariant &arguments)
@@ -88,7 +72,7 @@ bool Navigator::go(const QString &op, const QString &name, const QVariant &argum
     else if (op == QLatin1String("replace") && !_stack.isEmpty())
         _stack.removeLast();
     _stack.append({name, arguments});
-    Q_EMIT navigate(op, name, pageUrl(name), arguments, route->kind != K::noTransition);
+    Q_EMIT navigate(op, name, pageUrl(name), arguments, route->kind != RouteKind::noTransition);
     Q_EMIT stackChanged();
     return true;
 }
@@ -116,7 +100,7 @@ void Navigator::setInitialRoute(const QString &name)
 
 bool Navigator::maybePop()
 {
-    if (!LoadingDialog::instance()->handleBack())
+    if (_loading && !_loading->handleBack())
         return false;
     if (_stack.size() <= 1)
         return false;

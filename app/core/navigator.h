@@ -5,8 +5,11 @@
 #include <QVariant>
 #include <optional>
 
+class LoadingOverlay;
+
 /// The app's single navigator. C++ and QML navigate by route name through it;
-/// the QML root mirrors its stack in a StackView.
+/// the QML root mirrors its stack in a StackView. It knows no feature: each area
+/// adds its own routes at start-up, and the table keeps them in that order.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -27,11 +30,16 @@ public:
         RouteKind kind = RouteKind::standard;
         bool requiresArguments = false;
     };
-    static const QList<Route> &routeTable();
+    /// Adds a route at the end of the table; a route of the same name is replaced
+    /// where it stands (start-up may run more than once in a process).
+    void addRoute(const Route &route);
+    [[nodiscard]] const QList<Route> &routes() const { return _routes; }
     /// The route for a name (compared exactly), or none.
-    static std::optional<Route> buildRoute(const QString &name);
+    [[nodiscard]] std::optional<Route> buildRoute(const QString &name) const;
 
-    explicit Navigator(QObject *parent = nullptr);
+    /// `loading` may refuse back requests while it shows (none: never refused).
+    explicit Navigator(LoadingOverlay *loading = nullptr, QObject *parent = nullptr);
+    /// The app's navigator, which QML shows; state objects are handed it at construction.
     static Navigator *instance();
 
     Q_INVOKABLE bool push(const QString &name, const QVariant &arguments = {});
@@ -65,5 +73,7 @@ private:
         QString name;
         QVariant arguments;
     };
+    LoadingOverlay *_loading;
+    QList<Route> _routes;
     QList<Entry> _stack;
 };

@@ -3,7 +3,9 @@
 #include "auth/auth_state.h"
 #include "core/app_http_client.h"
 #include "core/local_storage.h"
+#include "core/navigator.h"
 #include "core/registry.h"
+#include "core/screen_services.h"
 #include "drive/drive_log.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
@@ -26,9 +28,30 @@ static User cacheUser(Registry &r, const std::optional<QString> &storedRecord)
     return User();
 }
 
-void registerDriveObjects(std::optional<QString> storedUserRecord)
+void registerDriveListRoutes(Navigator &navigator)
 {
-    Registry &registry = Registry::instance();
+    using Kind = Navigator::RouteKind;
+    navigator.addRoute({QStringLiteral("/"), QStringLiteral("drive/qml/HomeScreen.qml"), Kind::noTransition, false});
+    navigator.addRoute({QStringLiteral("/files"), QStringLiteral("drive/qml/RootScreen.qml"), Kind::noTransition, false});
+    navigator.addRoute({QStringLiteral("recent"), QStringLiteral("drive/qml/RecentScreen.qml"), Kind::noTransition, false});
+    navigator.addRoute({QStringLiteral("shared"), QStringLiteral("drive/qml/SharedScreen.qml"), Kind::noTransition, false});
+    navigator.addRoute({QStringLiteral("starred"), QStringLiteral("drive/qml/StarredScreen.qml"), Kind::noTransition, false});
+    navigator.addRoute({QStringLiteral("folder"), QStringLiteral("drive/qml/FolderScreen.qml"), Kind::noTransition, true});
+}
+
+void registerDrivePageRoutes(Navigator &navigator)
+{
+    using Kind = Navigator::RouteKind;
+    navigator.addRoute({QStringLiteral("destinationPicker"), QStringLiteral("drive/qml/DestinationPicker.qml"),
+                        Kind::notMaintained, true});
+    navigator.addRoute({QStringLiteral("search"), QStringLiteral("drive/qml/SearchScreen.qml"), Kind::standard, false});
+    navigator.addRoute({QStringLiteral("trash"), QStringLiteral("drive/qml/TrashScreen.qml"), Kind::standard, false});
+    navigator.addRoute({QStringLiteral("offlineEntries"), QStringLiteral("drive/qml/OfflineEntriesScreen.qml"),
+                        Kind::standard, false});
+}
+
+void registerDriveObjects(Registry &registry, std::optional<QString> storedUserRecord)
+{
     registry.lazy<SpaceUsageState>([](Registry &r) { return new SpaceUsageState(r.get<AppHttpClient>()); });
     registry.lazy<EntryCache>([storedUserRecord](Registry &r) {
         return new EntryCache(*r.get<LocalStorage>(), cacheUser(r, storedUserRecord));
@@ -38,6 +61,6 @@ void registerDriveObjects(std::optional<QString> storedUserRecord)
     });
     registry.lazy<DriveState>([](Registry &r) {
         return new DriveState(r.get<FileEntriesApi>(), r.get<EntryCache>(), r.get<OfflinedEntries>(),
-                              r.get<TransferQueue>());
+                              r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>());
     });
 }

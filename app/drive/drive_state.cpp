@@ -11,12 +11,14 @@
 Q_LOGGING_CATEGORY(lcDrive, "abrinak.drive")
 
 DriveState::DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *offlinedEntries,
-                       TransferQueue *transferQueue, QObject *parent)
+                       TransferQueue *transferQueue, Confirmer *confirmer, LoadingOverlay *loading, QObject *parent)
     : QObject(parent)
     , _api(api)
     , _cache(cache)
     , _offlinedEntries(offlinedEntries)
     , _transferQueue(transferQueue)
+    , _confirmer(confirmer)
+    , _loading(loading)
     , _scrollController(new DriveScrollController(this))
     , _model(new DriveEntriesModel(cache, offlinedEntries, [this](qint64 id) { return isSelected(id); }, this))
 {

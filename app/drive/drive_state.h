@@ -20,8 +20,10 @@
 #include <QVariantList>
 #include <optional>
 
+class Confirmer;
 class EntryCache;
 class FileEntriesApi;
+class LoadingOverlay;
 class OfflinedEntries;
 class TransferQueue;
 
@@ -62,8 +64,9 @@ class DriveState : public QObject
     Q_PROPERTY(QVariantList selectedEntryIds READ selectedEntryIdsVariant NOTIFY changed)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
 public:
+    /// `confirmer` asks before a deletion; `loading` covers deletions and restores.
     DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *offlinedEntries, TransferQueue *transferQueue,
-               QObject *parent = nullptr);
+               Confirmer *confirmer, LoadingOverlay *loading, QObject *parent = nullptr);
     ~DriveState() override;
 
     // Listing.
@@ -156,6 +159,8 @@ private:
     EntryCache *_cache;
     OfflinedEntries *_offlinedEntries;
     TransferQueue *_transferQueue;
+    Confirmer *_confirmer;
+    LoadingOverlay *_loading;
     CancelTokenPtr _cancelToken;
     QMetaObject::Connection _transferQueueSub;
     DriveScrollController *_scrollController;

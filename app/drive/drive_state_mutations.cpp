@@ -1,8 +1,8 @@
 // The drive state's mutations: each updates the listing in place.
 #include "drive/drive_state.h"
 
-#include "core/dialogs.h"
 #include "core/localization.h"
+#include "core/screen_services.h"
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
 #include "transfers/file_upload.h"
@@ -17,12 +17,15 @@ class RemovalOverlay
 public:
     RemovalOverlay(QPointer<DriveState> state, const QString &message)
         : _state(std::move(state))
+        , _loading(_state->_loading)
     {
-        LoadingDialog::instance()->show(false, trans(message));
+        if (_loading)
+            _loading->showLoading(trans(message));
     }
     ~RemovalOverlay()
     {
-        LoadingDialog::instance()->hide();
+        if (_loading)
+            _loading->hideLoading();
         if (_state)
             _state->notify();
     }
@@ -31,6 +34,7 @@ public:
 
 private:
     QPointer<DriveState> _state;
+    LoadingOverlay *_loading;
 };
 
 std::optional<QString> DriveState::_activeFolderId() const
@@ -131,7 +135,9 @@ QCoro::Task<QList<FileEntryPtr>> DriveState::moveOrCopyEntries(QList<FileEntryPt
 QCoro::Task<> DriveState::deleteEntries(QList<qint64> ids, bool deleteForever)
 {
     QPointer<DriveState> self(this);
-    const std::optional<bool> confirmed = co_await Dialogs::instance()->showConfirmationDialog(
+    if (!_confirmer)
+        co_return;
+    const std::optional<bool> confirmed = co_await _confirmer->askConfirmation(
         QStringLiteral("حذف"), QStringLiteral("آیا شما مطمین هستید که میخواهید این فایل را پاک کنید؟"),
         QStringLiteral("حذف"));
     if (!self || confirmed != true)

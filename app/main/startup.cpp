@@ -3,16 +3,13 @@
 #include "auth/auth_state.h"
 #include "core/app_config.h"
 #include "core/crash_reporter.h"
+#include "core/dialogs.h"
 #include "core/localization.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
-#include "core/preference_state.h"
 #include "core/registry.h"
-#include "drive/drive_objects.h"
 #include "main/app_facade.h"
-#include "notifications/notifications.h"
-#include "notifications/push_messaging.h"
-#include "transfers/transfer_objects.h"
+#include "setup/app_setup.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -24,7 +21,6 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSqlDatabase>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -70,20 +66,6 @@ static void loadFonts()
     QFont f(QStringLiteral("Vazirmatn"));
     f.setPixelSize(14);
     QGuiApplication::setFont(f);
-}
-
-/// Proves that the SQLite driver loads: open an in-memory database and close it.
-static void probeSqlite()
-{
-    const QString name = QStringLiteral("abrinak-sqlite-probe");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        if (!db.open())
-            throw std::runtime_error("SQLite cannot be loaded");
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
 }
 
 /// The toolkit's own texts (standard dialogs and controls) in the UI language.
@@ -136,47 +118,18 @@ static void watchWindow(QApplication &app, QQuickWindow *window, const StartOpti
 static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
 {
     Registry &registry = Registry::instance();
+    // The QML root shows this navigator and the app's dialogs; the state objects
+    // are handed them here.
+    Navigator *navigator = Navigator::instance();
     try {
-        // Configuration, the HTTP client and the bootstrap data (or the defaults).
-        auto *config = new AppConfig();
-        co_await config->init(options.configPath);
-
-        // Crash reporting only with a DSN; without one nothing is reported anywhere.
-        if (config->localConfig.sentryDsn)
-            CrashReporter::instance()->init(*config->localConfig.sentryDsn, config->version);
-
-        // appRunner: preferences, storage, client.
-        auto *preferences = new PreferenceState();
-        auto *storage = new LocalStorage();
-        storage->init();
-        AppHttpClient *client = config->httpClient();
-
-        // Push messaging, then the notifications (their set-up runs in the background).
-        std::unique_ptr<PushMessaging> push = initPushMessaging(PushMessagingOptions::current());
-        auto *notifications = new Notifications(createPlatformLocalNotifications(), std::move(push));
-
-        // The SQLite layer must load before anything opens a database.
-        probeSqlite();
-
-        // The sign-in state, restored from the stored record; it decides the first page.
-        auto *auth = new AuthState(client, storage, notifications,
-                                   std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak")));
-        co_await auth->init();
-
-        preferences->init();
-
-        // The stored sign-in record, held for the entry cache.
-        const std::optional<QString> storedUser = storage->permanent.get(QStringLiteral("currentUser.json"));
-
-        registry.provideUnowned<AppHttpClient>(client);
-        registry.provide<AppConfig>(config);
-        registry.provide<LocalStorage>(storage);
-        registry.provide<Notifications>(notifications);
-        registry.provideUnowned<Notifier>(notifications);
-        registry.provide<AuthState>(auth);
-        registry.provide<PreferenceState>(preferences);
-        registerTransferObjects();
-        registerDriveObjects(storedUser);
+        AppSetupOptions setup;
+        setup.configPath = options.configPath;
+        setup.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));
+        setup.screens = {navigator, Dialogs::instance(), Dialogs::instance(), LoadingDialog::instance()};
+        co_await setUpApp(registry, std::move(setup));
+        AppConfig *config = registry.get<AppConfig>();
+        LocalStorage *storage = registry.get<LocalStorage>();
+        AuthState *auth = registry.get<AuthState>();
 
         // Language: the system's languages matched against the backend's locales.
         const QString language = resolveLanguage(*config, QLocale::system().uiLanguages());
@@ -197,7 +150,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         auto *window = qobject_cast<QQuickWindow *>(g_engine->rootObjects().constFirst());
         if (window)
             watchWindow(app, window, options);
-        Navigator::instance()->setInitialRoute(auth->hasUser() ? QStringLiteral("/") : QStringLiteral("login"));
+        navigator->setInitialRoute(auth->hasUser() ? QStringLiteral("/") : QStringLiteral("login"));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
         CrashReporter::instance()->captureException(QStringLiteral("StartupError"), QString::fromUtf8(e.what()));

@@ -22,11 +22,12 @@ std::unique_ptr<LocalNotifications> createPlatformLocalNotifications()
 }
 
 Notifications::Notifications(std::unique_ptr<LocalNotifications> local, std::unique_ptr<PushMessaging> push,
-                             LocalNotificationSettings settings, QObject *parent)
+                             Navigator *navigator, LocalNotificationSettings settings, QObject *parent)
     : QObject(parent)
     , _local(std::move(local))
     , _push(std::move(push))
     , _settings(std::move(settings))
+    , _navigator(navigator)
 {
     if (!_local)
         _local = std::make_unique<UnsupportedLocalNotifications>();
@@ -126,8 +127,8 @@ void Notifications::_onSelectNotification(const QString &payload)
         return;
     }
     // Everything else opens a drive page, which needs the app's navigator.
-    Navigator *navigator = Navigator::instance();
-    if (navigator->stack().isEmpty())
+    Navigator *navigator = _navigator;
+    if (!navigator || navigator->stack().isEmpty())
         return;
     if (*p.notifId == QLatin1String(NotificationPayload::transfers)) {
         if (_transfersOpener)

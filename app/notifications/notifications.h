@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class Navigator;
+
 /// The app's one door to desktop notifications and push messaging: shows and
 /// withdraws notifications, shows push messages that arrive while the app runs
 /// and opens the matching screen when a notification is clicked.
@@ -21,8 +23,9 @@ public:
     void setTransfersOpener(std::function<void()> opener) { _transfersOpener = std::move(opener); }
     /// Starts the push-messaging set-up and the desktop-notification check in
     /// the background; calls made before the check ends wait for it, in order.
+    /// `navigator` opens the pages that clicks lead to (none: clicks open nothing).
     Notifications(std::unique_ptr<LocalNotifications> local, std::unique_ptr<PushMessaging> push,
-                  LocalNotificationSettings settings = LocalNotificationSettings::current(),
+                  Navigator *navigator, LocalNotificationSettings settings = LocalNotificationSettings::current(),
                   QObject *parent = nullptr);
     ~Notifications() override;
 
@@ -61,6 +64,7 @@ private:
     std::optional<bool> _localReady;
     std::vector<std::function<void()>> _pending;
     std::function<void()> _transfersOpener;
+    Navigator *_navigator;
 };
 
 /// The desktop-notification facility of this platform.

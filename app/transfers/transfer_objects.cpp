@@ -1,7 +1,7 @@
 #include "transfers/transfer_objects.h"
 
-#include "core/app_http_client.h"
 #include "core/local_storage.h"
+#include "core/navigator.h"
 #include "core/notifier.h"
 #include "core/registry.h"
 #include "entries/file_entries_api.h"
@@ -11,33 +11,25 @@
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"
 
-static std::function<Notifier *()> &notifierResolver()
+void registerTransferRoutes(Navigator &navigator)
 {
-    static std::function<Notifier *()> resolver;
-    return resolver;
+    navigator.addRoute({QStringLiteral("transfers"), QStringLiteral("transfers/qml/TransfersScreen.qml"),
+                        Navigator::RouteKind::standard, false});
 }
 
-void setTransferNotifierResolver(std::function<Notifier *()> resolver)
+void registerTransferObjects(Registry &registry)
 {
-    notifierResolver() = std::move(resolver);
-}
-
-void registerTransferObjects()
-{
-    Registry &registry = Registry::instance();
-    registry.lazy<FileEntriesApi>([](Registry &r) {
-        return new FileEntriesApi(r.get<AppHttpClient>(), r.get<LocalStorage>());
-    });
     registry.lazy<DownloadManager>([](Registry &r) { return new DownloadManager(r.get<FileEntriesApi>()); });
     registry.lazy<UploadManager>([](Registry &r) { return new UploadManager(r.get<FileEntriesApi>()); });
     registry.lazy<TransferQueue>([](Registry &r) {
         // The notifications service is registered as the app's Notifier during start-up.
-        return new TransferQueue(
-            [] { return notifierResolver() ? notifierResolver()() : Registry::instance().get<Notifier>(); },
-                                 r.get<DownloadManager>(), r.get<UploadManager>(), r.get<LocalStorage>());
+        return new TransferQueue([&r] { return r.get<Notifier>(); }, r.get<DownloadManager>(), r.get<UploadManager>(),
+                                 r.get<LocalStorage>());
     });
     // A click on a transfers notification opens the screen the same way the app
     // does, so completed transfers are cleared when it is left.
-    if (auto *notifications = registry.get<Notifications>())
-        notifications->setTransfersOpener([] { TransfersScreen::open(); });
+    if (auto *notifications = registry.get<Notifications>()) {
+        notifications->setTransfersOpener(
+            [&registry] { TransfersScreen::open(registry.get<Navigator>(), registry.get<TransferQueue>()); });
+    }
 }

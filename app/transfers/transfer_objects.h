@@ -1,12 +1,9 @@
 #pragma once
-// Registers the lazily made drive and transfer objects with the registry.
-#include <functional>
+// The transfers area's route and lazily made objects, registered at start-up.
+class Navigator;
+class Registry;
 
-class Notifier;
-
-/// Registers FileEntriesApi, DownloadManager, UploadManager and TransferQueue.
-void registerTransferObjects();
-
-/// How the queue finds the notifications service (looked up on each use, so the
-/// service may be registered after the queue is made). By default the registry's Notifier.
-void setTransferNotifierResolver(std::function<Notifier *()> resolver);
+/// The transfers page.
+void registerTransferRoutes(Navigator &navigator);
+/// Registers DownloadManager, UploadManager and TransferQueue.
+void registerTransferObjects(Registry &registry);

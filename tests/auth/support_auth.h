@@ -58,9 +58,10 @@ struct AuthRun
         auto fake = std::make_unique<FakePushMessaging>(std::move(deviceToken));
         push = fake.get();
         notifications = std::make_unique<Notifications>(std::make_unique<UnsupportedLocalNotifications>(),
-                                                        std::move(fake));
+                                                        std::move(fake), Navigator::instance());
         auth = std::make_unique<AuthState>(&client, &storage, notifications.get(),
-                                           std::make_unique<SharedSecretStore>(secrets, keychainReachable));
+                                           std::make_unique<SharedSecretStore>(secrets, keychainReachable),
+                                           Navigator::instance());
         QObject::connect(client.network(), &QNetworkAccessManager::finished, [this](QNetworkReply *reply) {
             if (reply->url().path().endsWith(QLatin1String("/fcm-token")))
                 ++deviceTokenPosts;

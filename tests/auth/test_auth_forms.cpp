@@ -5,6 +5,7 @@
 #include "auth/otp_verify_state.h"
 #include "auth/register_form_state.h"
 #include "core/dialogs.h"
+#include "setup/app_registration.h"
 #include "support/await.h"
 #include "support_auth.h"
 
@@ -35,9 +36,7 @@ class TestAuthForms : public QObject
     template<class T>
     std::unique_ptr<T> make()
     {
-        auto form = std::make_unique<T>();
-        form->setAuthState(run->auth.get());
-        return form;
+        return std::make_unique<T>(AuthFormServices{run->auth.get(), nav(), Dialogs::instance()});
     }
 
     OtpVerifyScreenArgs codeSentTo(const QString &phone, OtpPurpose purpose)
@@ -49,6 +48,7 @@ class TestAuthForms : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        registerAppRoutes(*nav());
         QVERIFY(server.start());
     }
 
@@ -173,8 +173,7 @@ private Q_SLOTS:
         QVERIFY(strict.start());
         AuthRun strictRun(strict, dir->path(), std::make_shared<MemorySecretStore>());
         nav()->push(QStringLiteral("register"));
-        RegisterFormState form;
-        form.setAuthState(strictRun.auth.get());
+        RegisterFormState form(AuthFormServices{strictRun.auth.get(), nav(), Dialogs::instance()});
         form.setProperty("email", QStringLiteral("mail.check@abrinak.test"));
         form.setProperty("phone", QStringLiteral("09351110030"));
         form.setProperty("password", QStringLiteral("secret-pass-1"));

@@ -1,5 +1,6 @@
 // The sign-in state against the local backend: every sign-in path, the stored
 // record and its token, the device token and the forced sign-out.
+#include "setup/app_registration.h"
 #include "support/await.h"
 #include "support_auth.h"
 
@@ -35,6 +36,7 @@ class TestAuthState : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        registerAppRoutes(*Navigator::instance());
         QVERIFY(server.start());
     }
 

@@ -1,6 +1,7 @@
 // Crash reports: DSN parsing, the event posted to the store endpoint, page changes.
 #include "core/crash_reporter.h"
 #include "core/navigator.h"
+#include "setup/app_registration.h"
 #include "support/http_fixture.h"
 
 #include <QTest>
@@ -37,7 +38,8 @@ private Q_SLOTS:
         r->captureException(QStringLiteral("X"), QStringLiteral("ignored while off"));
         QCOMPARE(peer.requests().size(), 0);
 
-        QVERIFY(r->init(dsn, QStringLiteral("1.0.8")));
+        QVERIFY(r->init(dsn, QStringLiteral("1.0.8"), Navigator::instance()));
+        registerAppRoutes(*Navigator::instance());
         Navigator::instance()->setInitialRoute(QStringLiteral("login"));
         Navigator::instance()->push(QStringLiteral("register"));
         r->captureException(QStringLiteral("StartupError"), QStringLiteral("boom"));

@@ -1,5 +1,6 @@
 #include "drive/support_drive.h"
 
+#include "core/dialogs.h"
 #include "support/support_signin.h"
 #include "support/await.h"
 #include "transfers/file_upload.h"
@@ -51,7 +52,8 @@ OfflinedEntries *DriveRig::offline()
 
 DriveState *DriveRig::makeDriveState()
 {
-    drive = std::make_unique<DriveState>(api.get(), cache.get(), offline(), queue.get());
+    drive = std::make_unique<DriveState>(api.get(), cache.get(), offline(), queue.get(), Dialogs::instance(),
+                                         LoadingDialog::instance());
     return drive.get();
 }
 

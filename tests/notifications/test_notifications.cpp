@@ -5,6 +5,7 @@
 #include "notifications/freedesktop_notifications.h"
 #include "notifications/notification_payload.h"
 #include "notifications/notifications.h"
+#include "setup/app_registration.h"
 #include "support_bus.h"
 
 #include <QDBusConnection>
@@ -86,12 +87,13 @@ class TestNotifications : public QObject
         if (push)
             *push = fake.get();
         return std::make_unique<Notifications>(std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus()),
-                                               std::move(fake));
+                                               std::move(fake), Navigator::instance());
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
+        registerAppRoutes(*Navigator::instance());
         QVERIFY(bus.start());
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }

@@ -1,4 +1,7 @@
-// Runs the QML tests with the app's module, fonts and style.
+// Runs the QML tests with the app's module, fonts, style and routes.
+#include "core/navigator.h"
+#include "setup/app_registration.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -20,6 +23,7 @@ public Q_SLOTS:
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         QFont::insertSubstitution(QStringLiteral("IranYekan"), QStringLiteral("Vazirmatn"));
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        registerAppRoutes(*Navigator::instance());
     }
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
 };

@@ -139,8 +139,25 @@ private Q_SLOTS:
         QVERIFY(nav->animates(QStringLiteral("settings")));
         QVERIFY(!nav->maintains(QStringLiteral("destinationPicker")));
         QVERIFY(nav->maintains(QStringLiteral("trash")));
-        for (const auto &r : Navigator::routeTable())
+        for (const auto &r : nav->routes())
             QVERIFY2(QFile::exists(QStringLiteral(":/qt/qml/Abrinak/") + r.page), qPrintable(r.page));
+    }
+
+    void routeTableIsWholeAndInOrder()
+    {
+        HttpFixture peer;
+        start(config(peer.url()));
+        QStringList names;
+        for (const auto &r : Navigator::instance()->routes())
+            names << r.name;
+        const QStringList expected{"login", "register", "otpVerify", "forgotPassword", "/", "/files", "recent",
+                                   "shared", "starred", "folder", "manageUsers", "shareableLink", "filePreview",
+                                   "settings", "transfers", "destinationPicker", "search", "trash", "offlineEntries"};
+        QCOMPARE(names, expected);
+        // A second start-up in the same process keeps the table as it is.
+        abrinak::shutdownApp();
+        start(config(peer.url()));
+        QCOMPARE(Navigator::instance()->routes().size(), expected.size());
     }
 
     void everyPageWithoutArgumentsLoads()
@@ -148,7 +165,7 @@ private Q_SLOTS:
         HttpFixture peer;
         start(config(peer.url()));
         QTRY_VERIFY(topPageLoaded());
-        for (const auto &r : Navigator::routeTable()) {
+        for (const auto &r : Navigator::instance()->routes()) {
             if (r.requiresArguments)
                 continue;
             QVERIFY(Navigator::instance()->push(r.name));

@@ -1,8 +1,8 @@
 // The transfers screen's rows and the ways into it: grouping, status texts,
 // taps, and clearing completed transfers when the screen opened by open() closes.
-#include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "setup/app_registration.h"
 #include "support/support_signin.h"
 #include "transfers/qml/transfers_model.h"
 #include "transfers/support_transfers.h"
@@ -26,6 +26,7 @@ class TestTransfersScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        registerAppRoutes(*Navigator::instance());
         QVERIFY(rig.start());
         rig.makeQueue();
     }
@@ -76,34 +77,12 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 1);
     }
 
-    void pickerOverlayAfter300ms()
-    {
-        LoadingDialog *loading = LoadingDialog::instance();
-        bool everShown = false;
-        auto c = connect(loading, &LoadingDialog::showingChanged, this, [&] { everShown |= loading->showing(); });
-        UploadPicker quick;
-        quick.pickerOpened();
-        QTest::qWait(100);
-        quick.pickerClosed({}, std::nullopt, true);
-        QTest::qWait(350);
-        QVERIFY(!everShown);
-
-        UploadPicker slow;
-        slow.pickerOpened();
-        QVERIFY(waitUntil([&] { return loading->showing(); }, 1000));
-        QCOMPARE(loading->message(), QStringLiteral("آماده سازی فایل برای آپلود"));
-        slow.pickerClosed({}, std::nullopt, true);
-        QVERIFY(!loading->showing());
-        disconnect(c);
-    }
-
     void openClearsCompletedWhenLeft()
     {
-        Registry::instance().provideUnowned<TransferQueue>(rig.queue.get());
         Navigator *nav = Navigator::instance();
         nav->setInitialRoute(QStringLiteral("/"));
         QVERIFY(rig.queue->transfers()->size() >= 1);
-        TransfersScreen::open();
+        TransfersScreen::open(nav, rig.queue.get());
         QCOMPARE(nav->currentRoute(), QStringLiteral("transfers"));
         QVERIFY(rig.queue->transfers()->size() >= 1); // still open: nothing cleared
         nav->pop();

@@ -5,6 +5,8 @@
 #include "auth/login_form_state.h"
 #include "auth/otp_verify_state.h"
 #include "auth/register_form_state.h"
+#include "core/dialogs.h"
+#include "core/navigator.h"
 #include "core/registry.h"
 
 #include <QJSEngine>
@@ -36,30 +38,52 @@ struct AuthFormForeign
     QML_UNCREATABLE("base of the sign-in forms")
 };
 
-struct LoginFormStateForeign
+/// The sign-in forms as QML makes them: with the app's sign-in state, navigator and snack bars.
+inline AuthFormServices appAuthFormServices()
 {
-    Q_GADGET
-    QML_FOREIGN(LoginFormState)
+    return {Registry::instance().get<AuthState>(), Navigator::instance(), Dialogs::instance()};
+}
+
+class LoginFormStateForQml : public LoginFormState
+{
+    Q_OBJECT
     QML_NAMED_ELEMENT(LoginFormState)
+public:
+    explicit LoginFormStateForQml(QObject *parent = nullptr)
+        : LoginFormState(appAuthFormServices(), parent)
+    {
+    }
 };
 
-struct RegisterFormStateForeign
+class RegisterFormStateForQml : public RegisterFormState
 {
-    Q_GADGET
-    QML_FOREIGN(RegisterFormState)
+    Q_OBJECT
     QML_NAMED_ELEMENT(RegisterFormState)
+public:
+    explicit RegisterFormStateForQml(QObject *parent = nullptr)
+        : RegisterFormState(appAuthFormServices(), parent)
+    {
+    }
 };
 
-struct ForgotPasswordStateForeign
+class ForgotPasswordStateForQml : public ForgotPasswordState
 {
-    Q_GADGET
-    QML_FOREIGN(ForgotPasswordState)
+    Q_OBJECT
     QML_NAMED_ELEMENT(ForgotPasswordState)
+public:
+    explicit ForgotPasswordStateForQml(QObject *parent = nullptr)
+        : ForgotPasswordState(appAuthFormServices(), parent)
+    {
+    }
 };
 
-struct OtpVerifyStateForeign
+class OtpVerifyStateForQml : public OtpVerifyState
 {
-    Q_GADGET
-    QML_FOREIGN(OtpVerifyState)
+    Q_OBJECT
     QML_NAMED_ELEMENT(OtpVerifyState)
+public:
+    explicit OtpVerifyStateForQml(QObject *parent = nullptr)
+        : OtpVerifyState(appAuthFormServices(), parent)
+    {
+    }
 };

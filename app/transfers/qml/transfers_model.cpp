@@ -1,6 +1,7 @@
 #include "transfers_model.h"
 
 #include "core/localization.h"
+#include "core/navigator.h"
 #include "core/registry.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/transfers_screen.h"
@@ -128,5 +129,5 @@ void TransfersModel::cancel(const QString &key)
 
 void TransfersModel::openScreen()
 {
-    TransfersScreen::open();
+    TransfersScreen::open(Navigator::instance(), Registry::instance().get<TransferQueue>());
 }

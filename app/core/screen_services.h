@@ -1,0 +1,36 @@
+#pragma once
+// What state objects may ask of the screens, as small interfaces handed in at
+// construction. The app's dialogs implement them; tests pass the real ones or fakes.
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+/// Asks the user to confirm an action.
+class Confirmer
+{
+public:
+    virtual ~Confirmer() = default;
+    /// True only when the user pressed the confirm button; none otherwise.
+    virtual QCoro::Task<std::optional<bool>> askConfirmation(QString confirmText, QString message, QString title) = 0;
+};
+
+/// Shows a short message in a snack bar.
+class SnackBarPresenter
+{
+public:
+    virtual ~SnackBarPresenter() = default;
+    virtual void presentSnackBar(const QString &message) = 0;
+};
+
+/// The app-wide loading overlay.
+class LoadingOverlay
+{
+public:
+    virtual ~LoadingOverlay() = default;
+    /// Shows the overlay, not dismissible, with an already translated message.
+    virtual void showLoading(const QString &message) = 0;
+    virtual void hideLoading() = 0;
+    /// Back navigation: true when it may proceed. A showing overlay refuses it and
+    /// hides itself when dismissible.
+    virtual bool handleBack() = 0;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// The entries area's lazily made objects, registered at start-up.
+class Registry;
+
+/// Registers FileEntriesApi.
+void registerEntriesObjects(Registry &registry);

@@ -1,0 +1,92 @@
+#include "setup/app_setup.h"
+
+#include "auth/auth_state.h"
+#include "core/app_config.h"
+#include "core/crash_reporter.h"
+#include "core/local_storage.h"
+#include "core/navigator.h"
+#include "core/notifier.h"
+#include "core/preference_state.h"
+#include "core/registry.h"
+#include "core/screen_services.h"
+#include "notifications/notifications.h"
+#include "notifications/push_messaging.h"
+#include "setup/app_registration.h"
+
+#include <QSqlDatabase>
+
+#include <stdexcept>
+
+/// Proves that the SQLite driver loads: open an in-memory database and close it.
+static void probeSqlite()
+{
+    const QString name = QStringLiteral("abrinak-sqlite-probe");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open())
+            throw std::runtime_error("SQLite cannot be loaded");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
+{
+    const ScreenServices screens = options.screens;
+
+    // Configuration, the HTTP client and the bootstrap data (or the defaults).
+    auto config = std::make_unique<AppConfig>();
+    co_await config->init(options.configPath);
+
+    // Crash reporting only with a DSN; without one nothing is reported anywhere.
+    if (config->localConfig.sentryDsn)
+        CrashReporter::instance()->init(*config->localConfig.sentryDsn, config->version, screens.navigator);
+
+    // Preferences, storage, client.
+    auto preferences = std::make_unique<PreferenceState>();
+    auto storage = std::make_unique<LocalStorage>();
+    storage->init();
+    AppHttpClient *client = config->httpClient();
+
+    // Push messaging, then the notifications (their set-up runs in the background).
+    std::unique_ptr<PushMessaging> push = options.pushMessaging
+        ? initPushMessaging(PushMessagingOptions::current())
+        : std::make_unique<DisabledPushMessaging>();
+    std::unique_ptr<LocalNotifications> local = options.desktopNotifications
+        ? createPlatformLocalNotifications()
+        : std::make_unique<UnsupportedLocalNotifications>();
+    auto notifications = std::make_unique<Notifications>(std::move(local), std::move(push), screens.navigator);
+
+    // The SQLite layer must load before anything opens a database.
+    probeSqlite();
+
+    // The sign-in state, restored from the stored record; it decides the first page.
+    auto auth = std::make_unique<AuthState>(client, storage.get(), notifications.get(), std::move(options.secrets),
+                                            screens.navigator);
+    co_await auth->init();
+
+    preferences->init();
+
+    // The stored sign-in record, held for the entry cache.
+    const std::optional<QString> storedUser = storage->permanent.get(QStringLiteral("currentUser.json"));
+
+    registry.provideUnowned<AppHttpClient>(client);
+    registry.provide<AppConfig>(config.release());
+    registry.provide<LocalStorage>(storage.release());
+    registry.provideUnowned<Notifier>(notifications.get());
+    registry.provide<Notifications>(notifications.release());
+    registry.provide<AuthState>(auth.release());
+    registry.provide<PreferenceState>(preferences.release());
+    if (screens.navigator)
+        registry.provideUnowned<Navigator>(screens.navigator);
+    if (screens.confirmer)
+        registry.provideUnowned<Confirmer>(screens.confirmer);
+    if (screens.snackBars)
+        registry.provideUnowned<SnackBarPresenter>(screens.snackBars);
+    if (screens.loading)
+        registry.provideUnowned<LoadingOverlay>(screens.loading);
+    registerAppObjects(registry, storedUser);
+    if (screens.navigator)
+        registerAppRoutes(*screens.navigator);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The start-up half that needs no QML engine: configuration, crash reporting,
+// preferences, storage, notifications, the SQLite layer, the sign-in state and
+// the registry of shared objects. The app's window adds the engine on top; tests,
+// benchmark harnesses and a command-line front end call it as it is.
+#include "auth/secret_store.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+class Confirmer;
+class LoadingOverlay;
+class Navigator;
+class Registry;
+class SnackBarPresenter;
+
+/// What the screens offer the state objects; a front end without screens leaves them none.
+struct ScreenServices
+{
+    /// Gets every area's routes; clicks on notifications and signing out lead through it.
+    Navigator *navigator = nullptr;
+    Confirmer *confirmer = nullptr;
+    SnackBarPresenter *snackBars = nullptr;
+    LoadingOverlay *loading = nullptr;
+};
+
+struct AppSetupOptions
+{
+    /// The local configuration file (the compiled-in asset unless a deployment replaces it).
+    QString configPath = QStringLiteral(":/assets/app-config.yaml");
+    /// Where the sign-in token is kept; in memory only when none.
+    std::unique_ptr<SecretStore> secrets;
+    /// The platform's desktop notifications and the build's push messaging; off
+    /// for a front end that shows no notifications.
+    bool desktopNotifications = true;
+    bool pushMessaging = true;
+    ScreenServices screens;
+};
+
+/// Runs start-up in its fixed order up to the registry and fills `registry` with
+/// the ready-made objects and the factories of the lazy ones. Throws when a step
+/// fails: start-up failures stop the app before its first page.
+QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options);
