@@ -29,6 +29,12 @@ ApplicationWindow {
     Material.foreground: Theme.mainText
     font.family: "Vazirmatn"
 
+    /// A text input has the keyboard focus.
+    function typing(): bool {
+        const item = root.activeFocusItem;
+        return item instanceof TextInput || item instanceof TextEdit;
+    }
+
     Component {
         id: routeHost
         RouteHost {}
@@ -38,7 +44,13 @@ ApplicationWindow {
         id: stack
         anchors.fill: parent
         focus: true
-        Keys.onEscapePressed: App.navigator.maybePop()
+        // Escape is a back request only outside text inputs: while typing it
+        // must not throw a half-filled form away. The back key, the back mouse
+        // button and the app bar still go back.
+        Keys.onEscapePressed: (event) => {
+            if (!root.typing())
+                App.navigator.maybePop();
+        }
         Keys.onBackPressed: App.navigator.maybePop()
         // Routes that are shown at once replace the default transitions per push.
         pushEnter: Transition {
@@ -59,12 +71,14 @@ ApplicationWindow {
         replaceExit: Transition {}
     }
 
+    // Above the pages, so that pages that take every mouse press cannot swallow
+    // the back button; other buttons pass through to the pages.
     MouseArea {
+        objectName: "backMouseButton"
         anchors.fill: parent
         acceptedButtons: Qt.BackButton
         onClicked: App.navigator.maybePop()
-        propagateComposedEvents: true
-        z: -1
+        z: 1
     }
 
     Connections {

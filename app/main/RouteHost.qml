@@ -4,7 +4,9 @@ import Abrinak
 
 // One page of the navigator. Pages that are not kept while covered are unloaded
 // when another page covers them and built anew when uncovered.
-Item {
+// A focus scope: the stack gives the focus to the page on top, and the page hands
+// it on to its own first field, so typing right after a page opens lands there.
+FocusScope {
     id: host
     property string routeName
     property url pageUrl
@@ -22,8 +24,10 @@ Item {
         anchors.fill: parent
         active: host.maintain || !host.covered
         source: host.pageUrl
+        focus: true
         onLoaded: {
-            if (item && item.hasOwnProperty("routeArguments"))
+            item.focus = true;
+            if (item.hasOwnProperty("routeArguments"))
                 item.routeArguments = host.arguments;
         }
     }

@@ -23,6 +23,7 @@ Column {
         textStyle: Theme.style(18, 700, Theme.mainText)
     }
     AppText {
+        objectName: "headerSubtitle"
         width: parent.width
         source: parent.subtitle
         translate: false

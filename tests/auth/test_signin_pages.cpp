@@ -1,0 +1,307 @@
+// The sign-in pages as a keyboard user meets them, in the running app against the
+// local backend, right to left: the first field takes the typing, Escape never
+// throws a half-filled form away, left-to-right fields keep the page's decoration,
+// and numbers inside Persian sentences keep their order.
+#include "auth/auth_types.h"
+#include "core/navigator.h"
+#include "core/text_helpers.h"
+#include "main/app_facade.h"
+#include "main/startup.h"
+#include "support/test_server.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
+
+namespace {
+
+Navigator *nav()
+{
+    return Navigator::instance();
+}
+
+QQuickWindow *window()
+{
+    return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
+}
+
+/// The page shown on top, once its host has loaded it.
+QQuickItem *topPage()
+{
+    const QString name = QStringLiteral("route:") + nav()->currentRoute();
+    QList<QQuickItem *> todo{window()->contentItem()};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeLast();
+        // Shown means loaded, on top and past its push transition.
+        if (item->objectName() == name && item->property("loaded").toBool() && !item->property("covered").toBool()
+            && item->opacity() == 1.0 && item->y() == 0.0)
+            return item->property("page").value<QQuickItem *>();
+        todo.append(item->childItems());
+    }
+    return nullptr;
+}
+
+/// A visible item of the page by object name (visual tree: pages are not QObject children).
+QQuickItem *find(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> todo{root};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        todo.append(item->childItems());
+    }
+    return nullptr;
+}
+
+QString focusName()
+{
+    QQuickItem *item = window()->activeFocusItem();
+    return item ? item->objectName() : QStringLiteral("(none)");
+}
+
+/// Types Latin text key by key (QTest has no keyClicks for a QWindow).
+void typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window(), c.toLatin1());
+}
+
+double centreX(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, 0)).x();
+}
+
+OtpVerifyScreenArgs codePageArgs()
+{
+    OtpSendResult sent;
+    sent.codeLength = 6;
+    sent.resendAfter = 90;
+    return {QStringLiteral("09121234567"), OtpPurpose::login, sent};
+}
+
+} // namespace
+
+class TestSigninPages : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir home;
+    TestServer server;
+
+    /// Opens a page over the sign-in page and waits until it is shown.
+    QQuickItem *open(const QString &route, const QVariant &arguments = {})
+    {
+        if (route != QLatin1String("login"))
+            nav()->push(route, arguments);
+        QQuickItem *page = nullptr;
+        [&] { QTRY_VERIFY((page = topPage()) != nullptr); }();
+        return page;
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("ABRINAK_TEST_SCREENSHOTS");
+        if (!dir.isEmpty())
+            window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        QVERIFY(server.start());
+        abrinak::StartOptions o;
+        o.configPath = server.writeConfig();
+        abrinak::startApp(*qApp, o);
+        QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
+        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
+        QCOMPARE(AppFacade::instance()->layoutDirection(), Qt::RightToLeft);
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    void init()
+    {
+        nav()->pushAndClear(QStringLiteral("login"));
+    }
+
+    void cleanupTestCase()
+    {
+        abrinak::shutdownApp();
+    }
+
+    void firstFieldTakesTheTyping_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("textProperty");
+        QTest::newRow("login") << "login" << "mobileField" << "text";
+        QTest::newRow("register") << "register" << "emailField" << "text";
+        QTest::newRow("forgotPassword") << "forgotPassword" << "emailField" << "text";
+        QTest::newRow("otpVerify") << "otpVerify" << "codeInput" << "text";
+    }
+
+    void firstFieldTakesTheTyping()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, field);
+        QFETCH(QString, textProperty);
+        QQuickItem *page = open(route, route == QLatin1String("otpVerify") ? QVariant::fromValue(codePageArgs()) : QVariant());
+        QVERIFY(page);
+        QTRY_COMPARE(focusName(), field);
+        QQuickItem *focused = window()->activeFocusItem();
+        QVERIFY(page->isAncestorOf(focused));
+        // Typing right after the page opens lands in that field.
+        typeText(QStringLiteral("0912"));
+        QCOMPARE(focused->property(qPrintable(textProperty)).toString(), QStringLiteral("0912"));
+    }
+
+    void escapeKeepsAHalfFilledForm()
+    {
+        QQuickItem *page = open(QStringLiteral("register"));
+        QTRY_COMPARE(focusName(), QStringLiteral("emailField"));
+        typeText(QStringLiteral("user@"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QCOMPARE(nav()->currentRoute(), QStringLiteral("register"));
+        QCOMPARE(find(page, QStringLiteral("emailField"))->property("text").toString(), QStringLiteral("user@"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QCOMPARE(nav()->currentRoute(), QStringLiteral("register"));
+
+        // The code boxes take typing too.
+        open(QStringLiteral("otpVerify"), QVariant::fromValue(codePageArgs()));
+        QTRY_COMPARE(focusName(), QStringLiteral("codeInput"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QCOMPARE(nav()->currentRoute(), QStringLiteral("otpVerify"));
+
+        // Back navigation stays on the back key and the back mouse button.
+        QTest::keyClick(window(), Qt::Key_Back);
+        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("register"));
+        QTest::mouseClick(window(), Qt::BackButton, {}, QPoint(20, 20));
+        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
+        // The uncovered page gets its field back.
+        QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
+    }
+
+    void escapeOutsideATextFieldGoesBack()
+    {
+        QQuickItem *page = open(QStringLiteral("forgotPassword"));
+        QTRY_COMPARE(focusName(), QStringLiteral("emailField"));
+        QQuickItem *button = find(page, QStringLiteral("continueButton"));
+        QVERIFY(button);
+        button->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
+    }
+
+    void leftToRightFieldsKeepThePageDecoration_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("leftToRight");
+        QTest::newRow("login mobile") << "login" << "mobileField" << "09121234567" << true;
+        QTest::newRow("login e-mail") << "login" << "emailField" << "user@abrinak.test" << true;
+        QTest::newRow("register phone") << "register" << "phoneField" << "09121234567" << true;
+        // A field of Persian text, for comparison: text and decoration at the start side.
+        QTest::newRow("register password, Persian text") << "register" << "passwordField" << "" << false;
+    }
+
+    void leftToRightFieldsKeepThePageDecoration()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, leftToRight);
+        QQuickItem *page = open(route);
+        if (field == QLatin1String("emailField"))
+            page->findChild<QObject *>(QStringLiteral("formState"))->setProperty("passwordMode", true);
+        QQuickItem *f = nullptr;
+        QTRY_VERIFY((f = find(page, field)) != nullptr);
+        QTRY_VERIFY(f->opacity() == 1.0);
+        QQuickItem *icon = find(f, QStringLiteral("prefixIcon"));
+        QQuickItem *label = find(f, QStringLiteral("fieldLabel"));
+        QVERIFY(icon);
+        QVERIFY(label);
+        // Right to left: the icon and the label at the right (start) side.
+        QVERIFY2(centreX(icon) > centreX(f) + f->width() / 3, "icon at the start (right) side");
+        QVERIFY2(centreX(label) > centreX(f), "label at the start (right) side");
+        QVERIFY(centreX(icon) > centreX(label));
+
+        f->forceActiveFocus();
+        if (leftToRight) {
+            typeText(typed);
+            QCOMPARE(f->property("text").toString(), typed);
+        } else {
+            f->setProperty("echoMode", 0);
+            f->setProperty("text", QStringLiteral("رمز عبور من"));
+        }
+        shoot(QStringLiteral("%1-%2").arg(route, field));
+        const auto caretAt = [f](int position) {
+            f->setProperty("cursorPosition", position);
+            return f->property("cursorRectangle").toRectF().x();
+        };
+        const qreal start = caretAt(0);
+        const qreal end = caretAt(f->property("length").toInt());
+        const qreal iconStart = icon->mapToItem(f, QPointF(0, 0)).x();
+        // The text stays clear of the icon whichever way it runs.
+        QVERIFY2(qMax(start, end) < iconStart, "text clear of the icon");
+        if (leftToRight) {
+            // Only the typed text runs left to right, from the left edge.
+            QCOMPARE(f->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
+            QVERIFY2(start < 24, "the first character at the left edge");
+            QVERIFY(end > start);
+        } else {
+            QVERIFY2(iconStart - qMax(start, end) < 16, "Persian text starts next to the icon");
+        }
+    }
+
+    void codePageKeepsThePhoneNumberInOrder()
+    {
+        QQuickItem *page = open(QStringLiteral("otpVerify"), QVariant::fromValue(codePageArgs()));
+        QTRY_COMPARE(focusName(), QStringLiteral("codeInput"));
+        shoot(QStringLiteral("otpVerify"));
+        QQuickItem *subtitle = find(page, QStringLiteral("headerSubtitle"));
+        QVERIFY(subtitle);
+        const QString text = subtitle->property("text").toString();
+        const QString number = QStringLiteral("۰۹۱۲ ۱۲۳ ۴۵۶۷");
+        const qsizetype at = text.indexOf(number);
+        QVERIFY2(at >= 0, qPrintable(text));
+        // Laid out as a right-to-left paragraph, the way the page shows it: the
+        // first group of digits must stay left of the last one.
+        QTextLayout layout(text);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        // Caret positions inside the first and the last group (at their edges the
+        // caret belongs to the neighbouring run).
+        const qreal first = line.cursorToX(int(at + 1));
+        const qreal last = line.cursorToX(int(at + number.size() - 3));
+        QVERIFY2(first < last, "0912 comes before 4567, left to right");
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The system prefers Persian, as the local backend offers it.
+    qputenv("LANGUAGE", "fa_IR:en");
+    qputenv("LANG", "fa_IR.UTF-8");
+    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
+    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
+    QApplication app(argc, argv);
+    TestSigninPages t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_signin_pages.moc"
