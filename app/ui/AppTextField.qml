@@ -29,6 +29,9 @@ TextField {
     /// Turns Persian and Arabic-Indic digits into Latin ones on every edit and
     /// puts the cursor at the end.
     property bool englishDigits: false
+    /// Numbers and addresses: the typed text runs left to right from the left
+    /// edge, while the label, icons and error keep the page's direction.
+    property bool textLeftToRight: false
     property real radius: Theme.radiusField
     property color fillColor: Theme.surface
 
@@ -44,8 +47,10 @@ TextField {
         return translate ? App.trans(s) : s;
     }
 
-    leftPadding: _startSpace
-    rightPadding: _endSpace
+    // Paddings are physical; the icons' anchors follow the page's direction, so the
+    // text area does too (in a right-to-left page the prefix icon is at the right).
+    leftPadding: LayoutMirroring.enabled ? _endSpace : _startSpace
+    rightPadding: LayoutMirroring.enabled ? _startSpace : _endSpace
     topPadding: 16
     bottomPadding: 16 + _errorSpace
     leftInset: 0
@@ -55,7 +60,8 @@ TextField {
     implicitWidth: 280
     implicitHeight: Math.max(56, contentHeight + 32) + _errorSpace
     verticalAlignment: TextInput.AlignVCenter
-    horizontalAlignment: TextInput.AlignLeft
+    // The alignment is mirrored in a right-to-left page; the start side there is the right.
+    horizontalAlignment: textLeftToRight && LayoutMirroring.enabled ? TextInput.AlignRight : TextInput.AlignLeft
     font.family: Theme.fontFamily
     font.pixelSize: 16
     color: enabled ? Theme.mainText : Theme.faintText
@@ -85,7 +91,7 @@ TextField {
         id: labelBox
         visible: root.label.length > 0 && (root.labelFloats || root.empty)
         anchors.left: parent.left
-        anchors.leftMargin: root.labelFloats ? 12 : root.leftPadding
+        anchors.leftMargin: root.labelFloats ? 12 : root._startSpace
         y: root.labelFloats ? -labelText.implicitHeight / 2 : (root.height - root._errorSpace - labelText.implicitHeight) / 2
         width: labelText.implicitWidth + (root.labelFloats ? 8 : 0)
         height: labelText.implicitHeight
@@ -99,6 +105,7 @@ TextField {
         }
         Text {
             id: labelText
+            objectName: "fieldLabel"
             anchors.centerIn: parent
             text: root._t(root.label)
             font.family: Theme.fontFamily
@@ -114,8 +121,8 @@ TextField {
         visible: root.empty && root.hint.length > 0 && (root.labelFloats || root.label.length === 0)
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: root.leftPadding
-        anchors.rightMargin: root.rightPadding
+        anchors.leftMargin: root._startSpace
+        anchors.rightMargin: root._endSpace
         y: (root.height - root._errorSpace - implicitHeight) / 2
         text: root._t(root.hint)
         font.family: Theme.fontFamily
@@ -126,6 +133,7 @@ TextField {
     }
 
     MaterialIcon {
+        objectName: "prefixIcon"
         visible: root.prefixIcon.length > 0
         name: root.prefixIcon
         color: root.hasError ? Theme.error : Theme.mutedText

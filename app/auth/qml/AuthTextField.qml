@@ -7,8 +7,8 @@ import Abrinak
 // outlined border, and an optional password eye at the end.
 AppTextField {
     id: field
-    /// Left-to-right text (numbers, addresses): the whole field runs left to right.
-    property bool leftToRight: false
+    /// Left-to-right text (numbers, addresses); the decoration follows the page.
+    property alias leftToRight: field.textLeftToRight
     /// A password field: hidden unless `revealed`, with the eye that toggles it.
     property bool password: false
     property bool revealed: false
@@ -17,8 +17,6 @@ AppTextField {
     floatingLabel: false
     fillColor: Theme.surface
     width: parent ? parent.width : implicitWidth
-    LayoutMirroring.enabled: leftToRight ? false : undefined
-    LayoutMirroring.childrenInherit: true
     echoMode: password && !revealed ? TextInput.Password : TextInput.Normal
     suffix: password ? eye : null
 
