@@ -54,7 +54,7 @@ QString OtpVerifyState::resendWaitText() const
     const int minutes = _secondsUntilResend / 60;
     const int seconds = _secondsUntilResend % 60;
     const QString mmss = QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("ارسال مجدد کد تا ") + toPersianDigits(mmss);
+    return QStringLiteral("ارسال مجدد کد تا ") + isolate(toPersianDigits(mmss));
 }
 
 void OtpVerifyState::setCode(const QString &code)
@@ -81,8 +81,9 @@ QString OtpVerifyState::subtitle() const
 {
     if (_nameStep)
         return QStringLiteral("حساب کاربری جدید برای شما ساخته میشود. لطفا نام خود را وارد کنید.");
-    return QStringLiteral("کد ") + toPersianDigits(QString::number(_codeLength))
-        + QStringLiteral(" رقمی ارسالشده به شماره ") + toPersianDigits(formatMobile(_args.phone))
+    // Isolated, or the digit groups of the number read right to left in the sentence.
+    return QStringLiteral("کد ") + isolate(toPersianDigits(QString::number(_codeLength)))
+        + QStringLiteral(" رقمی ارسالشده به شماره ") + isolate(toPersianDigits(formatMobile(_args.phone)))
         + QStringLiteral(" را وارد کنید.");
 }
 

@@ -211,8 +211,9 @@ private Q_SLOTS:
         r.codeLength = 5;
         code->setArguments(OtpVerifyScreenArgs{QStringLiteral("09121234567"), OtpPurpose::login, r});
         QVERIFY(!code->canResend());
-        QCOMPARE(code->resendWaitText(), QStringLiteral("ارسال مجدد کد تا ۰۱:۱۵"));
-        QCOMPARE(code->subtitle(), QStringLiteral("کد ۵ رقمی ارسالشده به شماره ۰۹۱۲ ۱۲۳ ۴۵۶۷ را وارد کنید."));
+        // Numbers inside the sentences are isolated (U+2068 ... U+2069).
+        QCOMPARE(code->resendWaitText(), QStringLiteral("ارسال مجدد کد تا \u2068۰۱:۱۵\u2069"));
+        QCOMPARE(code->subtitle(), QStringLiteral("کد \u2068۵\u2069 رقمی ارسالشده به شماره \u2068۰۹۱۲ ۱۲۳ ۴۵۶۷\u2069 را وارد کنید."));
         QCOMPARE(code->heading(), QStringLiteral("کد تایید را وارد کنید"));
         QSignalSpy ticks(code.get(), &OtpVerifyState::countdownChanged);
         QVERIFY(ticks.wait(1500));
