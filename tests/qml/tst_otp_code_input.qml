@@ -17,6 +17,9 @@ Item {
         length: 6
     }
 
+    // Holds the text to paste: the clipboard is filled by copying from it.
+    TextInput { id: source; visible: false }
+
     SignalSpy { id: completed; target: input; signalName: "completed" }
     SignalSpy { id: edited; target: input; signalName: "codeEdited" }
 
@@ -25,6 +28,7 @@ Item {
         when: windowShown
 
         function init() {
+            input.length = 6;
             input.code = "x";
             input.code = "";
             input.errorText = "";
@@ -71,6 +75,33 @@ Item {
             keyClick("7");
             compare(input.entered, "123456");
             compare(completed.count, 1);
+        }
+
+        function paste(text) {
+            source.text = text;
+            source.selectAll();
+            source.copy();
+            findChild(input, "codeInput").paste();
+        }
+
+        // The digits are filtered first, then the length limit applies.
+        function test_pasteFormattedCode_data() {
+            return [
+                { tag: "dashes, four boxes", length: 4, pasted: "12-34", code: "1234" },
+                { tag: "dashes, six boxes", length: 6, pasted: "12-34-56", code: "123456" },
+                { tag: "spaced Persian digits", length: 6, pasted: " ۱۲۳ ۴۵۶ ", code: "123456" },
+                { tag: "longer than the boxes", length: 4, pasted: "1-2-3-4-5", code: "1234" },
+                { tag: "short", length: 6, pasted: "(12) 3", code: "123" }
+            ];
+        }
+        function test_pasteFormattedCode(data) {
+            input.length = data.length;
+            paste(data.pasted);
+            compare(input.entered, data.code);
+            compare(edited.signalArguments[edited.count - 1][0], data.code);
+            compare(completed.count, data.code.length === data.length ? 1 : 0);
+            if (completed.count > 0)
+                compare(completed.signalArguments[0][0], data.code);
         }
 
         function test_clearedFromOutside() {

@@ -82,17 +82,23 @@ Item {
         selectByMouse: false
         persistentSelection: false
         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
-        maximumLength: root.length
+        // No maximumLength: it would cut a pasted "12-34" before the filter drops
+        // the dash. The filter keeps the digits first, then the length.
         enabled: root.enabled
         color: "transparent"
         selectionColor: "transparent"
         selectedTextColor: "transparent"
         cursorDelegate: Item {}
         text: root.code
+        /// The digits as last kept (a digit past the last box changes nothing).
+        property string kept: ""
         onTextEdited: {
             const digits = AuthHelpers.filterCode(text, root.length);
             if (digits !== text)
                 text = digits;
+            if (digits === kept)
+                return;
+            kept = digits;
             root.codeEdited(digits);
             if (digits.length === root.length)
                 root.completed(digits);
@@ -106,6 +112,7 @@ Item {
         function onCodeChanged() {
             if (input.text !== root.code)
                 input.text = root.code;
+            input.kept = input.text;
         }
     }
 
