@@ -150,7 +150,8 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
         return std::all_of(active.begin(), active.end(), [s](const FileTransferPtr &t) { return t->status == s; });
     };
     const auto named = [](const QString &text, const FileTransferPtr &t) {
-        return trans(text, {{QStringLiteral("name"), t->displayName()}});
+        // The name came from outside: no direction control of it may reorder the notice.
+        return trans(text, {{QStringLiteral("name"), ::displayName(t->displayName())}});
     };
     const auto counted = [](const QString &text, qsizetype n) {
         return trans(text, {{QStringLiteral("count"), QString::number(n)}});

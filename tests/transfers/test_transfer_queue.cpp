@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(n->body, std::optional<QString>(QStringLiteral("متوقف شده")));
         q->completeTransfer(keyA, nullptr);
         n = rig.notifier.last(up);
-        QCOMPARE(n->title, QStringLiteral("درحال آپلود \"b.txt\""));
+        QCOMPARE(n->title, QStringLiteral("درحال آپلود \"\u2068b.txt\u2069\""));
         QCOMPARE(n->body, std::optional<QString>(QStringLiteral("متوقف شده")));
         q->completeTransfer(keyB, nullptr);
         QCOMPARE(rig.notifier.last(up)->title, QStringLiteral("آپلود 3 فایل"));

@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(t->status, TransferQueueStatus::completed);
         QCOMPARE(t->fileEntry, created);
         QCOMPARE(rig.notifier.last(TransferQueue::uploadNotificationId)->title,
-                 QStringLiteral("آپلود\"گزارش سالانه.bin\""));
+                 QStringLiteral("آپلود\"\u2068گزارش سالانه.bin\u2069\""));
 
         const FileEntry folder = awaitTask(rig.api->createFolder(QStringLiteral("مقصد"), std::nullopt));
         const FileEntryPtr inFolder = rig.uploadThroughQueue(rig.makeFile(QStringLiteral("b.txt"), 100, 2),
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(t->backednError->message, QStringLiteral("آپلود با شکست مواجه شد حجم فایل زیاد است "));
         // The only unfinished upload failed: the notice says it cannot upload, without a body.
         const auto notice = rig.notifier.last(TransferQueue::uploadNotificationId);
-        QCOMPARE(notice->title, QStringLiteral("نمی توان upload \"big.bin\""));
+        QCOMPARE(notice->title, QStringLiteral("نمی توان upload \"\u2068big.bin\u2069\""));
         QVERIFY(!notice->body);
         QCOMPARE(notice->payload, std::string(R"({"notifId":"L01"})"));
         awaitTask(queue->cancelTransfer(key));

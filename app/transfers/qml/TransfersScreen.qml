@@ -79,7 +79,7 @@ Page {
                         spacing: 2
                         AppText {
                             Layout.fillWidth: true
-                            source: row.name
+                            source: App.displayName(row.name)
                             translate: false
                             textStyle: Theme.titleSmallStyle
                         }
