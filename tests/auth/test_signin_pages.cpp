@@ -222,8 +222,16 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, leftToRight);
         QQuickItem *page = open(route);
-        if (field == QLatin1String("emailField"))
+        if (field == QLatin1String("emailField")) {
             page->findChild<QObject *>(QStringLiteral("formState"))->setProperty("passwordMode", true);
+            // Past the cross-fade.
+            QTRY_VERIFY(!find(page, QStringLiteral("mobileField")));
+            // The reset link sits at the start of its line, under the fields' right edge.
+            QQuickItem *link = find(page, QStringLiteral("forgotPasswordButton"));
+            QQuickItem *form = find(page, QStringLiteral("passwordField"));
+            QVERIFY(link && form);
+            QCOMPARE(link->mapToScene(QPointF(link->width(), 0)).x(), form->mapToScene(QPointF(form->width(), 0)).x());
+        }
         QQuickItem *f = nullptr;
         QTRY_VERIFY((f = find(page, field)) != nullptr);
         QTRY_VERIFY(f->opacity() == 1.0);

@@ -117,6 +117,8 @@ Page {
                     }
                     AppTextButton {
                         objectName: "forgotPasswordButton"
+                        // At the start of the line (mirrored: the right in right-to-left pages).
+                        anchors.left: parent.left
                         text: "رمز عبور خود را فراموش کردید؟"
                         enabled: !form.loading
                         onClicked: App.navigator.push("forgotPassword")
