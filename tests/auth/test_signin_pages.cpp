@@ -202,6 +202,20 @@ private Q_SLOTS:
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
     }
 
+    void handedMessageThenTheField()
+    {
+        AuthScreenArgs args;
+        args.message = QStringLiteral("لطفا دوباره وارد حساب کاربری خود شوید.");
+        nav()->pushReplacement(QStringLiteral("login"), QVariant::fromValue(args));
+        QTRY_VERIFY(topPage());
+        QTRY_VERIFY(find(window()->contentItem(), QStringLiteral("messageContinue")));
+        // Escape closes the dialog, not the page; the field has the keyboard again.
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!find(window()->contentItem(), QStringLiteral("messageContinue")));
+        QCOMPARE(nav()->stack(), QStringList{QStringLiteral("login")});
+        QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
+    }
+
     void leftToRightFieldsKeepThePageDecoration_data()
     {
         QTest::addColumn<QString>("route");
