@@ -1,7 +1,8 @@
 // The sign-in pages as a keyboard user meets them, in the running app against the
 // local backend, right to left: the first field takes the typing, Escape never
-// throws a half-filled form away, left-to-right fields keep the page's decoration,
-// and numbers inside Persian sentences keep their order.
+// throws a half-filled form away, a whole sign-in works from the keyboard alone,
+// left-to-right fields keep the page's decoration, and numbers inside Persian
+// sentences keep their order.
 #include "auth/auth_types.h"
 #include "core/navigator.h"
 #include "core/text_helpers.h"
@@ -312,6 +313,20 @@ private Q_SLOTS:
         const qreal first = line.cursorToX(int(at + 1));
         const qreal last = line.cursorToX(int(at + number.size() - 3));
         QVERIFY2(first < last, "0912 comes before 4567, left to right");
+    }
+
+    // Last: it signs in.
+    void signingInByKeyboardOnly()
+    {
+        open(QStringLiteral("login"));
+        QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
+        typeText(QStringLiteral("09121234567"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(nav()->currentRoute(), QStringLiteral("otpVerify"), 10000);
+        QTRY_VERIFY(topPage());
+        QTRY_COMPARE(focusName(), QStringLiteral("codeInput"));
+        typeText(QString::fromLatin1(TestServer::otpCode));
+        QTRY_COMPARE_WITH_TIMEOUT(nav()->currentRoute(), QStringLiteral("/"), 10000);
     }
 };
 
