@@ -223,7 +223,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("leftToRight");
-        QTest::newRow("login mobile") << "login" << "mobileField" << "09121234567" << true;
+        QTest::newRow("login mobile") << "login" << "mobileField" << "0912 123 4567" << true;
         QTest::newRow("login e-mail") << "login" << "emailField" << "user@abrinak.test" << true;
         QTest::newRow("register phone") << "register" << "phoneField" << "09121234567" << true;
         // A field of Persian text, for comparison: text and decoration at the start side.
@@ -282,6 +282,9 @@ private Q_SLOTS:
             QCOMPARE(f->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
             QVERIFY2(start < 24, "the first character at the left edge");
             QVERIFY(end > start);
+            // Groups of digits keep their order (a digits-only text has no strong
+            // direction of its own).
+            QVERIFY2(caretAt(1) < caretAt(typed.size() - 1), "first group left of the last");
         } else {
             QVERIFY2(iconStart - qMax(start, end) < 16, "Persian text starts next to the icon");
         }
