@@ -13,8 +13,38 @@ QString jsonString(const Json &j, const char *key, const QString &fallback)
     return toQt(it->get<std::string>());
 }
 
-Json parseJson(const QByteArray &text)
+// Depth of the brackets outside strings. Exact for every text the parser accepts;
+// for other texts the parser fails anyway.
+static void checkDepth(const QByteArray &text, int maxDepth)
 {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                throw Json::parse_error::create(
+                    101, static_cast<std::size_t>(i + 1),
+                    "JSON nested deeper than " + std::to_string(maxDepth) + " levels", nullptr);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+Json parseJson(const QByteArray &text, int maxDepth)
+{
+    checkDepth(text, maxDepth);
     return Json::parse(text.constData(), text.constData() + text.size());
 }
 

@@ -12,8 +12,13 @@ inline QString toQt(const std::string &s) { return QString::fromStdString(s); }
 
 // Text of a JSON member when it is a string, otherwise the fallback.
 QString jsonString(const Json &j, const char *key, const QString &fallback = {});
-// Parses JSON text; throws nlohmann::json::parse_error on malformed input.
-Json parseJson(const QByteArray &text);
+// Deepest nesting accepted from outside or stored text. Copying, printing and
+// converting a JSON value recurse once per level, so a document nested thousands
+// deep would overflow the stack long after it parsed.
+inline constexpr int maxJsonDepth = 128;
+// The one parse of outside or stored JSON text. Throws nlohmann::json::parse_error
+// on malformed input and on nesting deeper than maxDepth.
+Json parseJson(const QByteArray &text, int maxDepth = maxJsonDepth);
 QByteArray dumpJson(const Json &j);
 
 // Conversions at the QML boundary only.

@@ -281,6 +281,17 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, OtpSendResult::fromJson(parseJson(R"({"expires_in":"300"})")));
     }
 
+    void deeplyNestedRecordCountsAsUnreadable()
+    {
+        // A record nested 100000 deep in a key it keeps: read as no record, and the app starts.
+        AuthRun run(server, folder(), secrets);
+        run.storage.permanent.put(QStringLiteral("currentUser.json"),
+                                  QStringLiteral("{\"id\":7,\"created_at\":\"2024-01-02T03:04:05Z\",\"x\":")
+                                      + QString(100000, u'[') + QString(100000, u']') + QLatin1Char('}'));
+        awaitTask(run.auth->init());
+        QVERIFY(!run.auth->hasUser());
+    }
+
     void userRecordKeepsEveryKey()
     {
         const User u = User::fromRawJson(R"({"id":7,"created_at":"2024-01-02T03:04:05.000000Z","updated_at":"2024-01-02T03:04:05Z","display_name":"X"})");

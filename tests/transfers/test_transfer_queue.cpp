@@ -183,6 +183,11 @@ private Q_SLOTS:
     {
         rig.storage.permanent.put(QStringLiteral("transfer-queue.json"), QStringLiteral("{\"a\": [1, 2"));
         QVERIFY(rig.makeQueue()->transfers()->isEmpty());
+        // Nested 100000 deep inside a transfer: unreadable like any malformed file.
+        rig.storage.permanent.put(QStringLiteral("transfer-queue.json"),
+                                  QStringLiteral("{\"k\":{\"type\":\"download\",\"fileEntry\":")
+                                      + QString(100000, u'[') + QString(100000, u']') + QStringLiteral("}}"));
+        QVERIFY(rig.makeQueue()->transfers()->isEmpty());
     }
 
     void throttle()
