@@ -116,8 +116,15 @@ void AppConfig::applyDefaults()
 void AppConfig::applyBootstrap(const BoostrapData &data)
 {
     // Themes are read (validated above) and not used: the look is fixed.
-    for (const auto &l : data.locales)
+    for (const auto &l : data.locales) {
+        // The code names a file and an address segment: anything but a plain code
+        // is skipped like a language the app does not know.
+        if (!isPlainLanguageCode(l.language)) {
+            qCWarning(lcConfig) << "locale with an unusable language code skipped";
+            continue;
+        }
         putLocale(l);
+    }
     for (const auto &m : data.menus)
         menus[MenuPosition::aboutSection] = m;
     settings = data.settings ? *data.settings : Json::object();
@@ -150,7 +157,9 @@ QCoro::Task<AppConfig *> AppConfig::init(QString configFile)
 
     bool ok = false;
     try {
-        const Json body = co_await _client->get(QStringLiteral("/remote-config/mobile"));
+        RequestOptions options;
+        options.timeout = bootstrapTimeout;
+        const Json body = co_await _client->get(QStringLiteral("/remote-config/mobile"), Json::object(), options);
         const BootstrapDataResponse response = BootstrapDataResponse::fromJson(body);
         applyBootstrap(response.data);
         ok = true;

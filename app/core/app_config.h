@@ -43,6 +43,9 @@ public:
     /// Locales by language code, in insertion order.
     QList<BackendLocale> locales;
     std::optional<Json> settings;
+    /// How long start-up waits for the bootstrap data before it goes on with the
+    /// defaults, as without a connection.
+    std::chrono::milliseconds bootstrapTimeout{5000};
 
     [[nodiscard]] AppHttpClient *httpClient() const { return _client; }
     [[nodiscard]] const BackendLocale *locale(const QString &language) const;

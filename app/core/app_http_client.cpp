@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcHttp, "abrinak.http")
@@ -135,14 +136,18 @@ QUrl AppHttpClient::resolve(const QString &path, const Json &params) const
         full = _baseAddress + (path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
     QUrl url(full);
     if (params.is_object() && !params.empty()) {
-        QUrlQuery q(url);
+        // Every key and value percent-encoded by hand: QUrlQuery leaves "+" as it is,
+        // and servers read a bare "+" in a query as a space.
+        QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
         for (auto it = params.begin(); it != params.end(); ++it) {
             // A key whose value is none is left out: the backend then applies no filter.
             if (it.value().is_null())
                 continue;
-            q.addQueryItem(toQt(it.key()), paramText(it.value()));
+            if (!query.isEmpty())
+                query += '&';
+            query += QUrl::toPercentEncoding(toQt(it.key())) + '=' + QUrl::toPercentEncoding(paramText(it.value()));
         }
-        url.setQuery(q);
+        url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     }
     return url;
 }
@@ -193,17 +198,51 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     QNetworkReply *reply = body ? _nam.sendCustomRequest(request, verb, payload) : _nam.sendCustomRequest(request, verb);
     if (cancelToken)
         cancelToken->attach(reply);
+
+    // A peer that never answers, or never stops answering, must not hold the app:
+    // the whole exchange has a time limit and the body a size limit.
+    struct Limits
+    {
+        bool timedOut = false;
+        bool tooLarge = false;
+    };
+    const auto limits = std::make_shared<Limits>();
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, limits] {
+        limits->timedOut = true;
+        reply->abort();
+    });
+    deadline->start(options.timeout.value_or(_requestTimeout));
+    const qint64 maxBytes = _maxResponseBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limits, maxBytes](qint64 received, qint64 total) {
+        if (limits->tooLarge || (received <= maxBytes && total <= maxBytes))
+            return;
+        limits->tooLarge = true;
+        // Aborted from the event loop, not from inside the network stack's signal.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+
     co_await reply;
+    deadline->stop();
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
     const auto netError = reply->error();
+    const bool cancelled = cancelToken && cancelToken->isCancelled();
+    if (!cancelled && limits->timedOut) {
+        qCDebug(lcHttp) << verb << redactedUri(url) << "timed out";
+        fail(BackendError::fromTransport(QNetworkReply::TimeoutError, false, 0, {}, redactedUri(url), false));
+    }
+    if (!cancelled && limits->tooLarge) {
+        qCDebug(lcHttp) << verb << redactedUri(url) << "answer larger than" << maxBytes << "bytes";
+        fail(BackendError::fromTransport(QNetworkReply::UnknownContentError, false, 0, {}, redactedUri(url), false));
+    }
+    const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
     const bool hasResponse = status > 0;
     if (netError == QNetworkReply::NoError && status >= 200 && status < 300)
         co_return data;
-    const bool cancelled = cancelToken && cancelToken->isCancelled();
     qCDebug(lcHttp) << verb << redactedUri(url) << "failed:" << status << netError;
     fail(BackendError::fromTransport(netError, hasResponse, status, data, redactedUri(url), cancelled));
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ struct RequestOptions
 {
     bool plainText = false; ///< give the body as text instead of decoding JSON
     QList<QPair<QByteArray, QByteArray>> headers;
+    /// Replaces the client's time limit for this request.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 /// Metadata of a paginated list response.
@@ -71,6 +74,17 @@ public:
     [[nodiscard]] QList<QPair<QByteArray, QByteArray>> authHeaders() const;
     [[nodiscard]] QList<QPair<QByteArray, QByteArray>> defaultHeaders() const;
 
+    /// Time limit of a whole request, from sending to the answer's last byte. A request
+    /// that runs out of time fails like one without a connection.
+    static constexpr std::chrono::milliseconds defaultRequestTimeout{30000};
+    [[nodiscard]] std::chrono::milliseconds requestTimeout() const { return _requestTimeout; }
+    void setRequestTimeout(std::chrono::milliseconds limit) { _requestTimeout = limit; }
+    /// Largest answer body taken in; a larger one fails the request. Files are not
+    /// fetched through this client (downloads stream to disk), so this bounds JSON.
+    static constexpr qint64 defaultMaxResponseBytes = 8 * 1024 * 1024;
+    [[nodiscard]] qint64 maxResponseBytes() const { return _maxResponseBytes; }
+    void setMaxResponseBytes(qint64 bytes) { _maxResponseBytes = bytes; }
+
     QCoro::Task<Json> get(QString path, Json params = Json::object(), RequestOptions options = {},
                           CancelTokenPtr cancelToken = {});
     /// GET with a plain-text response.
@@ -100,6 +114,8 @@ private:
     QString _baseAddress;
     std::optional<QString> _accessToken;
     QByteArray _authorization;
+    std::chrono::milliseconds _requestTimeout = defaultRequestTimeout;
+    qint64 _maxResponseBytes = defaultMaxResponseBytes;
     QNetworkAccessManager _nam;
 };
 

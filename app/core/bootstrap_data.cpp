@@ -6,6 +6,12 @@
 
 using namespace jsonfield;
 
+bool isPlainLanguageCode(const QString &code)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,19}$"));
+    return plain.match(code).hasMatch();
+}
+
 QDateTime parseIsoDateTime(const QString &text)
 {
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);

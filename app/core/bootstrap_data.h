@@ -28,6 +28,10 @@ struct DynamicMenu
     [[nodiscard]] Json toJson() const;
 };
 
+/// Whether a language code from outside is safe to use as a file name and an address
+/// segment: 1 to 20 letters, digits, "-" or "_", starting with a letter or digit.
+bool isPlainLanguageCode(const QString &code);
+
 struct BackendLocale
 {
     std::optional<qint64> id;

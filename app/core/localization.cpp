@@ -56,6 +56,9 @@ static QHash<QString, QString> toTable(const BackendLocale &l)
 
 QCoro::Task<BackendLocalizations> BackendLocalizationsDelegate::load(QString languageCode)
 {
+    // The code becomes a file name and an address segment: only a plain one is used.
+    if (!isPlainLanguageCode(languageCode))
+        co_return BackendLocalizations();
     const QString path = cachePath(languageCode);
     const BackendLocale *known = _config.locale(languageCode);
     {

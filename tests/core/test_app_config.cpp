@@ -23,6 +23,7 @@ class TestAppConfig : public QObject
     std::unique_ptr<AppConfig> initAgainst(HttpFixture &peer, const QString &extra = {})
     {
         auto config = std::make_unique<AppConfig>();
+        config->bootstrapTimeout = std::chrono::milliseconds(1000);
         awaitTask(config->init(writeConfig(QStringLiteral("backend_url: %1/\n").arg(peer.url()) + extra)));
         return config;
     }
@@ -92,23 +93,46 @@ private Q_SLOTS:
         QVERIFY(config->settings->empty());
     }
 
+    void unplainLanguageCodesAreSkipped()
+    {
+        // Each code would name a cache file and an address segment.
+        QByteArray locales;
+        for (const char *code : {"../../../x", "fa/../../y", "fa.json", "", "en us", "%2e%2e", "aaaaaaaaaaaaaaaaaaaaa",
+                                 "-x", "fa", "zh-Hant_TW"})
+            locales += locale(code, "L") + ",";
+        locales.chop(1);
+        HttpFixture peer;
+        peer.route(QStringLiteral("/api/v1/remote-config/mobile"), {200, "{\"locales\":[" + locales + "]}"});
+        const auto config = initAgainst(peer);
+        QCOMPARE(config->languages(), (QStringList{QStringLiteral("fa"), QStringLiteral("zh-Hant_TW")}));
+    }
+
     void defaults_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("server error") << 500 << QByteArray("{\"message\":\"boom\"}");
-        QTest::newRow("not json") << 200 << QByteArray("<html>maintenance</html>");
-        QTest::newRow("locale without language") << 200 << QByteArray("{\"locales\":[{\"name\":\"x\"}]}");
-        QTest::newRow("menus of the wrong type") << 200 << QByteArray("{\"menus\":{\"a\":1}}");
-        QTest::newRow("theme of the wrong type") << 200 << QByteArray("{\"themes\":{\"light\":{\"is_dark\":\"yes\"}}}");
+        QTest::addColumn<int>("kind");
+        const int whole = int(FixtureResponse::Kind::whole);
+        QTest::newRow("server error") << 500 << QByteArray("{\"message\":\"boom\"}") << whole;
+        QTest::newRow("not json") << 200 << QByteArray("<html>maintenance</html>") << whole;
+        QTest::newRow("locale without language") << 200 << QByteArray("{\"locales\":[{\"name\":\"x\"}]}") << whole;
+        QTest::newRow("menus of the wrong type") << 200 << QByteArray("{\"menus\":{\"a\":1}}") << whole;
+        QTest::newRow("theme of the wrong type") << 200 << QByteArray("{\"themes\":{\"light\":{\"is_dark\":\"yes\"}}}") << whole;
+        QTest::newRow("nested 100000 deep") << 200 << QByteArray("{\"settings\":") + QByteArray(100000, '[')
+                                                  + QByteArray(100000, ']') + "}" << whole;
+        QTest::newRow("never answered") << 200 << QByteArray() << int(FixtureResponse::Kind::never);
+        QTest::newRow("body never ends") << 200 << QByteArray("{\"a\":[") << int(FixtureResponse::Kind::endless);
     }
 
     void defaults()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(int, kind);
         HttpFixture peer;
-        peer.route(QStringLiteral("/api/v1/remote-config/mobile"), {status, body});
+        FixtureResponse answer{status, body};
+        answer.kind = static_cast<FixtureResponse::Kind>(kind);
+        peer.route(QStringLiteral("/api/v1/remote-config/mobile"), answer);
         const auto config = initAgainst(peer);
         QCOMPARE(config->languages(), QStringList{QStringLiteral("en")});
         QCOMPARE(config->locale(QStringLiteral("en"))->name, QStringLiteral("English"));

@@ -180,6 +180,88 @@ private Q_SLOTS:
             QVERIFY2(toBool(value) == expected, value.dump().c_str());
     }
 
+    void answersThatNeverCompleteFail_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("noInternet");
+        // Accepted and never answered: runs out of time, like no connection.
+        QTest::newRow("never answered") << int(FixtureResponse::Kind::never) << true;
+        // A body that never ends: stopped at the size limit, long before the time limit.
+        QTest::newRow("endless body") << int(FixtureResponse::Kind::endless) << false;
+    }
+
+    void answersThatNeverCompleteFail()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, noInternet);
+        FixtureResponse answer{200, "[1,2,3,"};
+        answer.kind = static_cast<FixtureResponse::Kind>(kind);
+        HttpFixture peer;
+        peer.route(QStringLiteral("/api/v1/drive/file-entries"), answer);
+        AppHttpClient client(peer.url(), QStringLiteral("v1"));
+        client.setRequestTimeout(noInternet ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20000));
+        client.setMaxResponseBytes(1024 * 1024);
+        int heard = 0;
+        client.errorListeners.push_back([&](const BackendError &) { ++heard; });
+
+        const BackendError e = failureOf(client.get(QStringLiteral("/drive/file-entries")));
+        QCOMPARE(heard, 1);
+        QVERIFY(!e.isCancel);
+        QCOMPARE(e.noInternet, noInternet);
+        QCOMPARE(e.status, 500);
+        QCOMPARE(e.message, noInternet ? BackendError::noInternetMessage : BackendError::unknownMessage);
+        // The text form fails the same way.
+        QCOMPARE(failureOf(client.getText(QStringLiteral("/drive/file-entries"))).noInternet, noInternet);
+    }
+
+    void announcedOversizeBodyFails()
+    {
+        HttpFixture peer([](const FixtureRequest &) { return FixtureResponse{200, QByteArray(4096, ' ') + "{}"}; });
+        AppHttpClient client(peer.url(), QStringLiteral("v1"));
+        client.setMaxResponseBytes(1024);
+        QVERIFY(!failureOf(client.get(QStringLiteral("/x"))).noInternet);
+        client.setMaxResponseBytes(AppHttpClient::defaultMaxResponseBytes);
+        JSON_COMPARE(awaitTask(client.get(QStringLiteral("/x"))), Json::object());
+    }
+
+    void queryValuesArriveAsGiven_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plus") << QStringLiteral("c++ notes");
+        QTest::newRow("delimiters") << QStringLiteral("c++ & 100%/x=y?#z;");
+        QTest::newRow("persian") << QStringLiteral("گزارش ۱۴۰۳ + پیوست");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F600 a+b");
+        QTest::newRow("encoded look-alike") << QStringLiteral("%2B%20+");
+    }
+
+    void queryValuesArriveAsGiven()
+    {
+        QFETCH(QString, value);
+        HttpFixture peer([](const FixtureRequest &) { return FixtureResponse{200, "{}"}; });
+        AppHttpClient client(peer.url(), QStringLiteral("v1"));
+        awaitTask(client.get(QStringLiteral("/drive/file-entries"),
+                             Json{{"query", toStd(value)}, {"a+b", "1"}, {"skipped", nullptr}, {"page", 2}}));
+        // Read back as a server reads a query: "+" is a space, then percent-decoding.
+        const QByteArray target = peer.requests().at(0).target;
+        const QList<QByteArray> pairs = target.mid(target.indexOf('?') + 1).split('&');
+        QStringList keys, values;
+        for (QByteArray pair : pairs) {
+            pair.replace('+', ' ');
+            const qsizetype eq = pair.indexOf('=');
+            keys << QString::fromUtf8(QByteArray::fromPercentEncoding(pair.left(eq)));
+            values << QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1)));
+        }
+        QCOMPARE(keys, (QStringList{QStringLiteral("query"), QStringLiteral("a+b"), QStringLiteral("page")}));
+        QCOMPARE(values, (QStringList{value, QStringLiteral("1"), QStringLiteral("2")}));
+    }
+
+    void queryOfAFullAddressIsKept()
+    {
+        AppHttpClient client(QStringLiteral("http://b.test"), QStringLiteral("v1"));
+        const QUrl u = client.resolve(QStringLiteral("http://c.test/p?x=1%2B1"), Json{{"y", "a+b"}});
+        QCOMPARE(u.toEncoded(), QByteArray("http://c.test/p?x=1%2B1&y=a%2Bb"));
+    }
+
     void errorTextRedactsTheToken()
     {
         const QUrl u(QStringLiteral("http://h/api/v1/file-entries/download/abc?accessToken=secret-token"));

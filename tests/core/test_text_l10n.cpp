@@ -72,6 +72,25 @@ private Q_SLOTS:
         QCOMPARE(empty.trans(QStringLiteral("Hello")), QStringLiteral("Hello"));
     }
 
+    void unplainLanguageCodeIsNeverRequestedNorWritten()
+    {
+        QTemporaryDir dir;
+        HttpFixture peer;
+        auto config = configWith(peer, dir, "2026-05-01T00:00:00Z");
+        // Whatever is asked, the peer answers with a valid table.
+        peer.setHandler([](const FixtureRequest &) { return FixtureResponse{200, localeBody("2026-05-01T00:00:00Z", "x")}; });
+        peer.clear();
+        const QString cache = dir.filePath(QStringLiteral("a/b/c"));
+        QVERIFY(QDir().mkpath(cache));
+        BackendLocalizationsDelegate delegate(*config, cache);
+        for (const QString &code : {QStringLiteral("../../../x"), QStringLiteral("fa/../../../../x"), QStringLiteral("..")}) {
+            QCOMPARE(awaitTask(delegate.load(code)).size(), 0);
+        }
+        QCOMPARE(peer.requests().size(), 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.json"))));
+        QCOMPARE(QDir(cache).entryList(QDir::Files).size(), 0);
+    }
+
     void placeholders()
     {
         QCOMPARE(replacePlaceHolders(QStringLiteral("تعداد :count فایل به صف دانلود اضافه شد."), {{QStringLiteral("count"), QStringLiteral("3")}}),

@@ -75,6 +75,12 @@ void HttpFixture::onConnection()
                     resp = _handler(req);
                 else
                     resp = {404, R"({"message":"not found"})"};
+                if (resp.kind == FixtureResponse::Kind::never)
+                    return; // read, never answered; the connection stays open
+                if (resp.kind == FixtureResponse::Kind::endless) {
+                    sendEndless(socket, resp);
+                    return;
+                }
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\n";
                 out += "Content-Type: " + resp.contentType + "\r\n";
                 out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
@@ -84,4 +90,19 @@ void HttpFixture::onConnection()
             }
         });
     }
+}
+
+void HttpFixture::sendEndless(QTcpSocket *socket, const FixtureResponse &resp)
+{
+    QByteArray chunk = resp.body.isEmpty() ? QByteArray(" ") : resp.body;
+    while (chunk.size() < 64 * 1024)
+        chunk += chunk;
+    // No length: the body ends only when the connection does, which the peer never does.
+    socket->write("HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\nContent-Type: " + resp.contentType
+                  + "\r\nConnection: close\r\n\r\n");
+    socket->write(chunk);
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < chunk.size())
+            socket->write(chunk);
+    });
 }

@@ -1,12 +1,14 @@
 #pragma once
 // A tiny HTTP/1.1 peer for tests that need answers the real backend never gives
-// (malformed bodies, HTML error pages, chosen statuses). It records requests.
+// (malformed bodies, HTML error pages, chosen statuses, answers that never come or
+// never end). It records requests.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 
 struct FixtureRequest
@@ -24,6 +26,9 @@ struct FixtureResponse
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    /// How the peer answers: whole, never (the request is read and left unanswered),
+    /// or with a body that never ends (`body` repeated until the client hangs up).
+    enum class Kind { whole, never, endless } kind = Kind::whole;
 };
 
 class HttpFixture : public QObject
@@ -44,6 +49,7 @@ public:
 
 private:
     void onConnection();
+    static void sendEndless(QTcpSocket *socket, const FixtureResponse &resp);
     QTcpServer _server;
     Handler _handler;
     QHash<QString, FixtureResponse> _routes;
