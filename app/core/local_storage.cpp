@@ -1,14 +1,23 @@
 #include "core/local_storage.h"
 
+#include "core/bootstrap_data.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcStorage, "abrinak.storage")
 
 LocalStorageAdapter::LocalStorageAdapter(QString folder)
     : _folder(std::move(folder))
@@ -130,15 +139,69 @@ QString LocalStorage::temporaryFolder()
     return tmp + QStringLiteral("/abrinak-") + QString::number(getuid());
 }
 
+// The per-user name in the shared temporary folder is predictable, so another user
+// may have planted something there first. It is used only when it is our own folder
+// that nobody else could write to (not a link, owned by us; then set to 0700);
+// otherwise a fresh private one is made.
+static QString privateTemporaryFolder(const QString &wanted)
+{
+    QDir().mkpath(QFileInfo(wanted).absolutePath());
+    const QByteArray path = QFile::encodeName(wanted);
+    if (::mkdir(path.constData(), 0700) == 0)
+        return wanted;
+    if (errno == EEXIST) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st{};
+            // Writable by others at any time means others may have put things inside.
+            const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+                              && (st.st_mode & 0022) == 0
+                              && ((st.st_mode & 0077) == 0 || ::fchmod(fd, 0700) == 0);
+            ::close(fd);
+            if (ours)
+                return wanted;
+        }
+    }
+    QByteArray templ = path + "-XXXXXX";
+    if (::mkdtemp(templ.data()))
+        return QFile::decodeName(templ);
+    throw std::runtime_error("cannot create a private temporary folder beside " + wanted.toStdString());
+}
+
+bool LocalStorage::isAtomicWriteLeftover(const QString &fileName)
+{
+    // "<file>.XXXXXX": the temporary name of a whole-file write (QSaveFile), for the
+    // files the app writes there: the sign-in record, the queue and the translation
+    // caches ("<language code>.json").
+    static const QRegularExpression leftover(QStringLiteral("^(.+)\\.json\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch m = leftover.match(fileName);
+    if (!m.hasMatch())
+        return false;
+    const QString base = m.captured(1);
+    return base == QLatin1String("currentUser") || base == QLatin1String("transfer-queue")
+           || isPlainLanguageCode(base);
+}
+
+void LocalStorage::removeAtomicWriteLeftovers(const QString &folder)
+{
+    const auto files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fi : files) {
+        if (fi.isSymLink() || !isAtomicWriteLeftover(fi.fileName()))
+            continue;
+        if (!QFile::remove(fi.absoluteFilePath()))
+            qCWarning(lcStorage) << "cannot remove a leftover temporary file" << fi.fileName();
+    }
+}
+
 LocalStorage &LocalStorage::init()
 {
     const QString p = permanentFolder();
-    const QString t = temporaryFolder();
     if (!QDir().mkpath(p))
         throw std::runtime_error("cannot create " + p.toStdString());
-    if (!QDir().mkpath(t))
-        throw std::runtime_error("cannot create " + t.toStdString());
-    QFile::setPermissions(t, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A write cut short by a kill leaves its temporary file behind; nothing else
+    // ever removes it.
+    removeAtomicWriteLeftovers(p);
+    const QString t = privateTemporaryFolder(temporaryFolder());
     permanent = LocalStorageAdapter(p);
     temporary = LocalStorageAdapter(t);
     return *this;

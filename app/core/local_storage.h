@@ -43,7 +43,13 @@ public:
 
     /// Per-user application-data folder: data location / company / product.
     static QString permanentFolder();
+    /// The wanted temporary folder; init() uses a fresh private one instead when
+    /// something that is not the user's own private folder sits there.
     static QString temporaryFolder();
+    /// Whether a file name is the temporary file of one of the app's whole-file writes.
+    static bool isAtomicWriteLeftover(const QString &fileName);
+    /// Removes such files directly inside the folder (and nothing else).
+    static void removeAtomicWriteLeftovers(const QString &folder);
     /// Folder-name form of a version-information name.
     static QString sanitizeName(const QString &name);
 };
