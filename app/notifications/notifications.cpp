@@ -1,5 +1,6 @@
 #include "notifications/notifications.h"
 
+#include "core/console.h"
 #include "core/navigator.h"
 #include "notifications/freedesktop_notifications.h"
 #include "notifications/notification_payload.h"
@@ -73,14 +74,14 @@ QCoro::Task<> Notifications::_initLocalNotifications()
         if (!self)
             co_return;
         if (supported) {
-            qCInfo(lcNotifications).noquote() << "Initializing local notifications...";
+            logInitializingLocalNotifications();
             co_await _local->initialize(_settings);
             ready = true;
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        qCInfo(lcNotifications).noquote() << "Local notifications unavailable: " + QString::fromUtf8(e.what());
+        logLocalNotificationsUnavailable(QString::fromUtf8(e.what()));
         ready = false;
     }
     if (!self)
