@@ -283,11 +283,11 @@ private Q_SLOTS:
 
     void deeplyNestedRecordCountsAsUnreadable()
     {
-        // A record nested 100000 deep in a key it keeps: read as no record, and the app starts.
+        // A record nested 100000 deep in a key it reads: read as no record, and the app starts.
         AuthRun run(server, folder(), secrets);
         run.storage.permanent.put(QStringLiteral("currentUser.json"),
-                                  QStringLiteral("{\"id\":7,\"created_at\":\"2024-01-02T03:04:05Z\",\"x\":")
-                                      + QString(100000, u'[') + QString(100000, u']') + QLatin1Char('}'));
+                                  QStringLiteral("{\"id\":7,\"username\":") + QString(100000, u'[')
+                                      + QString(100000, u']') + QLatin1Char('}'));
         awaitTask(run.auth->init());
         QVERIFY(!run.auth->hasUser());
     }

@@ -118,8 +118,8 @@ private Q_SLOTS:
         QTest::newRow("locale without language") << 200 << QByteArray("{\"locales\":[{\"name\":\"x\"}]}") << whole;
         QTest::newRow("menus of the wrong type") << 200 << QByteArray("{\"menus\":{\"a\":1}}") << whole;
         QTest::newRow("theme of the wrong type") << 200 << QByteArray("{\"themes\":{\"light\":{\"is_dark\":\"yes\"}}}") << whole;
-        QTest::newRow("nested 100000 deep") << 200 << QByteArray("{\"settings\":") + QByteArray(100000, '[')
-                                                  + QByteArray(100000, ']') + "}" << whole;
+        QTest::newRow("nested 100000 deep") << 200 << QByteArray("{\"settings\":{\"a\":") + QByteArray(100000, '[')
+                                                  + QByteArray(100000, ']') + "}}" << whole;
         QTest::newRow("never answered") << 200 << QByteArray() << int(FixtureResponse::Kind::never);
         QTest::newRow("body never ends") << 200 << QByteArray("{\"a\":[") << int(FixtureResponse::Kind::endless);
     }

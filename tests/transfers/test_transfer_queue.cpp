@@ -183,10 +183,14 @@ private Q_SLOTS:
     {
         rig.storage.permanent.put(QStringLiteral("transfer-queue.json"), QStringLiteral("{\"a\": [1, 2"));
         QVERIFY(rig.makeQueue()->transfers()->isEmpty());
-        // Nested 100000 deep inside a transfer: unreadable like any malformed file.
-        rig.storage.permanent.put(QStringLiteral("transfer-queue.json"),
-                                  QStringLiteral("{\"k\":{\"type\":\"download\",\"fileEntry\":")
-                                      + QString(100000, u'[') + QString(100000, u']') + QStringLiteral("}}"));
+        // Nested 100000 deep inside a stored entry: unreadable like any malformed file.
+        const QString dest = rig.work.filePath(QStringLiteral("deep.bin"));
+        Json deep = downloadJson(dest, "inProgress");
+        deep["fileEntry"]["users"] = "@deep@";
+        Json doc = Json::object();
+        doc[downloadKey(dest).toStdString()] = deep;
+        rig.storage.permanent.putBytes(QStringLiteral("transfer-queue.json"),
+                                       dumpJson(doc).replace("\"@deep@\"", QByteArray(100000, '[') + QByteArray(100000, ']')));
         QVERIFY(rig.makeQueue()->transfers()->isEmpty());
     }
 
