@@ -2,6 +2,7 @@
 // addresses, listeners and cancellation.
 #include "core/app_http_client.h"
 #include "support/http_fixture.h"
+#include "support/support_signin.h"
 #include "support/json_compare.h"
 #include "support/await.h"
 
@@ -253,6 +254,27 @@ private Q_SLOTS:
         }
         QCOMPARE(keys, (QStringList{QStringLiteral("query"), QStringLiteral("a+b"), QStringLiteral("page")}));
         QCOMPARE(values, (QStringList{value, QStringLiteral("1"), QStringLiteral("2")}));
+    }
+
+    void searchByNameFindsExactlyTheName()
+    {
+        TestServer server;
+        QVERIFY(server.start());
+        AppHttpClient client(server.url(), QStringLiteral("v1"));
+        testsupport::signIn(&client);
+        // Each look-alike is what a mangled query would find instead.
+        const QStringList names{QStringLiteral("c++ notes"), QStringLiteral("c   notes"),
+                                QStringLiteral("c++ & 100% x"), QStringLiteral("گزارش + \U0001F600"),
+                                QStringLiteral("گزارش   \U0001F600")};
+        for (const QString &name : names)
+            awaitTask(client.post(QStringLiteral("/folders"), Json{{"name", toStd(name)}, {"parentId", nullptr}}));
+        for (const QString &name : {names[0], names[2], names[3]}) {
+            const Json page = awaitTask(client.get(QStringLiteral("/drive/file-entries"), Json{{"query", toStd(name)}}));
+            QStringList found;
+            for (const Json &e : page.at("data"))
+                found << toQt(e.at("name").get<std::string>());
+            QCOMPARE(found, QStringList{name});
+        }
     }
 
     void queryOfAFullAddressIsKept()
