@@ -158,7 +158,7 @@ QCoro::Task<AppConfig *> AppConfig::init(QString configFile)
     bool ok = false;
     try {
         RequestOptions options;
-        options.timeout = bootstrapTimeout;
+        options.timeout = startupTimeout;
         const Json body = co_await _client->get(QStringLiteral("/remote-config/mobile"), Json::object(), options);
         const BootstrapDataResponse response = BootstrapDataResponse::fromJson(body);
         applyBootstrap(response.data);

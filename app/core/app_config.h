@@ -43,9 +43,9 @@ public:
     /// Locales by language code, in insertion order.
     QList<BackendLocale> locales;
     std::optional<Json> settings;
-    /// How long start-up waits for the bootstrap data before it goes on with the
-    /// defaults, as without a connection.
-    std::chrono::milliseconds bootstrapTimeout{5000};
+    /// How long start-up waits for each of its requests (the bootstrap data, the
+    /// translation table) before it goes on as without a connection.
+    std::chrono::milliseconds startupTimeout{5000};
 
     [[nodiscard]] AppHttpClient *httpClient() const { return _client; }
     [[nodiscard]] const BackendLocale *locale(const QString &language) const;

@@ -205,6 +205,7 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     {
         bool timedOut = false;
         bool tooLarge = false;
+        QByteArray body;
     };
     const auto limits = std::make_shared<Limits>();
     auto *deadline = new QTimer(reply);
@@ -215,12 +216,26 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     });
     deadline->start(options.timeout.value_or(_requestTimeout));
     const qint64 maxBytes = _maxResponseBytes;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limits, maxBytes](qint64 received, qint64 total) {
-        if (limits->tooLarge || (received <= maxBytes && total <= maxBytes))
-            return;
+    // The body is taken in as it arrives, through a small buffer: left to itself the
+    // network thread reads ahead far faster than any check (half a gigabyte from a
+    // fast peer before the first progress report was handled).
+    reply->setReadBufferSize(256 * 1024);
+    auto overLimit = [reply, limits] {
         limits->tooLarge = true;
         // Aborted from the event loop, not from inside the network stack's signal.
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limits, maxBytes, overLimit] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!limits->tooLarge && length.isValid() && length.toLongLong() > maxBytes)
+            overLimit();
+    });
+    connect(reply, &QIODevice::readyRead, reply, [reply, limits, maxBytes, overLimit] {
+        if (limits->tooLarge)
+            return;
+        limits->body += reply->readAll();
+        if (limits->body.size() > maxBytes)
+            overLimit();
     });
 
     co_await reply;
@@ -231,6 +246,10 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     const auto netError = reply->error();
     const bool cancelled = cancelToken && cancelToken->isCancelled();
+    if (!limits->tooLarge && reply->isOpen())
+        limits->body += reply->readAll();
+    if (limits->body.size() > maxBytes)
+        limits->tooLarge = true;
     if (!cancelled && limits->timedOut) {
         qCDebug(lcHttp) << verb << redactedUri(url) << "timed out";
         fail(BackendError::fromTransport(QNetworkReply::TimeoutError, false, 0, {}, redactedUri(url), false));
@@ -239,7 +258,7 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
         qCDebug(lcHttp) << verb << redactedUri(url) << "answer larger than" << maxBytes << "bytes";
         fail(BackendError::fromTransport(QNetworkReply::UnknownContentError, false, 0, {}, redactedUri(url), false));
     }
-    const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray data = std::move(limits->body);
     const bool hasResponse = status > 0;
     if (netError == QNetworkReply::NoError && status >= 200 && status < 300)
         co_return data;

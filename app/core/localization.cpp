@@ -76,7 +76,11 @@ QCoro::Task<BackendLocalizations> BackendLocalizationsDelegate::load(QString lan
         }
     }
     try {
-        const Json body = co_await _config.httpClient()->get(QStringLiteral("/localizations/") + languageCode);
+        // Loaded while the app starts: a silent backend must not hold the first window.
+        RequestOptions options;
+        options.timeout = _config.startupTimeout;
+        const Json body
+            = co_await _config.httpClient()->get(QStringLiteral("/localizations/") + languageCode, Json::object(), options);
         const Json &loc = body.at("localization");
         std::optional<Json> lines = Json::object();
         if (auto it = loc.find("lines"); it != loc.end() && !it->is_null())

@@ -23,7 +23,7 @@ class TestAppConfig : public QObject
     std::unique_ptr<AppConfig> initAgainst(HttpFixture &peer, const QString &extra = {})
     {
         auto config = std::make_unique<AppConfig>();
-        config->bootstrapTimeout = std::chrono::milliseconds(1000);
+        config->startupTimeout = std::chrono::milliseconds(1000);
         awaitTask(config->init(writeConfig(QStringLiteral("backend_url: %1/\n").arg(peer.url()) + extra)));
         return config;
     }

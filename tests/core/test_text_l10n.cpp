@@ -91,6 +91,22 @@ private Q_SLOTS:
         QCOMPARE(QDir(cache).entryList(QDir::Files).size(), 0);
     }
 
+    void silentBackendGivesAnEmptyTableAtStartUp()
+    {
+        QTemporaryDir dir;
+        HttpFixture peer;
+        auto config = configWith(peer, dir, "2026-05-01T00:00:00Z");
+        FixtureResponse never;
+        never.kind = FixtureResponse::Kind::never;
+        peer.route(QStringLiteral("/api/v1/localizations/fa"), never);
+        // Only the start-up limit can end this request.
+        config->httpClient()->setRequestTimeout(std::chrono::hours(1));
+        config->startupTimeout = std::chrono::milliseconds(300);
+        BackendLocalizationsDelegate delegate(*config, dir.path());
+        QCOMPARE(awaitTask(delegate.load(QStringLiteral("fa"))).size(), 0);
+        QCOMPARE(peer.count(QStringLiteral("/api/v1/localizations/fa")), 1);
+    }
+
     void placeholders()
     {
         QCOMPARE(replacePlaceHolders(QStringLiteral("تعداد :count فایل به صف دانلود اضافه شد."), {{QStringLiteral("count"), QStringLiteral("3")}}),
