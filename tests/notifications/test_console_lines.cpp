@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         QFETCH(QString, line);
         const QStringList lines = linesOf([&] {
-            Notifications n(std::make_unique<Facility>(fails), nullptr);
+            Notifications n(std::make_unique<Facility>(fails), nullptr, nullptr);
             QSignalSpy ready(&n, &Notifications::localReadyChanged);
             if (!n.localReady())
                 QVERIFY(ready.wait(5000));
