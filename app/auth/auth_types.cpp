@@ -1,28 +1,11 @@
 #include "auth/auth_types.h"
 
+#include "core/json_fields.h"
+
 #include <stdexcept>
 
-namespace {
-
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    const auto it = j.find(key);
-    if (it == j.end() || !it->is_string())
-        return std::nullopt;
-    return toQt(it->get<std::string>());
-}
-
-int intOr(const Json &j, const char *key, int fallback)
-{
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return fallback;
-    if (!it->is_number_integer())
-        throw std::runtime_error(std::string("one-time code answer: ") + key + " is not an integer");
-    return it->get<int>();
-}
-
-} // namespace
+using jsonfield::intOrThrow;
+using jsonfield::textOrNone;
 
 OtpSendResult OtpSendResult::fromJson(const Json &j)
 {
@@ -31,10 +14,10 @@ OtpSendResult OtpSendResult::fromJson(const Json &j)
         return r;
     const auto sent = j.find("otp_sent");
     r.otpSent = !(sent != j.end() && sent->is_boolean() && !sent->get<bool>());
-    r.phone = optText(j, "phone");
-    r.message = optText(j, "message");
-    r.expiresIn = intOr(j, "expires_in", 300);
-    r.resendAfter = intOr(j, "resend_after", 30);
-    r.codeLength = intOr(j, "code_length", 6);
+    r.phone = textOrNone(j, "phone");
+    r.message = textOrNone(j, "message");
+    r.expiresIn = int(intOrThrow(j, "expires_in").value_or(300));
+    r.resendAfter = int(intOrThrow(j, "resend_after").value_or(30));
+    r.codeLength = int(intOrThrow(j, "code_length").value_or(6));
     return r;
 }

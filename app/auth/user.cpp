@@ -7,35 +7,6 @@
 
 namespace {
 
-std::optional<QString> optText(const Json &j, const char *key)
-{
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_string())
-        return toQt(it->get<std::string>());
-    // Some backends send numbers where texts are expected (ids as usernames).
-    return toQt(it->dump());
-}
-
-std::optional<qint64> optInt(const Json &j, const char *key)
-{
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_number_integer())
-        return it->get<qint64>();
-    if (it->is_number())
-        return static_cast<qint64>(it->get<double>());
-    if (it->is_string()) {
-        bool ok = false;
-        const qint64 v = toQt(it->get<std::string>()).toLongLong(&ok);
-        if (ok)
-            return v;
-    }
-    return std::nullopt;
-}
-
 QDateTime requiredDate(const Json &j, const char *key)
 {
     const auto it = j.find(key);
@@ -46,7 +17,9 @@ QDateTime requiredDate(const Json &j, const char *key)
 
 } // namespace
 
+using jsonfield::intConvertingOrNone;
 using jsonfield::intOrNull;
+using jsonfield::textConverting;
 using jsonfield::textOrNull;
 
 User User::fromJson(const Json &j)
@@ -54,24 +27,24 @@ User User::fromJson(const Json &j)
     if (!j.is_object())
         throw std::runtime_error("user record is not an object");
     User u;
-    u.id = optInt(j, "id");
-    u.username = optText(j, "username");
-    u.firstName = optText(j, "first_name");
-    u.lastName = optText(j, "last_name");
-    u.gender = optText(j, "gender");
-    u.email = optText(j, "email");
+    u.id = intConvertingOrNone(j, "id");
+    u.username = textConverting(j, "username");
+    u.firstName = textConverting(j, "first_name");
+    u.lastName = textConverting(j, "last_name");
+    u.gender = textConverting(j, "gender");
+    u.email = textConverting(j, "email");
     u.createdAt = requiredDate(j, "created_at");
     u.updatedAt = requiredDate(j, "updated_at");
-    u.language = optText(j, "language");
-    u.country = optText(j, "country");
-    u.timezone = optText(j, "timezone");
-    u.avatar = optText(j, "avatar");
-    u.availableSpace = optInt(j, "available_space");
-    if (const auto v = optText(j, "email_verified_at"))
+    u.language = textConverting(j, "language");
+    u.country = textConverting(j, "country");
+    u.timezone = textConverting(j, "timezone");
+    u.avatar = textConverting(j, "avatar");
+    u.availableSpace = intConvertingOrNone(j, "available_space");
+    if (const auto v = textConverting(j, "email_verified_at"))
         u.emailVerifiedAt = parseIsoDateTime(*v);
-    u.displayName = optText(j, "display_name");
-    u.accessToken = optText(j, "access_token");
-    u.fcmToken = optText(j, "fcm_token");
+    u.displayName = textConverting(j, "display_name");
+    u.accessToken = textConverting(j, "access_token");
+    u.fcmToken = textConverting(j, "fcm_token");
     return u;
 }
 

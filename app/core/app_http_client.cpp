@@ -1,5 +1,7 @@
 #include "core/app_http_client.h"
 
+#include "core/json_fields.h"
+
 #include <QCoroNetworkReply>
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -23,36 +25,17 @@ void CancelToken::attach(QNetworkReply *reply)
         reply->abort();
 }
 
-static qint64 intOr(const Json &j, const char *key, qint64 fallback)
-{
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return fallback;
-    if (it->is_number_integer() || it->is_number_unsigned())
-        return it->get<qint64>();
-    if (it->is_number_float())
-        return static_cast<qint64>(it->get<double>());
-    if (it->is_string()) {
-        bool ok = false;
-        const qint64 v = toQt(it->get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return v;
-        throw std::invalid_argument("pagination: " + std::string(key) + " is not an integer");
-    }
-    throw std::invalid_argument("pagination: " + std::string(key) + " has a wrong type");
-}
-
 Pagination Pagination::fromJson(const Json &j)
 {
     Pagination p;
     if (!j.is_object())
         return p;
-    p.currentPage = intOr(j, "current_page", p.currentPage);
-    p.from = intOr(j, "from", p.from);
-    p.lastPage = intOr(j, "last_page", p.lastPage);
-    p.perPage = intOr(j, "per_page", p.perPage);
-    p.to = intOr(j, "to", p.to);
-    p.total = intOr(j, "total", p.total);
+    p.currentPage = jsonfield::intConverting(j, "current_page").value_or(p.currentPage);
+    p.from = jsonfield::intConverting(j, "from").value_or(p.from);
+    p.lastPage = jsonfield::intConverting(j, "last_page").value_or(p.lastPage);
+    p.perPage = jsonfield::intConverting(j, "per_page").value_or(p.perPage);
+    p.to = jsonfield::intConverting(j, "to").value_or(p.to);
+    p.total = jsonfield::intConverting(j, "total").value_or(p.total);
     return p;
 }
 

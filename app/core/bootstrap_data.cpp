@@ -39,10 +39,10 @@ MenuItem MenuItem::fromJson(const Json &j)
     if (!j.is_object())
         throw std::runtime_error("bootstrap: menu item is not an object");
     MenuItem m;
-    m.type = optText(j, "type");
-    m.condition = optText(j, "condition");
-    m.label = optText(j, "label");
-    m.action = optText(j, "action");
+    m.type = textOrThrow(j, "type");
+    m.condition = textOrThrow(j, "condition");
+    m.label = textOrThrow(j, "label");
+    m.action = textOrThrow(j, "action");
     if (auto it = j.find("id"); it != j.end())
         m.id = *it;
     return m;
@@ -64,7 +64,7 @@ DynamicMenu DynamicMenu::fromJson(const Json &j)
     if (!j.is_object())
         throw std::runtime_error("bootstrap: menu is not an object");
     DynamicMenu m;
-    m.name = optText(j, "name");
+    m.name = textOrThrow(j, "name");
     if (auto it = j.find("items"); it != j.end() && !it->is_null()) {
         if (!it->is_array())
             throw typeError("items");
@@ -91,13 +91,13 @@ BackendLocale BackendLocale::fromJson(const Json &j, const std::optional<Json> &
     if (!j.is_object())
         throw std::runtime_error("locale is not an object");
     BackendLocale l;
-    l.id = optInt(j, "id");
-    l.name = reqText(j, "name");
-    if (auto t = optText(j, "created_at"))
+    l.id = intOrThrow(j, "id");
+    l.name = requiredText(j, "name");
+    if (auto t = textOrThrow(j, "created_at"))
         l.createdAt = parseIsoDateTime(*t);
-    if (auto t = optText(j, "updated_at"))
+    if (auto t = textOrThrow(j, "updated_at"))
         l.updatedAt = parseIsoDateTime(*t);
-    l.language = reqText(j, "language");
+    l.language = requiredText(j, "language");
     const Json *src = nullptr;
     if (lines)
         src = &*lines;
@@ -145,19 +145,19 @@ BackendThemeConfig BackendThemeConfig::fromJson(const Json &j)
     if (!j.is_object())
         throw std::runtime_error("bootstrap: theme is not an object");
     BackendThemeConfig t;
-    t.id = optInt(j, "id");
-    t.name = optText(j, "name");
-    t.isDark = optBool(j, "is_dark");
-    t.defaultLight = optBool(j, "default_light");
-    t.defaultDark = optBool(j, "default_dark");
-    t.userId = optInt(j, "user_id");
+    t.id = intOrThrow(j, "id");
+    t.name = textOrThrow(j, "name");
+    t.isDark = boolOrThrow(j, "is_dark");
+    t.defaultLight = boolOrThrow(j, "default_light");
+    t.defaultDark = boolOrThrow(j, "default_dark");
+    t.userId = intOrThrow(j, "user_id");
     if (auto it = j.find("colors"); it != j.end() && !it->is_null()) {
         if (!it->is_object())
             throw typeError("colors");
         t.colors = *it;
     }
-    t.createdAt = optText(j, "created_at");
-    t.updatedAt = optText(j, "updated_at");
+    t.createdAt = textOrThrow(j, "created_at");
+    t.updatedAt = textOrThrow(j, "updated_at");
     return t;
 }
 
@@ -170,7 +170,7 @@ BootstrapDataThemes BootstrapDataThemes::fromJson(const Json &j)
         t.dark = BackendThemeConfig::fromJson(*it);
     if (auto it = j.find("light"); it != j.end() && !it->is_null())
         t.light = BackendThemeConfig::fromJson(*it);
-    t.selected = optText(j, "selected");
+    t.selected = textOrThrow(j, "selected");
     return t;
 }
 
@@ -211,12 +211,13 @@ BootstrapDataResponse BootstrapDataResponse::fromJson(const Json &j)
     if (!j.is_object())
         throw std::runtime_error("bootstrap envelope is not an object");
     BootstrapDataResponse r;
-    if (auto s = optText(j, "status"))
+    if (auto s = textOrThrow(j, "status"))
         r.status = *s;
-    r.message = optText(j, "message");
+    r.message = textOrThrow(j, "message");
     const Json *data = &j;
     if (auto it = j.find("bootstrapData"); it != j.end() && it->is_object())
         data = &*it;
+    // "boostrapData" (without the first t) is a spelling some backends send.
     else if (auto it2 = j.find("boostrapData"); it2 != j.end() && it2->is_object())
         data = &*it2;
     else if (auto it3 = j.find("data"); it3 != j.end())

@@ -65,6 +65,7 @@ struct BootstrapDataThemes
     static BootstrapDataThemes fromJson(const Json &j);
 };
 
+// Spelled as the backend's contract names it (without the first t).
 struct BoostrapData
 {
     std::optional<BootstrapDataThemes> themes;

@@ -20,7 +20,7 @@ static const Json *find(const Json &j, const char *key)
     return &*it;
 }
 
-std::optional<QString> optText(const Json &j, const char *key)
+std::optional<QString> textOrThrow(const Json &j, const char *key)
 {
     const Json *v = find(j, key);
     if (!v)
@@ -30,7 +30,7 @@ std::optional<QString> optText(const Json &j, const char *key)
     return toQt(v->get<std::string>());
 }
 
-std::optional<qint64> optInt(const Json &j, const char *key)
+std::optional<qint64> intOrThrow(const Json &j, const char *key)
 {
     const Json *v = find(j, key);
     if (!v)
@@ -40,7 +40,7 @@ std::optional<qint64> optInt(const Json &j, const char *key)
     return v->get<qint64>();
 }
 
-std::optional<bool> optBool(const Json &j, const char *key)
+std::optional<bool> boolOrThrow(const Json &j, const char *key)
 {
     const Json *v = find(j, key);
     if (!v)
@@ -50,18 +50,68 @@ std::optional<bool> optBool(const Json &j, const char *key)
     return v->get<bool>();
 }
 
-QString reqText(const Json &j, const char *key)
+QString requiredText(const Json &j, const char *key)
 {
     if (!find(j, key))
         throw missing(key);
-    return *optText(j, key);
+    return *textOrThrow(j, key);
 }
 
-qint64 reqInt(const Json &j, const char *key)
+qint64 requiredInt(const Json &j, const char *key)
 {
     if (!find(j, key))
         throw missing(key);
-    return *optInt(j, key);
+    return *intOrThrow(j, key);
+}
+
+std::optional<QString> textConverting(const Json &j, const char *key)
+{
+    const Json *v = find(j, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_string())
+        return toQt(v->get<std::string>());
+    return toQt(v->dump());
+}
+
+/// The integer reading of a value, or none when it has none.
+static std::optional<qint64> asInt(const Json &v)
+{
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float())
+        return static_cast<qint64>(v.get<double>());
+    if (v.is_string()) {
+        bool ok = false;
+        const qint64 n = toQt(v.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> intConverting(const Json &j, const char *key)
+{
+    const Json *v = find(j, key);
+    if (!v)
+        return std::nullopt;
+    if (const std::optional<qint64> n = asInt(*v))
+        return n;
+    throw typeError(key);
+}
+
+std::optional<QString> textOrNone(const Json &j, const char *key)
+{
+    const Json *v = find(j, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return toQt(v->get<std::string>());
+}
+
+std::optional<qint64> intConvertingOrNone(const Json &j, const char *key)
+{
+    const Json *v = find(j, key);
+    return v ? asInt(*v) : std::nullopt;
 }
 
 Json textOrNull(const std::optional<QString> &v)

@@ -55,9 +55,9 @@ static QList<T> listOf(const Json &body, const char *key)
 EntrySyncInfo EntrySyncInfo::fromJson(const Json &j)
 {
     EntrySyncInfo s;
-    if (auto t = jsonfield::optText(j, "updated_at"))
+    if (auto t = jsonfield::textOrThrow(j, "updated_at"))
         s.updatedAt = parseIsoDateTime(*t);
-    s.fileName = jsonfield::optText(j, "file_name");
+    s.fileName = jsonfield::textOrThrow(j, "file_name");
     return s;
 }
 

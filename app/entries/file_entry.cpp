@@ -53,35 +53,35 @@ FileEntry FileEntry::fromJson(const Json &j)
     if (!j.is_object())
         throw std::invalid_argument("entry: not an object");
     FileEntry e;
-    e.id = reqInt(j, "id");
-    e.name = reqText(j, "name");
-    e.description = optText(j, "description");
-    e.fileName = optText(j, "file_name");
-    e.mime = optText(j, "mime");
-    e.fileSize = optInt(j, "file_size");
-    e.parentId = optInt(j, "parent_id");
-    e.password = optText(j, "password");
-    e.createdAt = readTime(reqText(j, "created_at"));
-    e.updatedAt = readTime(reqText(j, "updated_at"));
-    if (auto t = optText(j, "deleted_at"))
+    e.id = requiredInt(j, "id");
+    e.name = requiredText(j, "name");
+    e.description = textOrThrow(j, "description");
+    e.fileName = textOrThrow(j, "file_name");
+    e.mime = textOrThrow(j, "mime");
+    e.fileSize = intOrThrow(j, "file_size");
+    e.parentId = intOrThrow(j, "parent_id");
+    e.password = textOrThrow(j, "password");
+    e.createdAt = readTime(requiredText(j, "created_at"));
+    e.updatedAt = readTime(requiredText(j, "updated_at"));
+    if (auto t = textOrThrow(j, "deleted_at"))
         e.deletedAt = readTime(*t);
-    e.path = reqText(j, "path");
-    e.diskPrefix = optText(j, "disk_prefix");
-    e.type = reqText(j, "type");
-    e.extension = optText(j, "extension");
+    e.path = requiredText(j, "path");
+    e.diskPrefix = textOrThrow(j, "disk_prefix");
+    e.type = requiredText(j, "type");
+    e.extension = textOrThrow(j, "extension");
     if (auto it = j.find("public"); it != j.end())
         e.isPublic = toBool(*it);
     if (auto it = j.find("thumbnail"); it != j.end() && it->is_number_integer())
         e.thumbnail = toBool(*it);
     else
-        e.thumbnail = optBool(j, "thumbnail");
-    e.workspaceId = optInt(j, "workspace_id");
-    e.hash = reqText(j, "hash");
-    e.url = optText(j, "url");
+        e.thumbnail = boolOrThrow(j, "thumbnail");
+    e.workspaceId = intOrThrow(j, "workspace_id");
+    e.hash = requiredText(j, "hash");
+    e.url = textOrThrow(j, "url");
     e.users = readList<FileEntryUser>(j, "users");
     e.tags = readList<Tag>(j, "tags");
     e.permissions = buildPermissionList(decodedMember(j, "permissions"));
-    e.downloadFingerprint = optText(j, "download_fingerprint");
+    e.downloadFingerprint = textOrThrow(j, "download_fingerprint");
     return e;
 }
 

@@ -10,7 +10,7 @@ Tag Tag::fromJson(const Json &j)
 {
     if (!j.is_object())
         throw std::invalid_argument("entry: a tag is not an object");
-    return {optInt(j, "id"), optText(j, "name")};
+    return {intOrThrow(j, "id"), textOrThrow(j, "name")};
 }
 
 Json Tag::toJson() const
@@ -26,13 +26,13 @@ FileEntryUser FileEntryUser::fromJson(const Json &j)
     if (!j.is_object())
         throw std::invalid_argument("entry: a user is not an object");
     FileEntryUser u;
-    u.email = optText(j, "email");
-    u.id = optInt(j, "id");
-    u.avatar = optText(j, "avatar");
-    u.ownsEntry = optBool(j, "owns_entry");
+    u.email = textOrThrow(j, "email");
+    u.id = intOrThrow(j, "id");
+    u.avatar = textOrThrow(j, "avatar");
+    u.ownsEntry = boolOrThrow(j, "owns_entry");
     if (auto it = j.find("entry_permissions"); it != j.end())
         u.entryPermissions = SharedEntryPermissions::fromJson(*it);
-    u.displayName = optText(j, "display_name");
+    u.displayName = textOrThrow(j, "display_name");
     return u;
 }
 

@@ -1,5 +1,7 @@
 #include "notifications/notification_payload.h"
 
+#include "core/json_fields.h"
+
 namespace {
 
 Json parseObject(const QString &text)
@@ -15,10 +17,7 @@ Json parseObject(const QString &text)
 
 QString textOf(const Json &j, const char *key)
 {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return {};
-    return it->is_string() ? toQt(it->get<std::string>()) : toQt(it->dump());
+    return jsonfield::textConverting(j, key).value_or(QString());
 }
 
 } // namespace
@@ -26,11 +25,8 @@ QString textOf(const Json &j, const char *key)
 NotificationPayload NotificationPayload::fromJson(const Json &j)
 {
     NotificationPayload p;
-    if (j.is_object()) {
-        const auto it = j.find("notifId");
-        if (it != j.end() && it->is_string())
-            p.notifId = toQt(it->get<std::string>());
-    }
+    if (j.is_object())
+        p.notifId = jsonfield::textOrNone(j, "notifId");
     return p;
 }
 

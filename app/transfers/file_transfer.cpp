@@ -70,6 +70,7 @@ Json FileTransfer::commonJson() const
     j["status"] = transferStatusName(status).toStdString();
     j["fingerprint"] = key().toStdString();
     j["taskId"] = nullptr;
+    // The stored queue's key, misspelled in its format.
     j["backednError"] = backednError ? backednError->toJson() : Json(nullptr);
     return j;
 }

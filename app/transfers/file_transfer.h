@@ -45,6 +45,7 @@ public:
     /// A download: the entry being fetched; an upload: the created entry once done.
     FileEntryPtr fileEntry;
     TransferProgress progress;
+    /// Spelled as its key in the stored queue file "transfer-queue.json".
     std::optional<BackendError> backednError;
     TransferQueueStatus status = TransferQueueStatus::inProgress;
     std::optional<QString> taskId;

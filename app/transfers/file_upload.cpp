@@ -1,5 +1,7 @@
 #include "transfers/file_upload.h"
 
+#include "core/json_fields.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
@@ -34,10 +36,7 @@ Json FileUpload::toJson() const
 FileUpload FileUpload::fromJson(const Json &j)
 {
     const QString path = toQt(j.at("path").get<std::string>());
-    std::optional<QString> parent;
-    if (auto it = j.find("parentId"); it != j.end() && it->is_string())
-        parent = toQt(it->get<std::string>());
-    return FileUpload(path, parent);
+    return FileUpload(path, jsonfield::textOrNone(j, "parentId"));
 }
 
 static const QHash<QChar, QString> &transliterations()

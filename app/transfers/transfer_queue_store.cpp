@@ -1,4 +1,5 @@
 // Persisting and restoring the queue, and its progress notifications.
+#include "core/json_fields.h"
 #include "core/localization.h"
 #include "core/notifier.h"
 #include "core/text_helpers.h"
@@ -23,13 +24,7 @@ void TransferQueue::_persistQueue()
     }
 }
 
-static std::optional<QString> optText(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string())
-        return std::nullopt;
-    return toQt(it->get<std::string>());
-}
+using jsonfield::textOrNone;
 
 QCoro::Task<> TransferQueue::_restoreQueue()
 {
@@ -55,14 +50,14 @@ QCoro::Task<> TransferQueue::_restoreQueue()
         try {
             if (!value.is_object())
                 continue;
-            const TransferQueueStatus status = transferStatusFromValue(optText(value, "status"));
-            if (optText(value, "type") == QLatin1String("upload")) {
+            const TransferQueueStatus status = transferStatusFromValue(textOrNone(value, "status"));
+            if (textOrNone(value, "type") == QLatin1String("upload")) {
                 FileUpload upload = FileUpload::fromJson(value.at("fileUpload"));
                 if (!QFileInfo(upload.path()).isFile())
                     continue; // the file is gone
                 auto t = std::make_shared<UploadTransfer>(std::move(upload));
                 t->status = status;
-                t->taskId = optText(value, "taskId");
+                t->taskId = textOrNone(value, "taskId");
                 if (auto e = value.find("fileEntry"); e != value.end() && e->is_object())
                     t->fileEntry = std::make_shared<FileEntry>(FileEntry::fromJson(*e));
                 TransferMap map = *_transfers;
@@ -72,14 +67,14 @@ QCoro::Task<> TransferQueue::_restoreQueue()
                     uploadManager->registerCallback(*t->taskId, uploadCallback(tkey));
                 continue;
             }
-            const FileTransferType type = optText(value, "type") == QLatin1String("offline")
+            const FileTransferType type = textOrNone(value, "type") == QLatin1String("offline")
                 ? FileTransferType::offline
                 : FileTransferType::download;
             auto entry = std::make_shared<FileEntry>(FileEntry::fromJson(value.at("fileEntry")));
-            const QString fingerprint = optText(value, "fingerprint").value_or(tkey);
-            auto t = std::make_shared<DownloadTransfer>(entry, fingerprint, optText(value, "destination"), type);
+            const QString fingerprint = textOrNone(value, "fingerprint").value_or(tkey);
+            auto t = std::make_shared<DownloadTransfer>(entry, fingerprint, textOrNone(value, "destination"), type);
             t->status = status;
-            t->taskId = optText(value, "taskId");
+            t->taskId = textOrNone(value, "taskId");
             TransferMap map = *_transfers;
             map.insert(tkey, t);
             replaceMap(std::move(map));
