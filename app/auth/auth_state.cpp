@@ -4,6 +4,7 @@
 #include "core/local_storage.h"
 #include "core/navigator.h"
 #include "notifications/notifications.h"
+#include "auth/auth_log.h"
 
 #include <QHostInfo>
 #include <QLoggingCategory>

@@ -4,11 +4,10 @@
 #include "core/backend_error.h"
 #include "core/localization.h"
 #include "core/navigator.h"
+#include "auth/auth_log.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 ForgotPasswordState::ForgotPasswordState(const AuthFormServices &services, QObject *parent)
     : AuthForm(services, parent)

@@ -5,10 +5,9 @@
 #include "core/localization.h"
 #include "core/navigator.h"
 #include "core/text_helpers.h"
+#include "auth/auth_log.h"
 
 #include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 LoginFormState::LoginFormState(const AuthFormServices &services, QObject *parent)
     : AuthForm(services, parent)

@@ -4,10 +4,9 @@
 #include "core/backend_error.h"
 #include "core/navigator.h"
 #include "core/text_helpers.h"
+#include "auth/auth_log.h"
 
 #include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 OtpVerifyState::OtpVerifyState(const AuthFormServices &services, QObject *parent)
     : AuthForm(services, parent)

@@ -1,12 +1,11 @@
 #include "auth/secret_store.h"
+#include "auth/auth_log.h"
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
 {

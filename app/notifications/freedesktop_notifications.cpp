@@ -1,12 +1,11 @@
 #include "notifications/freedesktop_notifications.h"
+#include "notifications/notifications_log.h"
 
 #include <QCoroDBusPendingCall>
 #include <QCoroSignal>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");

@@ -4,6 +4,7 @@
 #include "core/navigator.h"
 #include "notifications/freedesktop_notifications.h"
 #include "notifications/notification_payload.h"
+#include "notifications/notifications_log.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

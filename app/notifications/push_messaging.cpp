@@ -1,8 +1,7 @@
 #include "notifications/push_messaging.h"
+#include "notifications/notifications_log.h"
 
 #include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcNotifications)
 
 QCoro::Task<bool> DisabledPushMessaging::requestPermission()
 {

@@ -1,6 +1,7 @@
 #include "transfers/download_facility.h"
 
 #include "transfers/download_destination.h"
+#include "transfers/transfers_log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,8 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-
-Q_DECLARE_LOGGING_CATEGORY(lcTransfers)
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "transfers/streamed_upload.h"
+#include "transfers/transfers_log.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -12,8 +13,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
-
-Q_DECLARE_LOGGING_CATEGORY(lcTransfers)
 
 namespace {
 

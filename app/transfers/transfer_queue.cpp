@@ -1,6 +1,7 @@
 #include "transfers/transfer_queue.h"
 
 #include "core/notifier.h"
+#include "transfers/transfers_log.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -4,12 +4,11 @@
 #include "core/notifier.h"
 #include "core/text_helpers.h"
 #include "transfers/transfer_queue.h"
+#include "transfers/transfers_log.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-
-Q_DECLARE_LOGGING_CATEGORY(lcTransfers)
 
 void TransferQueue::_persistQueue()
 {

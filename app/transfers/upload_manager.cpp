@@ -4,12 +4,11 @@
 #include "entries/file_entries_api.h"
 #include "transfers/download_manager.h"
 #include "transfers/file_transfer.h"
+#include "transfers/transfers_log.h"
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(lcTransfers)
 
 UploadManager::UploadManager(FileEntriesApi *api)
     : api(api)
