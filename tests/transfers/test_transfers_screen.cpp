@@ -4,7 +4,7 @@
 #include "core/registry.h"
 #include "setup/app_registration.h"
 #include "support/support_signin.h"
-#include "transfers/qml/transfers_model.h"
+#include "transfers/transfers_model.h"
 #include "transfers/support_transfers.h"
 #include "transfers/transfers_screen.h"
 

@@ -1,15 +1,14 @@
-#include "transfers_model.h"
+#include "transfers/transfers_model.h"
 
 #include "core/localization.h"
 #include "core/navigator.h"
-#include "core/registry.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/transfers_screen.h"
 
-TransfersModel::TransfersModel(QObject *parent)
+TransfersModel::TransfersModel(Navigator *navigator, QObject *parent)
     : QAbstractListModel(parent)
+    , _navigator(navigator)
 {
-    setQueue(Registry::instance().get<TransferQueue>());
 }
 
 void TransfersModel::setQueue(TransferQueue *queue)
@@ -129,5 +128,5 @@ void TransfersModel::cancel(const QString &key)
 
 void TransfersModel::openScreen()
 {
-    TransfersScreen::open(Navigator::instance(), Registry::instance().get<TransferQueue>());
+    TransfersScreen::open(_navigator, _queue);
 }

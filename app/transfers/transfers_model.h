@@ -5,14 +5,13 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
+class Navigator;
 class TransferQueue;
 
 class TransfersModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool empty READ isEmpty NOTIFY countChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
@@ -26,8 +25,8 @@ public:
         StatusTextRole,
     };
 
-    explicit TransfersModel(QObject *parent = nullptr);
-    /// For tests; the screen uses the app's queue.
+    /// `navigator` opens the screen (openScreen); the rows are the queue's, set by setQueue.
+    explicit TransfersModel(Navigator *navigator = nullptr, QObject *parent = nullptr);
     void setQueue(TransferQueue *queue);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -39,7 +38,7 @@ public:
     Q_INVOKABLE void activate(const QString &key);
     Q_INVOKABLE void cancel(const QString &key);
     /// Opens the screen and clears completed transfers once it is left.
-    Q_INVOKABLE static void openScreen();
+    Q_INVOKABLE void openScreen();
 
 Q_SIGNALS:
     void countChanged();
@@ -48,6 +47,7 @@ private:
     void rebuild();
     void refresh();
 
+    Navigator *_navigator;
     QPointer<TransferQueue> _queue;
     QList<QPair<QString, FileTransferPtr>> _rows;
 };
