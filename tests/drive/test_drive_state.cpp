@@ -33,6 +33,24 @@ class TestDriveState : public QObject
     {
         return rig.cache->storage().exists(EntryCache::_responseCacheKey(query));
     }
+    /// A new drive state over a new offline store; `offlined` rows are written
+    /// to the store's database before the store opens it.
+    void freshDriveState(const QList<FileEntryPtr> &offlined = {})
+    {
+        drive = nullptr;
+        rig.drive.reset();
+        rig.offlinedEntries.reset();
+        const QString dbPath = rig.storage.permanent.pathOf(QStringLiteral("offlined_entries.sql"));
+        QFile::remove(dbPath);
+        if (!offlined.isEmpty()) {
+            SqlDatabase db(dbPath, 1, [](SqlDatabase &d, int) { d.execute(OfflinedEntries::createStatement); });
+            SqlBatch batch = db.batch();
+            for (const FileEntryPtr &e : offlined)
+                batch.insert(QStringLiteral("entries"), e->toJson(true));
+            batch.commit();
+        }
+        drive = rig.makeDriveState();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -48,11 +66,18 @@ private Q_SLOTS:
         QVERIFY(drive->hasCurrentPage());
         QVERIFY(!drive->entryIds().isEmpty());
         QVERIFY(savedFor(RootFolderPage().getQueryParams(1)));
+        rig.cache->set(paging->id, paging);
+    }
+
+    // Each test starts from a drive state of its own, showing the root.
+    void init()
+    {
+        freshDriveState();
+        QVERIFY(waitLoaded(drive));
     }
 
     void scrollingPagesToTheLastPage()
     {
-        rig.cache->set(paging->id, paging);
         QVERIFY(drive->openFolderPage(paging->id));
         QVERIFY(waitLoaded(drive));
         QCOMPARE(drive->entryIds().size(), 25);
@@ -99,6 +124,8 @@ private Q_SLOTS:
 
     void openingTheActivePageKeepsListingAndSelection()
     {
+        QVERIFY(drive->openFolderPage(paging->id));
+        QVERIFY(waitLoaded(drive));
         const QList<qint64> before = drive->entryIds();
         drive->toggleEntryId(before.first());
         QVERIFY(drive->openFolderPage(paging->id));
@@ -110,6 +137,8 @@ private Q_SLOTS:
 
     void aCancelledLoadLeavesTheNewerResult()
     {
+        QVERIFY(drive->openFolderPage(paging->id));
+        QVERIFY(waitLoaded(drive));
         // The root load in flight is cancelled by opening the folder.
         drive->openPageOfKind(QStringLiteral("root"));
         QVERIFY(drive->isLoading());
@@ -149,18 +178,7 @@ private Q_SLOTS:
         // 30 offlined rows, written before the store is made.
         const QList<FileEntryPtr> children = rig.list(childQuery(paging->id));
         QCOMPARE(children.size(), 30);
-        drive = nullptr;
-        rig.drive.reset();
-        rig.offlinedEntries.reset();
-        {
-            SqlDatabase db(rig.storage.permanent.pathOf(QStringLiteral("offlined_entries.sql")), 1,
-                           [](SqlDatabase &d, int) { d.execute(OfflinedEntries::createStatement); });
-            SqlBatch batch = db.batch();
-            for (const FileEntryPtr &e : children)
-                batch.insert(QStringLiteral("entries"), e->toJson(true));
-            batch.commit();
-        }
-        drive = rig.makeDriveState();
+        freshDriveState(children);
         QVERIFY(waitLoaded(drive));
         QList<qint64> offlined = rig.offline()->offlinedEntryIds();
         QCOMPARE(offlined.size(), 30);
@@ -226,6 +244,10 @@ private Q_SLOTS:
 
     void noInternetShowsTheSavedResponse()
     {
+        const QList<FileEntryPtr> children = rig.list(childQuery(paging->id));
+        QCOMPARE(children.size(), 30);
+        freshDriveState(children);
+        QVERIFY(waitLoaded(drive));
         drive->openPageOfKind(QStringLiteral("root"));
         QVERIFY(waitLoaded(drive));
         const QList<qint64> online = drive->entryIds();
@@ -252,6 +274,7 @@ private Q_SLOTS:
         QVERIFY(!drive->hasError());
         QVERIFY(drive->hasCurrentPage());
         QCOMPARE(drive->total(), 0);
+        QVERIFY(rig.server.restart());
     }
 };
 
