@@ -74,6 +74,7 @@ public:
     QCoro::Task<> loadEntries(int n);
     QCoro::Task<> reloadEntries();
     void clearEntries();
+    /// Scrolls the listing back to its top when a view is attached; nothing otherwise.
     void scrollTo();
     void setSearchFilter(const QString &key, const std::optional<QString> &value, bool reload = true);
 

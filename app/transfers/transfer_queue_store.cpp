@@ -122,22 +122,23 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
         notifier->cancel(id);
         return;
     }
-    const QString s1 = QStringLiteral(" \":name\"");
-    const QString s2 = QStringLiteral("\":name\"");
-    QString w;
-    QString e;
+    // The texts put the quoted name after the kind's word, with or without a space.
+    const QString spacedName = QStringLiteral(" \":name\"");
+    const QString joinedName = QStringLiteral("\":name\"");
+    QString kindWord;      // Persian, in the progress and completion titles
+    QString kindWordLatin; // as the failure titles have it
     switch (type) {
     case FileTransferType::download:
-        w = QStringLiteral("دانلود");
-        e = QStringLiteral("download");
+        kindWord = QStringLiteral("دانلود");
+        kindWordLatin = QStringLiteral("download");
         break;
     case FileTransferType::upload:
-        w = QStringLiteral("آپلود");
-        e = QStringLiteral("upload");
+        kindWord = QStringLiteral("آپلود");
+        kindWordLatin = QStringLiteral("upload");
         break;
     case FileTransferType::offline:
-        w = QStringLiteral("آفلاین");
-        e = QStringLiteral("offline");
+        kindWord = QStringLiteral("آفلاین");
+        kindWordLatin = QStringLiteral("offline");
         break;
     }
     const auto every = [&active](TransferQueueStatus s) {
@@ -155,22 +156,24 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
     if (!active.isEmpty()) {
         const bool one = active.size() == 1;
         if (every(TransferQueueStatus::paused)) {
-            title = one ? named(QStringLiteral("درحال ") + w + s1, active.first())
-                        : counted(QStringLiteral("در حال ") + w + QStringLiteral(" :count فایل"), active.size());
+            title = one ? named(QStringLiteral("درحال ") + kindWord + spacedName, active.first())
+                        : counted(QStringLiteral("در حال ") + kindWord + QStringLiteral(" :count فایل"), active.size());
             body = trans(QStringLiteral("متوقف شده"));
         } else if (!every(TransferQueueStatus::error)) {
-            title = one ? named(QStringLiteral("درحال ") + w + s2, active.first())
-                        : counted(QStringLiteral("در حال ") + w + QStringLiteral(" :count فایل"), active.size());
+            title = one ? named(QStringLiteral("درحال ") + kindWord + joinedName, active.first())
+                        : counted(QStringLiteral("در حال ") + kindWord + QStringLiteral(" :count فایل"), active.size());
             qint64 left = 0;
             for (const FileTransferPtr &t : active)
                 left += t->progress.bytesLeft;
             body = sizeText(left);
         } else {
-            title = one ? named(QStringLiteral("نمی توان ") + e + s1, active.first())
-                        : counted(QStringLiteral("نمی توان ") + e + QStringLiteral(" :count فایل"), active.size());
+            title = one ? named(QStringLiteral("نمی توان ") + kindWordLatin + spacedName, active.first())
+                        : counted(QStringLiteral("نمی توان ") + kindWordLatin + QStringLiteral(" :count فایل"),
+                                  active.size());
         }
     } else {
-        title = all.size() == 1 ? named(w + s2, all.first()) : counted(w + QStringLiteral(" :count فایل"), all.size());
+        title = all.size() == 1 ? named(kindWord + joinedName, all.first())
+                                : counted(kindWord + QStringLiteral(" :count فایل"), all.size());
     }
     Json payload = Json::object();
     payload["notifId"] = "L01";
