@@ -4,7 +4,6 @@
 #include "core/backend_error.h"
 #include "core/screen_services.h"
 
-#include <QRegularExpression>
 
 AuthForm::AuthForm(const AuthFormServices &services, QObject *parent)
     : QObject(parent)
@@ -114,22 +113,4 @@ void AuthForm::showBackendError(const BackendError &error)
     }
     setFieldErrors(error.errors);
     validate();
-}
-
-bool isValidEmail(const QString &text)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
-                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$"));
-    return re.match(text.trimmed()).hasMatch();
-}
-
-QString toPersianDigits(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            c = QChar(0x06F0 + (c.unicode() - u'0'));
-    }
-    return out;
 }

@@ -84,8 +84,3 @@ private:
     QVariantMap _messages;
     Json _fieldErrors = Json::object();
 };
-
-/// A usual e-mail address (local part, "@", a domain with a dot).
-bool isValidEmail(const QString &text);
-/// Latin digits to Persian ones (۰ to ۹).
-QString toPersianDigits(const QString &text);

@@ -1,6 +1,5 @@
 #include "auth/user.h"
 
-#include "core/bootstrap_data.h"
 #include "core/json_fields.h"
 
 #include <stdexcept>

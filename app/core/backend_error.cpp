@@ -1,5 +1,7 @@
 #include "core/backend_error.h"
 
+#include "core/json_fields.h"
+
 const QString BackendError::noInternetMessage =
     QStringLiteral("اتصال اینترنت یافت نشد لطفا وضعیت اینترنت را بررسی کنید !");
 const QString BackendError::unknownMessage = QStringLiteral("خطای ناشناخته در شبکه رخ داده است");
@@ -61,7 +63,7 @@ BackendError BackendError::fromTransport(QNetworkReply::NetworkError error, bool
     else if (!e.errors.empty())
         e.message = toQt(e.errors.begin().value().get<std::string>());
     else
-        e.message = jsonString(parsed, "message");
+        e.message = jsonfield::textOrNone(parsed, "message").value_or(QString());
     e.fillDefaults();
     e.status = hasResponse && httpStatus > 0 ? httpStatus : 500;
     return e;

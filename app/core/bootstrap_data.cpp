@@ -12,28 +12,6 @@ bool isPlainLanguageCode(const QString &code)
     return plain.match(code).hasMatch();
 }
 
-QDateTime parseIsoDateTime(const QString &text)
-{
-    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(text, Qt::ISODate);
-    if (!dt.isValid()) {
-        // Microsecond fractions (".000000Z") are common in backend answers.
-        QString t = text;
-        static const QRegularExpression frac(QStringLiteral("\\.(\\d{3})\\d+"));
-        t.replace(frac, QStringLiteral(".\\1"));
-        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    }
-    if (!dt.isValid())
-        throw std::runtime_error("not an ISO-8601 date-time: " + text.toStdString());
-    return dt;
-}
-
-QString toIsoDateTime(const QDateTime &dt)
-{
-    return dt.toUTC().toString(Qt::ISODateWithMs);
-}
-
 MenuItem MenuItem::fromJson(const Json &j)
 {
     if (!j.is_object())

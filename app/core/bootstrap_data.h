@@ -83,7 +83,3 @@ struct BootstrapDataResponse
     BoostrapData data;
     static BootstrapDataResponse fromJson(const Json &j);
 };
-
-/// ISO-8601 parsing used by every record (throws on a malformed text).
-QDateTime parseIsoDateTime(const QString &text);
-QString toIsoDateTime(const QDateTime &dt);

@@ -3,16 +3,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-QString jsonString(const Json &j, const char *key, const QString &fallback)
-{
-    if (!j.is_object())
-        return fallback;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string())
-        return fallback;
-    return toQt(it->get<std::string>());
-}
-
 // Depth of the brackets outside strings. Exact for every text the parser accepts;
 // for other texts the parser fails anyway.
 static void checkDepth(const QByteArray &text, int maxDepth)

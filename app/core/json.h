@@ -10,8 +10,6 @@ using Json = nlohmann::ordered_json;
 inline std::string toStd(const QString &s) { return s.toStdString(); }
 inline QString toQt(const std::string &s) { return QString::fromStdString(s); }
 
-// Text of a JSON member when it is a string, otherwise the fallback.
-QString jsonString(const Json &j, const char *key, const QString &fallback = {});
 // Deepest nesting accepted from outside or stored text. Copying, printing and
 // converting a JSON value recurse once per level, so a document nested thousands
 // deep would overflow the stack long after it parsed.

@@ -1,5 +1,7 @@
 #include "core/json_fields.h"
 
+#include <QRegularExpression>
+
 namespace jsonfield {
 
 std::runtime_error typeError(const char *key)
@@ -125,3 +127,25 @@ Json intOrNull(const std::optional<qint64> &v)
 }
 
 } // namespace jsonfield
+
+QDateTime parseIsoDateTime(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid()) {
+        // Microsecond fractions (".000000Z") are common in backend answers.
+        QString t = text;
+        static const QRegularExpression frac(QStringLiteral("\\.(\\d{3})\\d+"));
+        t.replace(frac, QStringLiteral(".\\1"));
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    }
+    if (!dt.isValid())
+        throw std::runtime_error("not an ISO-8601 date-time: " + text.toStdString());
+    return dt;
+}
+
+QString toIsoDateTime(const QDateTime &dt)
+{
+    return dt.toUTC().toString(Qt::ISODateWithMs);
+}

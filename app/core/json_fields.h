@@ -8,6 +8,7 @@
 // Records take defaults with value_or().
 #include "core/json.h"
 
+#include <QDateTime>
 #include <optional>
 #include <stdexcept>
 
@@ -35,3 +36,9 @@ std::optional<qint64> intConvertingOrNone(const Json &j, const char *key);
 Json textOrNull(const std::optional<QString> &v);
 Json intOrNull(const std::optional<qint64> &v);
 } // namespace jsonfield
+
+/// ISO-8601 date-times of the records (throws on a malformed text); fractions
+/// finer than milliseconds are accepted.
+QDateTime parseIsoDateTime(const QString &text);
+/// UTC with milliseconds, as the records store them.
+QString toIsoDateTime(const QDateTime &dt);

@@ -133,3 +133,21 @@ QString displayName(const QString &text)
 {
     return isolate(stripBidiControls(text));
 }
+
+bool isValidEmail(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$"));
+    return re.match(text.trimmed()).hasMatch();
+}
+
+QString toPersianDigits(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            c = QChar(0x06F0 + (c.unicode() - u'0'));
+    }
+    return out;
+}

@@ -6,6 +6,10 @@
 
 /// Persian and Arabic-Indic digits to Latin ones; everything else unchanged.
 QString toEnglishDigits(const QString &text);
+/// Latin digits to Persian ones (۰ to ۹).
+QString toPersianDigits(const QString &text);
+/// A usual e-mail address (local part, "@", a domain with a dot).
+bool isValidEmail(const QString &text);
 /// An Iranian mobile number as 09XXXXXXXXX, or none.
 std::optional<QString> normalizeMobile(const std::optional<QString> &text);
 bool isMobile(const QString &text);

@@ -1,6 +1,7 @@
 #include "drive/offlined_entries.h"
 
 #include "core/backend_error.h"
+#include "core/json_fields.h"
 #include "drive/drive_log.h"
 #include "entries/file_entries_api.h"
 #include "core/named_endpoints.h"
@@ -298,8 +299,8 @@ QCoro::Task<Json> OfflinedEntries::loadEntries(int page, Json query)
         where = QStringLiteral("parent_id = ?");
         args.append(parent);
     }
-    const QString orderBy = snakeCase(jsonString(query, "orderBy", QStringLiteral("updatedAt")));
-    const QString orderDir = jsonString(query, "orderDir", QStringLiteral("desc"));
+    const QString orderBy = snakeCase(jsonfield::textOrNone(query, "orderBy").value_or(QStringLiteral("updatedAt")));
+    const QString orderDir = jsonfield::textOrNone(query, "orderDir").value_or(QStringLiteral("desc"));
 
     SqlSelect select;
     select.table = table;

@@ -1,6 +1,6 @@
 #include "entries/file_entries_api.h"
 
-#include "core/bootstrap_data.h"
+#include "core/json_fields.h"
 
 #include <QUrl>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "entries/file_entry.h"
 
 #include "core/app_http_client.h"
-#include "core/bootstrap_data.h"
+#include "core/json_fields.h"
 
 #include <stdexcept>
 
