@@ -5,6 +5,7 @@
 #include "drive/drive_log.h"
 #include "entries/file_entries_api.h"
 #include "core/named_endpoints.h"
+#include "transfers/download_destination.h"
 #include "transfers/transfer_queue.h"
 
 #include <QDirIterator>
@@ -130,18 +131,22 @@ QVariantList OfflinedEntries::offlinedEntryIdsVariant() const
     return out;
 }
 
-QString OfflinedEntries::localName(const std::optional<QString> &fileName, const std::optional<QString> &extension)
+QString OfflinedEntries::localName(const FileEntry &entry)
 {
-    QString name = fileName.value_or(QStringLiteral("null")) + QLatin1Char('.') + extension.value_or(QStringLiteral("null"));
-    // Names come from the backend; a separator must not lead out of the folder.
-    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    name.remove(QChar(0));
-    return name;
+    // Folders have no stored file name: the id keeps their copies and queue keys apart.
+    const QString base = hasStoredName(entry) ? *entry.fileName : QStringLiteral("entry-%1").arg(entry.id);
+    return safeFileName(base + QLatin1Char('.') + entry.extension.value_or(QStringLiteral("null")),
+                        QStringLiteral("entry-%1").arg(entry.id));
+}
+
+bool OfflinedEntries::hasStoredName(const FileEntry &entry)
+{
+    return entry.fileName && !entry.fileName->isEmpty();
 }
 
 QString OfflinedEntries::getPath(const FileEntry &entry) const
 {
-    return _localStorage.path() + QLatin1Char('/') + localName(entry.fileName, entry.extension);
+    return _localStorage.path() + QLatin1Char('/') + localName(entry);
 }
 
 bool OfflinedEntries::isFullyDownloaded(const FileEntry &entry) const
@@ -175,6 +180,45 @@ QCoro::Task<QList<FileEntryPtr>> OfflinedEntries::_fetchChildEntries(QList<FileE
     co_return entries;
 }
 
+Json OfflinedEntries::_row(const FileEntry &entry, const QString &key)
+{
+    Json row = entry.toJson(true);
+    // A folder has no stored file name and the column takes no null: the row holds
+    // the empty text, which reads back to the same local path.
+    if (row["file_name"].is_null())
+        row["file_name"] = "";
+    row["download_fingerprint"] = key.toStdString();
+    return row;
+}
+
+QList<qint64> OfflinedEntries::_store(const QList<std::pair<qint64, Json>> &rows)
+{
+    SqlBatch batch = _database->batch();
+    for (const auto &[id, row] : rows)
+        batch.insert(table, row, true);
+    QList<qint64> stored;
+    try {
+        batch.commit();
+        for (const auto &[id, row] : rows)
+            stored.append(id);
+        return stored;
+    } catch (const SqlError &e) {
+        qCWarning(lcDrive) << "offline rows refused as a batch, storing one by one:" << e.what();
+    }
+    // One row the table refuses must not cost the others their place.
+    for (const auto &[id, row] : rows) {
+        SqlBatch one = _database->batch();
+        one.insert(table, row, true);
+        try {
+            one.commit();
+            stored.append(id);
+        } catch (const SqlError &e) {
+            qCWarning(lcDrive) << "entry" << id << "not kept offline:" << e.what();
+        }
+    }
+    return stored;
+}
+
 QCoro::Task<> OfflinedEntries::offline(QList<FileEntryPtr> entries)
 {
     QPointer<OfflinedEntries> self(this);
@@ -182,14 +226,16 @@ QCoro::Task<> OfflinedEntries::offline(QList<FileEntryPtr> entries)
     if (!self)
         co_return;
     QList<FileEntryPtr> kept;
-    QSet<qint64> seen;
     for (const FileEntryPtr &e : entries) {
-        if (!_offlinedSet.contains(e->id) && !seen.contains(e->id)) {
-            kept.append(e);
-            seen.insert(e->id);
-        }
+        if (_offlinedSet.contains(e->id) || _pendingIds.contains(e->id))
+            continue;
+        _pendingIds.insert(e->id);
+        kept.append(e);
     }
-    SqlBatch batch = _database->batch();
+    // The copies are queued first (a row holds its transfer's key), but the ids
+    // join the list only for the rows the table took; the others' copies stop.
+    QList<std::pair<qint64, Json>> rows;
+    QHash<qint64, QString> keys;
     for (const FileEntryPtr &e : kept) {
         if (!_transferQueue)
             break;
@@ -197,17 +243,32 @@ QCoro::Task<> OfflinedEntries::offline(QList<FileEntryPtr> entries)
             co_await _transferQueue->addDownload(e, getPath(*e), FileTransferType::offline);
         if (!self)
             co_return;
-        if (!key || _offlinedSet.contains(e->id))
+        if (!key)
             continue;
-        _offlinedEntryIds.append(e->id);
-        _offlinedSet.insert(e->id);
-        Json row = e->toJson(true);
-        row["download_fingerprint"] = key->toStdString();
-        // Overlapping calls may offline the same entry; the newer row wins.
-        batch.insert(table, std::move(row), true);
+        keys.insert(e->id, *key);
+        rows.append(std::make_pair(e->id, _row(*e, *key)));
     }
-    batch.commit();
+    for (const FileEntryPtr &e : kept)
+        _pendingIds.remove(e->id);
+    const QList<qint64> stored = rows.isEmpty() ? QList<qint64>() : _store(rows);
+    const QSet<qint64> storedSet(stored.begin(), stored.end());
+    for (const FileEntryPtr &e : kept) {
+        if (storedSet.contains(e->id)) {
+            _offlinedEntryIds.append(e->id);
+            _offlinedSet.insert(e->id);
+        }
+    }
     Q_EMIT changed();
+    for (const FileEntryPtr &e : kept) {
+        if (!keys.contains(e->id) || storedSet.contains(e->id))
+            continue;
+        if (!self || !_transferQueue)
+            co_return;
+        co_await _transferQueue->cancelTransfer(keys.value(e->id));
+        if (!self)
+            co_return;
+        QFile::remove(getPath(*e) + QStringLiteral(".partial"));
+    }
 }
 
 QList<Json> OfflinedEntries::_query(const std::optional<QString> &column,
@@ -329,48 +390,64 @@ QCoro::Task<Json> OfflinedEntries::loadEntries(int page, Json query)
 QCoro::Task<> OfflinedEntries::sync()
 {
     QPointer<OfflinedEntries> self(this);
-    QHash<QString, QStringList> localFiles; // base name -> paths
+    QSet<QString> localFiles; // base names
     QDirIterator it(_localStorage.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         if (it.fileInfo().isSymLink() || !it.fileInfo().isFile())
             continue;
-        localFiles[it.fileName()].append(it.filePath());
+        localFiles.insert(it.fileName());
     }
     if (localFiles.isEmpty())
         co_return;
-    QStringList names = localFiles.keys();
+    QStringList names(localFiles.cbegin(), localFiles.cend());
     names.sort();
     const QList<EntrySyncInfo> known = co_await _api->getSyncInfo(names);
     if (!self)
         co_return;
+
+    // The copies of our own rows, by the name they are written under. Only these can
+    // be stale: a file no row names is left alone, and so is a row without the
+    // backend's storage name (a folder), which the backend cannot confirm.
+    struct Copy
+    {
+        qint64 id;
+        QString storedName;
+    };
+    QHash<QString, QList<Copy>> copies;
+    QSet<QString> storedNames;
+    for (const Json &row : _query()) {
+        const FileEntry e = FileEntry::fromJson(row);
+        if (!hasStoredName(e))
+            continue;
+        copies[localName(e)].append({e.id, *e.fileName});
+        storedNames.insert(*e.fileName);
+    }
+    // The backend may answer with the names as sent or with the bare storage names.
+    // An answer in any other form cannot be read with certainty: then nothing is stale.
+    const QSet<QString> sent(names.cbegin(), names.cend());
     QSet<QString> knownNames;
     for (const EntrySyncInfo &info : known) {
-        if (info.fileName)
-            knownNames.insert(*info.fileName);
-    }
-    QSet<QString> stale;
-    for (const QString &name : std::as_const(names)) {
-        if (knownNames.contains(name))
+        if (!info.fileName)
             continue;
-        stale.insert(name);
-        for (const QString &path : localFiles.value(name))
-            QFile::remove(path);
+        if (!sent.contains(*info.fileName) && !storedNames.contains(*info.fileName)) {
+            qCWarning(lcDrive) << "offline sync skipped: the answer names a file that was not asked for";
+            co_return;
+        }
+        knownNames.insert(*info.fileName);
     }
-    if (stale.isEmpty())
-        co_return;
-    // Rows are matched by the same name their copy is written under.
-    SqlSelect select;
-    select.table = table;
-    select.columns = QStringList{QStringLiteral("id"), QStringLiteral("file_name"), QStringLiteral("extension")};
     QList<qint64> staleIds;
-    for (const Json &row : _database->query(select)) {
-        const auto text = [&row](const char *key) -> std::optional<QString> {
-            const Json &v = row[key];
-            return v.is_string() ? std::optional<QString>(QString::fromStdString(v.get<std::string>())) : std::nullopt;
-        };
-        if (stale.contains(localName(text("file_name"), text("extension"))))
-            staleIds.append(row["id"].get<qint64>());
+    for (const QString &name : std::as_const(names)) {
+        const auto c = copies.constFind(name);
+        if (c == copies.cend() || knownNames.contains(name))
+            continue;
+        const bool confirmed = std::any_of(c->cbegin(), c->cend(),
+                                           [&knownNames](const Copy &copy) { return knownNames.contains(copy.storedName); });
+        if (confirmed)
+            continue;
+        QFile::remove(_localStorage.path() + QLatin1Char('/') + name);
+        for (const Copy &copy : *c)
+            staleIds.append(copy.id);
     }
     if (staleIds.isEmpty())
         co_return;

@@ -69,9 +69,12 @@ public:
     [[nodiscard]] const LocalStorageAdapter &localStorage() const { return _localStorage; }
     [[nodiscard]] MessageEndpoint *receivePort() const { return _receivePort; }
 
-    /// Name of the local copy: file name, ".", extension (a missing part is "null"),
-    /// with path separators replaced so that it stays inside the folder.
-    static QString localName(const std::optional<QString> &fileName, const std::optional<QString> &extension);
+    /// Name of the local copy: file name, ".", extension (a missing extension is
+    /// "null"; an entry without a file name, a folder, is named after its id), made
+    /// safe so that it stays inside the folder.
+    static QString localName(const FileEntry &entry);
+    /// The entry carries the backend's storage name (folders do not).
+    static bool hasStoredName(const FileEntry &entry);
 
 Q_SIGNALS:
     void changed();
@@ -80,6 +83,11 @@ Q_SIGNALS:
 
 private:
     void _registerEndpoint();
+    /// The table row of an entry offlined under `key`.
+    static Json _row(const FileEntry &entry, const QString &key);
+    /// Writes the rows (id, row) in one batch, or one by one when the batch is
+    /// refused; returns the ids of the rows stored.
+    QList<qint64> _store(const QList<std::pair<qint64, Json>> &rows);
     QCoro::Task<> _syncFromEndpoint();
 
     FileEntriesApi *_api;
@@ -88,5 +96,7 @@ private:
     LocalStorageAdapter _localStorage;
     QList<qint64> _offlinedEntryIds;
     QSet<qint64> _offlinedSet;
+    /// Ids that an `offline` call is queueing now, so that an overlapping call skips them.
+    QSet<qint64> _pendingIds;
     MessageEndpoint *_receivePort = nullptr;
 };

@@ -71,9 +71,16 @@ private Q_SLOTS:
         QCOMPARE(rig.offline()->getPath(e), folder + QStringLiteral("/f1.txt"));
         e.extension.reset();
         QCOMPARE(rig.offline()->getPath(e), folder + QStringLiteral("/f1.null"));
-        // A name from the backend cannot lead out of the folder.
+        // A name from the backend cannot lead out of the folder nor hide its type.
         e.fileName = QStringLiteral("../../x");
-        QCOMPARE(rig.offline()->getPath(e), folder + QStringLiteral("/.._.._x.null"));
+        QCOMPARE(rig.offline()->getPath(e), folder + QStringLiteral("/.x.null"));
+        e.fileName = QStringLiteral("evil\u202Egpj");
+        e.extension = QStringLiteral("exe");
+        QCOMPARE(rig.offline()->getPath(e), folder + QStringLiteral("/evilgpj.exe"));
+        // Without a stored file name (a folder), the id names the copy.
+        e.fileName.reset();
+        e.extension.reset();
+        QCOMPARE(rig.offline()->getPath(e), folder + QStringLiteral("/entry-1.null"));
     }
 
     void offliningAFolderQueuesItAndItsChildren()
