@@ -1,14 +1,17 @@
 #include "transfers/download_destination.h"
 
 #include "core/download_location.h"
+#include "core/text_helpers.h"
 
 #include <QDir>
 
-QString safeFileName(const QString &name)
+QString safeFileName(const QString &name, const QString &fallback)
 {
+    // Direction controls would let "evil\u202Egpj.exe" pass for a picture in a file manager.
+    const QString plain = stripBidiControls(name);
     QString out;
-    out.reserve(name.size());
-    for (const QChar c : name) {
+    out.reserve(plain.size());
+    for (const QChar c : plain) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
             continue;
         out += c;
@@ -17,7 +20,7 @@ QString safeFileName(const QString &name)
         out.replace(QLatin1String(".."), QLatin1String("."));
     out = out.trimmed();
     if (out.isEmpty() || out == QLatin1String("."))
-        out = QStringLiteral("download");
+        out = fallback;
     return out;
 }
 

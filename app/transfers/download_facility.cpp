@@ -164,6 +164,10 @@ void DownloadFacility::start(DownloadTask *t)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The body must arrive as the bytes of the file: with a compressed answer the
+    // partial file would hold decoded bytes while Range and Content-Length count
+    // encoded ones, and a resume would splice two encodings together.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (t->_offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(t->_offset) + '-');
     QNetworkReply *reply = _nam.get(request);

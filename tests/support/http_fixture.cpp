@@ -84,6 +84,8 @@ void HttpFixture::onConnection()
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\n";
                 out += "Content-Type: " + resp.contentType + "\r\n";
                 out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+                for (const auto &[name, value] : resp.headers)
+                    out += name + ": " + value + "\r\n";
                 out += "Connection: keep-alive\r\n\r\n";
                 out += resp.body;
                 socket->write(out);

@@ -29,6 +29,7 @@ struct FixtureResponse
     /// How the peer answers: whole, never (the request is read and left unanswered),
     /// or with a body that never ends (`body` repeated until the client hangs up).
     enum class Kind { whole, never, endless } kind = Kind::whole;
+    QList<QPair<QByteArray, QByteArray>> headers = {}; // extra response headers
 };
 
 class HttpFixture : public QObject

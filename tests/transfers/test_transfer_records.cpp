@@ -85,6 +85,7 @@ private Q_SLOTS:
         QTest::newRow("plain") << QStringLiteral("گزارش.pdf") << QStringLiteral("گزارش.pdf");
         QTest::newRow("parent") << QStringLiteral("../../.bashrc") << QStringLiteral(".bashrc");
         QTest::newRow("separators") << QStringLiteral("a/b\\c.txt") << QStringLiteral("abc.txt");
+        QTest::newRow("direction controls") << QStringLiteral("evil\u202Egpj.exe\u2066") << QStringLiteral("evilgpj.exe");
         QTest::newRow("only dots") << QStringLiteral("..") << QStringLiteral("download");
         QTest::newRow("empty") << QString() << QStringLiteral("download");
     }
