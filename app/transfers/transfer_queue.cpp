@@ -30,12 +30,16 @@ TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *do
     , localStorage(localStorage)
     , _transfers(std::make_shared<TransferMap>())
 {
+    _persistTimer.setSingleShot(true);
+    _persistTimer.setInterval(persistDelayMs);
+    connect(&_persistTimer, &QTimer::timeout, this, &TransferQueue::_writeQueueFile);
     _restoreQueue();
 }
 
 TransferQueue::~TransferQueue()
 {
     *_alive = false;
+    flush();
 }
 
 int TransferQueue::notificationId(FileTransferType type)
@@ -113,7 +117,7 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
     TransferMap map = *_transfers;
     map.insert(key, t);
     replaceMap(std::move(map));
-    _publishChange(FileTransferType::upload);
+    _publishChange(FileTransferType::upload, t);
 }
 
 QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entry, QString destination,
@@ -130,7 +134,7 @@ QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entr
     TransferMap map = *_transfers;
     map.insert(key, t);
     replaceMap(std::move(map));
-    _publishChange(type);
+    _publishChange(type, t);
     co_return key;
 }
 
@@ -154,10 +158,13 @@ void TransferQueue::completeTransfer(const QString &key, FileEntryPtr entry)
     if (!t || t->status == TransferQueueStatus::completed)
         return;
     t->status = TransferQueueStatus::completed;
-    t->fileEntry = entry;
+    // An upload keeps the backend's answer as its own copy: listeners (the drive
+    // state) change the record they are given in place, and the queue file must
+    // still hold what the backend said.
+    t->fileEntry = t->type() == FileTransferType::upload && entry ? std::make_shared<FileEntry>(*entry) : entry;
     if (t->type() == FileTransferType::upload && entry)
         Q_EMIT uploadCompleted(entry);
-    _publishChange(t->type());
+    _publishChange(t->type(), t);
 }
 
 QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
@@ -171,7 +178,7 @@ QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
         co_return;
     t->status = TransferQueueStatus::error;
     t->backednError = std::move(error);
-    _publishChange(t->type());
+    _publishChange(t->type(), t);
 }
 
 QCoro::Task<> TransferQueue::cancelTransfer(QString key)
@@ -202,7 +209,7 @@ QCoro::Task<> TransferQueue::pauseTransfer(QString key)
     co_await _halt(t);
     if (!self)
         co_return;
-    _publishChange(t->type());
+    _publishChange(t->type(), t);
 }
 
 QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
@@ -222,7 +229,7 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
     if (!self)
         co_return;
     t->taskId = taskId;
-    _publishChange(t->type());
+    _publishChange(t->type(), t);
 }
 
 void TransferQueue::clearCompleted()
@@ -235,10 +242,12 @@ void TransferQueue::clearCompleted()
     _publishChange(FileTransferType::offline);
 }
 
-void TransferQueue::_publishChange(FileTransferType type)
+void TransferQueue::_publishChange(FileTransferType type, const FileTransferPtr &changed)
 {
     // Every structural or status change: the notification of its kind, the
     // listeners, then the queue file.
+    if (changed)
+        _encoded.erase(changed);
     _updateNotification(type);
     notifyListeners();
     _persistQueue();

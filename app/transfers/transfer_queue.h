@@ -5,12 +5,16 @@
 #include "core/local_storage.h"
 #include "transfers/download_manager.h"
 #include "transfers/file_transfer.h"
+#include "transfers/queue_file_writer.h"
 #include "transfers/upload_manager.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 class Notifier;
 
@@ -25,11 +29,19 @@ public:
     static constexpr int uploadNotificationId = 19648471;
     static constexpr int offlineNotificationId = 193148874;
     static constexpr int throttleMs = 350;
+    /// Changes within this time share one write of the queue file.
+    static constexpr int persistDelayMs = 50;
     static inline const char *const queueKey = "transfer-queue.json";
 
     TransferQueue(NotifierResolver notifications, DownloadManager *downloadManager, UploadManager *uploadManager,
                   LocalStorage *localStorage, QObject *parent = nullptr);
+    /// Writes what is still pending (the app's exit path ends here).
     ~TransferQueue() override;
+
+    /// Writes the pending state of the queue file now and waits until it is on disk.
+    void flush();
+    /// Writes of the queue file started so far.
+    [[nodiscard]] int fileWrites() const { return _writer ? _writer->writes() : 0; }
 
     QCoro::Task<> addUpload(FileUpload upload);
     /// The transfer's key, or none when the download manager refused it.
@@ -69,10 +81,12 @@ private:
         std::optional<TransferProgress> progress;
     };
 
-    void _publishChange(FileTransferType type);
+    /// A transfer of `type` changed (`changed`, when one was), or the map did.
+    void _publishChange(FileTransferType type, const FileTransferPtr &changed = nullptr);
     QCoro::Task<> _halt(FileTransferPtr t);
     QCoro::Task<> _restoreQueue();
     void _persistQueue();
+    void _writeQueueFile();
     void _updateNotification(FileTransferType type, bool hideIfAllCompleted = false);
     void replaceMap(TransferMap map);
     void notifyListeners() { Q_EMIT changed(); }
@@ -86,5 +100,10 @@ private:
     LastProgressUpdate lastProgressUpdate;
     TransferMapPtr _transfers;
     bool _restored = false;
+    QTimer _persistTimer;
+    std::unique_ptr<QueueFileWriter> _writer;
+    /// Each transfer's member text in the queue file ("key":{...}), kept until the
+    /// transfer changes, so that a write encodes only what changed.
+    std::unordered_map<FileTransferPtr, QByteArray> _encoded;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

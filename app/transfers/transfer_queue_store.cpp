@@ -12,15 +12,51 @@
 
 void TransferQueue::_persistQueue()
 {
-    Json doc = Json::object();
-    for (const auto &[key, t] : _transfers->items())
-        doc[key.toStdString()] = t->toJson();
+    // Started and not waited for; changes close together share one write.
+    if (localStorage && !_persistTimer.isActive())
+        _persistTimer.start();
+}
+
+void TransferQueue::_writeQueueFile()
+{
+    if (!localStorage)
+        return;
+    // The text is assembled from each transfer's member text; only transfers that
+    // changed since the last write are encoded again.
+    std::unordered_map<FileTransferPtr, QByteArray> encoded;
+    encoded.reserve(size_t(_transfers->size()));
+    QByteArray text;
+    text.append('{');
     try {
-        // Written whole through a temporary file: a crash leaves the old or the new queue.
-        localStorage->permanent.putBytes(QString::fromLatin1(queueKey), dumpJson(doc));
+        for (const auto &[key, t] : _transfers->items()) {
+            auto it = _encoded.find(t);
+            QByteArray member = it != _encoded.end()
+                ? it->second
+                : dumpJson(Json(key.toStdString())) + ':' + dumpJson(t->toJson());
+            if (text.size() > 1)
+                text.append(',');
+            text.append(member);
+            encoded.emplace(t, std::move(member));
+        }
     } catch (const std::exception &e) {
         qCWarning(lcTransfers) << "queue not saved:" << e.what();
+        return;
     }
+    text.append('}');
+    _encoded = std::move(encoded);
+    if (!_writer)
+        _writer = std::make_unique<QueueFileWriter>(localStorage->permanent.pathOf(QString::fromLatin1(queueKey)));
+    _writer->submit(std::move(text));
+}
+
+void TransferQueue::flush()
+{
+    if (_persistTimer.isActive()) {
+        _persistTimer.stop();
+        _writeQueueFile();
+    }
+    if (_writer)
+        _writer->flush();
 }
 
 using jsonfield::textOrNone;

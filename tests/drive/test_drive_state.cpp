@@ -232,6 +232,23 @@ private Q_SLOTS:
                                                              EntryPermission::delete_}));
         QCOMPARE(drive->entryIds().at(3), x->id);
         QCOMPARE(drive->entriesModel()->rowCount(), 4);
+        // The queue file keeps the backend's answer, not the drive state's permissions.
+        Json answered;
+        for (const FileEntryPtr &e : rig.list(Json{{"folderId", QString::number(folder->id).toStdString()}})) {
+            if (e->id == added->id)
+                answered = e->toJson()["permissions"];
+        }
+        QVERIFY(answered != added->toJson()["permissions"]);
+        rig.queue->flush();
+        const Json queueFile = parseJson(rig.storage.permanent.get(QStringLiteral("transfer-queue.json"))->toUtf8());
+        int storedUploads = 0;
+        for (const auto &[key, t] : queueFile.items()) {
+            if (t["fileEntry"].is_object() && t["fileEntry"]["id"] == added->id) {
+                QCOMPARE(t["fileEntry"]["permissions"].dump(), answered.dump());
+                ++storedUploads;
+            }
+        }
+        QCOMPARE(storedUploads, 1);
 
         drive->openPageOfKind(QStringLiteral("starred"));
         QVERIFY(waitLoaded(drive));

@@ -66,6 +66,8 @@ int runChurnHelper(const QStringList &a)
     TransferQueue queue({}, &downloads, &uploads, &storage);
     for (const QString &path : a.mid(1))
         queue.addUpload(FileUpload(path, QStringLiteral("1")));
+    // The first whole file is on disk before the test starts killing.
+    queue.flush();
     QFile ready(a.at(0) + QStringLiteral("/ready"));
     ready.open(QIODevice::WriteOnly);
     ready.close();
@@ -148,7 +150,8 @@ private Q_SLOTS:
         const QString storage = rig.work.filePath(QStringLiteral("churn-storage"));
         QDir().mkpath(storage);
         QStringList files;
-        for (int i = 0; i < 120; ++i)
+        // A queue of 1,000: each write is large, and is made off the UI thread.
+        for (int i = 0; i < 1000; ++i)
             files.append(rig.makeFile(QStringLiteral("churn-%1-with-a-long-name.txt").arg(i), 10 + i, quint32(i)));
         const QString queueFile = storage + QStringLiteral("/transfer-queue.json");
         for (int round = 0; round < 6; ++round) {

@@ -108,6 +108,7 @@ private Q_SLOTS:
         q->clearCompleted();
         QCOMPARE(rig.notifier.cancelled, (QList<int>{up, down, off}));
         QVERIFY(q->transfers()->isEmpty());
+        q->flush();
         QCOMPARE(QString::fromStdString(stored().dump()), QStringLiteral("{}"));
     }
 
@@ -157,7 +158,7 @@ private Q_SLOTS:
         // Stored again in queue order with the member order of each kind.
         awaitTask(q->resumeTransfer(downloadKey(paused)));
         QVERIFY(waitUntil([&] { return p->status == TransferQueueStatus::completed; }));
-        QTest::qWait(50);
+        q->flush();
         const Json now = stored();
         QList<QString> keys;
         for (auto it = now.begin(); it != now.end(); ++it)
@@ -207,6 +208,7 @@ private Q_SLOTS:
         q->clock = [&now] { return now; };
         const QString ka = *FileUpload(a, std::nullopt).fingerprint();
         const QString kb = *FileUpload(b, std::nullopt).fingerprint();
+        q->flush();
         const QByteArray before = rig.storage.permanent.get(QStringLiteral("transfer-queue.json"))->toUtf8();
         q->updateProgress(ka, TransferProgress::of(1000, 10));
         QCOMPARE(q->transfer(ka)->progress.percentage, 10);
@@ -221,7 +223,41 @@ private Q_SLOTS:
         QCOMPARE(q->transfer(ka)->progress, TransferProgress(30, 700));
         q->updateProgress(QStringLiteral("unknown"), TransferProgress(1, 1));
         // Progress never touches the disk.
+        q->flush();
         QCOMPARE(rig.storage.permanent.get(QStringLiteral("transfer-queue.json"))->toUtf8(), before);
+    }
+
+    void fileWritesAreCoalesced()
+    {
+        TransferQueue *q = rig.makeQueue();
+        const QString folder = rig.work.filePath(QStringLiteral("coalesced"));
+        QDir().mkpath(folder);
+        const int n = 60;
+        for (int i = 0; i < n; ++i) {
+            // Already there: each completes without a transfer, one change more per download.
+            const QString dest = folder + QStringLiteral("/%1.bin").arg(i);
+            QFile f(dest);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            QVERIFY(awaitTask(q->addDownload(entry, dest)));
+        }
+        QVERIFY(waitUntil([&] {
+            const auto &items = q->transfers()->items();
+            return std::all_of(items.begin(), items.end(),
+                               [](const auto &kv) { return kv.second->status == TransferQueueStatus::completed; });
+        }));
+        q->flush();
+        // 2n changes, far fewer writes; the last one holds the newest state.
+        QVERIFY2(q->fileWrites() < n, qPrintable(QString::number(q->fileWrites())));
+        const Json doc = stored();
+        QCOMPARE(doc.size(), size_t(n));
+        for (const auto &[key, t] : doc.items())
+            QCOMPARE(t["status"].get<std::string>(), std::string("completed"));
+        // The end of the queue (the app's exit path) writes a change made just before.
+        q->clearCompleted();
+        rig.dropQueue();
+        QCOMPARE(QString::fromStdString(stored().dump()), QStringLiteral("{}"));
     }
 
     void sameFingerprintReplaces()

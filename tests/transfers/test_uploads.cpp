@@ -45,7 +45,7 @@ private Q_SLOTS:
         QCOMPARE(percentages.last(), 100);
         const FileTransferPtr t = queue->transfer(key);
         QCOMPARE(t->status, TransferQueueStatus::completed);
-        QCOMPARE(t->fileEntry, created);
+        QCOMPARE(t->fileEntry->toRawJson(), created->toRawJson());
         QCOMPARE(rig.notifier.last(TransferQueue::uploadNotificationId)->title,
                  QStringLiteral("آپلود\"\u2068گزارش سالانه.bin\u2069\""));
 
