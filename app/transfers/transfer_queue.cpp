@@ -117,7 +117,7 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
     TransferMap map = *_transfers;
     map.insert(key, t);
     replaceMap(std::move(map));
-    _publishChange(FileTransferType::upload, t);
+    _publishChange(key, t);
 }
 
 QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entry, QString destination,
@@ -134,7 +134,7 @@ QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entr
     TransferMap map = *_transfers;
     map.insert(key, t);
     replaceMap(std::move(map));
-    _publishChange(type, t);
+    _publishChange(key, t);
     co_return key;
 }
 
@@ -149,6 +149,7 @@ void TransferQueue::updateProgress(const QString &key, const TransferProgress &p
     t->progress = progress;
     _updateNotification(t->type());
     lastProgressUpdate = {now, progress};
+    Q_EMIT transferChanged(key);
     notifyListeners();
 }
 
@@ -164,7 +165,7 @@ void TransferQueue::completeTransfer(const QString &key, FileEntryPtr entry)
     t->fileEntry = t->type() == FileTransferType::upload && entry ? std::make_shared<FileEntry>(*entry) : entry;
     if (t->type() == FileTransferType::upload && entry)
         Q_EMIT uploadCompleted(entry);
-    _publishChange(t->type(), t);
+    _publishChange(key, t);
 }
 
 QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
@@ -178,7 +179,7 @@ QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
         co_return;
     t->status = TransferQueueStatus::error;
     t->backednError = std::move(error);
-    _publishChange(t->type(), t);
+    _publishChange(key, t);
 }
 
 QCoro::Task<> TransferQueue::cancelTransfer(QString key)
@@ -209,7 +210,7 @@ QCoro::Task<> TransferQueue::pauseTransfer(QString key)
     co_await _halt(t);
     if (!self)
         co_return;
-    _publishChange(t->type(), t);
+    _publishChange(key, t);
 }
 
 QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
@@ -229,7 +230,7 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
     if (!self)
         co_return;
     t->taskId = taskId;
-    _publishChange(t->type(), t);
+    _publishChange(key, t);
 }
 
 void TransferQueue::clearCompleted()
@@ -242,12 +243,17 @@ void TransferQueue::clearCompleted()
     _publishChange(FileTransferType::offline);
 }
 
-void TransferQueue::_publishChange(FileTransferType type, const FileTransferPtr &changed)
+void TransferQueue::_publishChange(const QString &key, const FileTransferPtr &changed)
+{
+    _encoded.erase(changed);
+    Q_EMIT transferChanged(key);
+    _publishChange(changed->type());
+}
+
+void TransferQueue::_publishChange(FileTransferType type)
 {
     // Every structural or status change: the notification of its kind, the
     // listeners, then the queue file.
-    if (changed)
-        _encoded.erase(changed);
     _updateNotification(type);
     notifyListeners();
     _persistQueue();

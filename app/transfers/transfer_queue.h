@@ -70,6 +70,8 @@ Q_SIGNALS:
     void changed();
     /// The map was replaced (a transfer added or removed).
     void transfersReplaced();
+    /// One transfer's status, progress or error changed in place.
+    void transferChanged(const QString &key);
     /// Entries created by finished uploads.
     void uploadCompleted(FileEntryPtr entry);
     void restored();
@@ -81,8 +83,10 @@ private:
         std::optional<TransferProgress> progress;
     };
 
-    /// A transfer of `type` changed (`changed`, when one was), or the map did.
-    void _publishChange(FileTransferType type, const FileTransferPtr &changed = nullptr);
+    /// Transfers of `type` changed, or the map did.
+    void _publishChange(FileTransferType type);
+    /// The transfer under `key` changed (or joined the map).
+    void _publishChange(const QString &key, const FileTransferPtr &changed);
     QCoro::Task<> _halt(FileTransferPtr t);
     QCoro::Task<> _restoreQueue();
     void _persistQueue();

@@ -18,29 +18,10 @@ void TransfersModel::setQueue(TransferQueue *queue)
     _queue = queue;
     if (_queue) {
         connect(_queue, &TransferQueue::transfersReplaced, this, &TransfersModel::rebuild);
-        connect(_queue, &TransferQueue::changed, this, &TransfersModel::refresh);
+        connect(_queue, &TransferQueue::transferChanged, this, &TransfersModel::refresh);
+        connect(_queue, &TransferQueue::restored, this, &TransfersModel::refreshAll);
     }
     rebuild();
-}
-
-void TransfersModel::rebuild()
-{
-    beginResetModel();
-    _rows.clear();
-    if (_queue) {
-        for (FileTransferType type : {FileTransferType::download, FileTransferType::upload, FileTransferType::offline})
-            for (const auto &[key, t] : _queue->transfers()->items())
-                if (t->type() == type)
-                    _rows.append({key, t});
-    }
-    endResetModel();
-    Q_EMIT countChanged();
-}
-
-void TransfersModel::refresh()
-{
-    if (!_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(_rows.size()) - 1));
 }
 
 int TransfersModel::rowCount(const QModelIndex &parent) const

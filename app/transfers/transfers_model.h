@@ -44,8 +44,12 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    /// Brings the rows to the queue's map with row inserts and removals, so that
+    /// a view keeps its place (a reset would take it back to the top).
     void rebuild();
-    void refresh();
+    /// One transfer changed in place: its row only.
+    void refresh(const QString &key);
+    void refreshAll();
 
     Navigator *_navigator;
     QPointer<TransferQueue> _queue;
