@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,7 +32,7 @@ static long peakRssKb()
 
 static QCoro::Task<> run(QStringList a, int *rc)
 {
-    // a: URL EMAIL PASSWORD (upload FILE OUT_ENTRY_JSON | download ENTRY_JSON DEST)
+    // a: URL EMAIL PASSWORD (upload FILE OUT_ENTRY_JSON | download ENTRY_JSON DEST [STALL_MS])
     QTemporaryDir work;
     Registry registry;
     co_await setUpHarness(registry, a.at(0), work.path());
@@ -51,6 +52,10 @@ static QCoro::Task<> run(QStringList a, int *rc)
             failed = failed || t->status == TransferQueueStatus::error;
         }
     });
+    // A busy UI: shortly after the transfer starts, the event loop stops for STALL_MS.
+    const int stallMs = a.size() > 6 ? a.at(6).toInt() : 0;
+    if (stallMs > 0)
+        QTimer::singleShot(150, [stallMs] { QThread::msleep(stallMs); });
     FileEntryPtr created;
     QObject::connect(&queue, &TransferQueue::uploadCompleted, [&](FileEntryPtr e) { created = e; });
     if (a.at(3) == QLatin1String("upload")) {
@@ -80,7 +85,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (app.arguments().size() < 7) {
-        std::fprintf(stderr, "usage: %s URL EMAIL PASSWORD upload FILE OUT_ENTRY_JSON | download ENTRY_JSON DEST\n", argv[0]);
+        std::fprintf(stderr, "usage: %s URL EMAIL PASSWORD upload FILE OUT_ENTRY_JSON | download ENTRY_JSON DEST [STALL_MS]\n", argv[0]);
         return 2;
     }
     int rc = 1;

@@ -171,6 +171,9 @@ void DownloadFacility::start(DownloadTask *t)
     if (t->_offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(t->_offset) + '-');
     QNetworkReply *reply = _nam.get(request);
+    // The network thread reads ahead only this far: while the UI thread is busy,
+    // the socket waits instead of the body piling up in memory.
+    reply->setReadBufferSize(readBufferBytes);
     t->_reply = reply;
     connect(reply, &QNetworkReply::readyRead, t, [this, t] { onReadyRead(t); });
     connect(reply, &QNetworkReply::finished, t, [this, t] { onFinished(t); });

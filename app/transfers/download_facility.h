@@ -64,6 +64,8 @@ public:
 
     static constexpr int maxRunning = 2;
     static constexpr int startIntervalMs = 500;
+    /// What a reply may hold before the network thread stops reading the socket.
+    static constexpr qint64 readBufferBytes = 4 << 20;
 
     /// Queues a download; nullptr when the address is empty. A destination that
     /// is an existing directory gets the address's last path segment as file name.
