@@ -1,5 +1,6 @@
 #include "transfers/download_facility.h"
 
+#include "transfers/body_sink.h"
 #include "transfers/download_destination.h"
 #include "transfers/transfers_log.h"
 
@@ -79,9 +80,12 @@ void DownloadTask::setProgress(double p)
         Q_EMIT progressChanged();
 }
 
+DownloadTask::~DownloadTask() = default;
+
 DownloadFacility::DownloadFacility(QObject *parent)
     : QObject(parent)
 {
+    _diskPool.setMaxThreadCount(1);
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &DownloadFacility::schedule);
 }
@@ -153,9 +157,16 @@ void DownloadFacility::start(DownloadTask *t)
     t->_bodyChecked = false;
     t->_append = false;
     t->_failedStatus = false;
-    t->_out.setFileName(t->_toTemp ? tempPath(t) : t->partialPath());
-    if (!t->_out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCWarning(lcTransfers) << "cannot write" << t->_out.fileName() << t->_out.errorString();
+    if (!t->_sink) {
+        t->_sink = std::make_unique<BodySink>(&_diskPool, [this, t] {
+            // On the writer thread: wake the reading side if it waits for the disk.
+            if (t->_waitingForDisk.exchange(false))
+                QMetaObject::invokeMethod(t, [this, t] { onReadyRead(t); }, Qt::QueuedConnection);
+        });
+    }
+    t->_waitingForDisk = false;
+    if (!t->_sink->open(t->_toTemp ? tempPath(t) : t->partialPath())) {
+        qCWarning(lcTransfers) << "cannot write" << t->_sink->fileName() << t->_sink->errorString();
         fail(t);
         return;
     }
@@ -201,7 +212,7 @@ bool DownloadFacility::openBody(DownloadTask *t)
     return false;
 }
 
-void DownloadFacility::onReadyRead(DownloadTask *t)
+void DownloadFacility::onReadyRead(DownloadTask *t, bool all)
 {
     QNetworkReply *reply = t->_reply;
     if (!reply)
@@ -212,22 +223,30 @@ void DownloadFacility::onReadyRead(DownloadTask *t)
         reply->skip(reply->bytesAvailable());
         return;
     }
-    static thread_local QByteArray buf(1 << 18, Qt::Uninitialized);
+    if (t->_sink->failed()) {
+        qCWarning(lcTransfers) << "write failed:" << t->_sink->errorString();
+        stop(t, DownloadTask::Status::failed);
+        _timer.start(0);
+        return;
+    }
+    // Bytes wait in the reply (whose buffer is bounded) while the disk is behind;
+    // the writer wakes this side when it has caught up.
     while (reply->bytesAvailable() > 0) {
-        const qint64 n = reply->read(buf.data(), buf.size());
-        if (n <= 0)
-            break;
-        if (t->_out.write(buf.constData(), n) != n) {
-            qCWarning(lcTransfers) << "write failed:" << t->_out.errorString();
-            stop(t, DownloadTask::Status::failed);
-            _timer.start(0);
-            return;
+        if (!all && t->_sink->pending() >= maxPendingWriteBytes) {
+            t->_waitingForDisk = true;
+            if (t->_sink->pending() >= maxPendingWriteBytes)
+                break;
+            t->_waitingForDisk = false;
         }
+        QByteArray chunk = reply->read(writeChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        t->_sink->write(std::move(chunk));
     }
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     const qint64 before = t->_append ? t->_offset : 0;
     if (length > 0)
-        t->setProgress(double(before + t->_out.size()) / double(before + length));
+        t->setProgress(double(before + t->_sink->received()) / double(before + length));
 }
 
 void DownloadFacility::onFinished(DownloadTask *t)
@@ -235,7 +254,9 @@ void DownloadFacility::onFinished(DownloadTask *t)
     QNetworkReply *reply = t->_reply;
     if (!reply)
         return;
-    onReadyRead(t);
+    onReadyRead(t, true);
+    if (!t->_reply)
+        return; // stopped: the body could not be written
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && !t->_failedStatus;
     const QByteArray contentRange = reply->rawHeader("Content-Range");
@@ -244,26 +265,26 @@ void DownloadFacility::onFinished(DownloadTask *t)
 
     if (t->_offset > 0 && status == 416 && unsatisfiedSize(contentRange) == t->_offset) {
         // The partial file already holds the whole file.
-        t->_out.close();
+        t->_sink->close();
         QFile::remove(tempPath(t));
         finishFile(t);
         return;
     }
-    if (!ok) {
-        qCInfo(lcTransfers) << "download failed:" << status << reply->error();
-        closeOut(t, true);
+    const bool written = closeOut(t, true);
+    if (!ok || !written) {
+        qCInfo(lcTransfers) << "download failed:" << status << reply->error() << "written:" << written;
         fail(t);
         return;
     }
-    closeOut(t, true);
     finishFile(t);
 }
 
-void DownloadFacility::closeOut(DownloadTask *t, bool keepBody)
+bool DownloadFacility::closeOut(DownloadTask *t, bool keepBody)
 {
-    t->_out.close();
+    // Waits for the chunks still on their way to the disk.
+    const bool written = t->_sink->close();
     if (!t->_toTemp)
-        return;
+        return written;
     const QString temp = tempPath(t);
     const bool usable = keepBody && t->_bodyChecked && !t->_failedStatus;
     if (usable && t->_append) {
@@ -276,6 +297,7 @@ void DownloadFacility::closeOut(DownloadTask *t, bool keepBody)
     }
     QFile::remove(temp);
     t->_toTemp = false;
+    return written;
 }
 
 void DownloadFacility::finishFile(DownloadTask *t)

@@ -3,7 +3,7 @@
 // half a second apart, written to "<destination>.partial" and resumed with HTTP
 // range requests.
 #include <QElapsedTimer>
-#include <QFile>
+#include <QThreadPool>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
+class BodySink;
 class QNetworkReply;
 
 class DownloadTask : public QObject
@@ -36,6 +40,7 @@ Q_SIGNALS:
 private:
     friend class DownloadFacility;
     DownloadTask(QString address, QString destination, QObject *parent);
+    ~DownloadTask() override;
     void setStatus(Status s);
     void setProgress(double p);
 
@@ -46,7 +51,8 @@ private:
 
     // Running transfer.
     QPointer<QNetworkReply> _reply;
-    QFile _out;
+    std::unique_ptr<BodySink> _sink; ///< made at the first start; writes on the disk thread
+    std::atomic_bool _waitingForDisk = false; ///< reading stopped until the writer catches up
     qint64 _offset = 0;       ///< bytes of the partial file when the request was sent
     bool _toTemp = false;     ///< the body goes to "<partial>.temp"
     bool _bodyChecked = false;
@@ -66,6 +72,9 @@ public:
     static constexpr int startIntervalMs = 500;
     /// What a reply may hold before the network thread stops reading the socket.
     static constexpr qint64 readBufferBytes = 4 << 20;
+    /// What may wait for the disk writer before reading stops; read in pieces of this size.
+    static constexpr qint64 maxPendingWriteBytes = 8 << 20;
+    static constexpr qint64 writeChunkBytes = 1 << 20;
 
     /// Queues a download; nullptr when the address is empty. A destination that
     /// is an existing directory gets the address's last path segment as file name.
@@ -83,15 +92,21 @@ public:
 private:
     void schedule();
     void start(DownloadTask *task);
-    void onReadyRead(DownloadTask *task);
+    /// Hands what the reply holds to the writer; unless `all`, only while the
+    /// writer's backlog is under its limit.
+    void onReadyRead(DownloadTask *task, bool all = false);
     void onFinished(DownloadTask *task);
     void stop(DownloadTask *task, DownloadTask::Status as);
     bool openBody(DownloadTask *task);
-    void closeOut(DownloadTask *task, bool keepBody);
+    /// Ends writing (waiting for the backlog) and settles the temp file; false when
+    /// a write failed.
+    bool closeOut(DownloadTask *task, bool keepBody);
     void finishFile(DownloadTask *task);
     void fail(DownloadTask *task);
 
     QNetworkAccessManager _nam;
+    /// One thread writes every download's body.
+    QThreadPool _diskPool;
     QHash<QString, DownloadTask *> _tasks;
     QList<QPointer<DownloadTask>> _queue;
     QTimer _timer;
