@@ -8,7 +8,6 @@
 #include "transfers/download_destination.h"
 #include "transfers/transfer_queue.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -317,8 +316,16 @@ QList<FileEntryPtr> OfflinedEntries::_delete(const QList<FileEntryPtr> &entries)
     QList<FileEntryPtr> removed;
     for (const Json &row : _database->query(select))
         removed.append(std::make_shared<FileEntry>(FileEntry::fromJson(row)));
-    _database->deleteRows(table, inList, idArguments(ids));
+    _deleteRows(ids);
     return removed;
+}
+
+void OfflinedEntries::_deleteRows(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    _database->deleteRows(table, QStringLiteral("id IN (") + SqlDatabase::placeholders(ids.size()) + QLatin1Char(')'),
+                          idArguments(ids));
 }
 
 QCoro::Task<> OfflinedEntries::unoffline(QList<FileEntryPtr> entries)
@@ -385,76 +392,4 @@ QCoro::Task<Json> OfflinedEntries::loadEntries(int page, Json query)
     out["total"] = total;
     out["data"] = std::move(data);
     co_return out;
-}
-
-QCoro::Task<> OfflinedEntries::sync()
-{
-    QPointer<OfflinedEntries> self(this);
-    QSet<QString> localFiles; // base names
-    QDirIterator it(_localStorage.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileInfo().isSymLink() || !it.fileInfo().isFile())
-            continue;
-        localFiles.insert(it.fileName());
-    }
-    if (localFiles.isEmpty())
-        co_return;
-    QStringList names(localFiles.cbegin(), localFiles.cend());
-    names.sort();
-    const QList<EntrySyncInfo> known = co_await _api->getSyncInfo(names);
-    if (!self)
-        co_return;
-
-    // The copies of our own rows, by the name they are written under. Only these can
-    // be stale: a file no row names is left alone, and so is a row without the
-    // backend's storage name (a folder), which the backend cannot confirm.
-    struct Copy
-    {
-        qint64 id;
-        QString storedName;
-    };
-    QHash<QString, QList<Copy>> copies;
-    QSet<QString> storedNames;
-    for (const Json &row : _query()) {
-        const FileEntry e = FileEntry::fromJson(row);
-        if (!hasStoredName(e))
-            continue;
-        copies[localName(e)].append({e.id, *e.fileName});
-        storedNames.insert(*e.fileName);
-    }
-    // The backend may answer with the names as sent or with the bare storage names.
-    // An answer in any other form cannot be read with certainty: then nothing is stale.
-    const QSet<QString> sent(names.cbegin(), names.cend());
-    QSet<QString> knownNames;
-    for (const EntrySyncInfo &info : known) {
-        if (!info.fileName)
-            continue;
-        if (!sent.contains(*info.fileName) && !storedNames.contains(*info.fileName)) {
-            qCWarning(lcDrive) << "offline sync skipped: the answer names a file that was not asked for";
-            co_return;
-        }
-        knownNames.insert(*info.fileName);
-    }
-    QList<qint64> staleIds;
-    for (const QString &name : std::as_const(names)) {
-        const auto c = copies.constFind(name);
-        if (c == copies.cend() || knownNames.contains(name))
-            continue;
-        const bool confirmed = std::any_of(c->cbegin(), c->cend(),
-                                           [&knownNames](const Copy &copy) { return knownNames.contains(copy.storedName); });
-        if (confirmed)
-            continue;
-        QFile::remove(_localStorage.path() + QLatin1Char('/') + name);
-        for (const Copy &copy : *c)
-            staleIds.append(copy.id);
-    }
-    if (staleIds.isEmpty())
-        co_return;
-    _database->deleteRows(table, QStringLiteral("id IN (") + SqlDatabase::placeholders(staleIds.size()) + QLatin1Char(')'),
-                          idArguments(staleIds));
-    for (qint64 id : std::as_const(staleIds)) {
-        _offlinedEntryIds.removeAll(id);
-        _offlinedSet.remove(id);
-    }
 }

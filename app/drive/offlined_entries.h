@@ -88,6 +88,8 @@ private:
     /// Writes the rows (id, row) in one batch, or one by one when the batch is
     /// refused; returns the ids of the rows stored.
     QList<qint64> _store(const QList<std::pair<qint64, Json>> &rows);
+    /// Deletes the rows with these ids.
+    void _deleteRows(const QList<qint64> &ids);
     QCoro::Task<> _syncFromEndpoint();
 
     FileEntriesApi *_api;
