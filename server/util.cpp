@@ -26,35 +26,75 @@ std::string iso_from_ms(int64_t ms) {
 
 std::string iso_now() { return iso_from_ms(now_ms()); }
 
+namespace {
+
+// Reads exactly n digits at pos; false leaves pos where it was.
+bool take_digits(const std::string &t, size_t &pos, size_t n, int &out) {
+  if (pos + n > t.size()) return false;
+  int v = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const char ch = t[pos + k];
+    if (ch < '0' || ch > '9') return false;
+    v = v * 10 + (ch - '0');
+  }
+  out = v;
+  pos += n;
+  return true;
+}
+
+} // namespace
+
+// A plain left-to-right scan: a text of any length costs one pass and no recursion.
 std::optional<int64_t> parse_iso_ms(const std::string &text) {
-  static const std::regex re(
-      R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?\s*(Z|[+-]\d{2}:?\d{2})?$)");
-  std::smatch m;
-  if (!std::regex_match(text, m, re)) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = std::stoi(m[1]) - 1900;
-  tm.tm_mon = std::stoi(m[2]) - 1;
-  tm.tm_mday = std::stoi(m[3]);
-  tm.tm_hour = m[4].matched ? std::stoi(m[4]) : 0;
-  tm.tm_min = m[5].matched ? std::stoi(m[5]) : 0;
-  tm.tm_sec = m[6].matched ? std::stoi(m[6]) : 0;
-  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-      tm.tm_sec > 60)
+  if (text.size() > 64) return std::nullopt;
+  size_t pos = 0;
+  int year = 0, mon = 0, day = 0, hour = 0, min = 0, sec = 0, ms = 0;
+  if (!take_digits(text, pos, 4, year) || pos >= text.size() || text[pos++] != '-' ||
+      !take_digits(text, pos, 2, mon) || pos >= text.size() || text[pos++] != '-' || !take_digits(text, pos, 2, day))
     return std::nullopt;
-  int64_t ms = static_cast<int64_t>(timegm(&tm)) * 1000;
-  if (m[7].matched) {
-    std::string frac = m[7].str();
-    frac.resize(3, '0');
-    ms += std::stoi(frac.substr(0, 3));
+  if (pos < text.size() && (text[pos] == 'T' || text[pos] == ' ') && pos + 1 < text.size() &&
+      std::isdigit(static_cast<unsigned char>(text[pos + 1]))) {
+    ++pos;
+    if (!take_digits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' || !take_digits(text, pos, 2, min))
+      return std::nullopt;
+    if (pos < text.size() && text[pos] == ':') {
+      ++pos;
+      if (!take_digits(text, pos, 2, sec)) return std::nullopt;
+      if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        size_t digits = 0;
+        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+          if (digits < 3) ms = ms * 10 + (text[pos] - '0');
+          ++digits;
+          ++pos;
+        }
+        if (digits == 0 || digits > 9) return std::nullopt;
+        for (size_t k = digits; k < 3; ++k) ms *= 10;
+      }
+    }
   }
-  if (m[8].matched && m[8].str() != "Z") {
-    std::string off = m[8].str();
-    const int sign = off[0] == '-' ? -1 : 1;
-    off.erase(std::remove(off.begin(), off.end(), ':'), off.end());
-    const int minutes = std::stoi(off.substr(1, 2)) * 60 + std::stoi(off.substr(3, 2));
-    ms -= sign * static_cast<int64_t>(minutes) * 60000;
+  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  int offset_minutes = 0;
+  if (pos < text.size() && text[pos] == 'Z') {
+    ++pos;
+  } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    const int sign = text[pos++] == '-' ? -1 : 1;
+    int oh = 0, om = 0;
+    if (!take_digits(text, pos, 2, oh)) return std::nullopt;
+    if (pos < text.size() && text[pos] == ':') ++pos;
+    if (!take_digits(text, pos, 2, om)) return std::nullopt;
+    offset_minutes = sign * (oh * 60 + om);
   }
-  return ms;
+  if (pos != text.size()) return std::nullopt;
+  if (mon < 1 || mon > 12 || day < 1 || day > 31 || hour > 23 || min > 59 || sec > 60) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = mon - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = min;
+  tm.tm_sec = sec;
+  return static_cast<int64_t>(timegm(&tm)) * 1000 + ms - static_cast<int64_t>(offset_minutes) * 60000;
 }
 
 std::string to_lower(std::string s) {
@@ -141,6 +181,7 @@ std::optional<std::string> normalize_mobile(const std::string &input) {
     s += static_cast<char>(c);
   }
   static const std::regex re(R"(^(?:\+98|0098|98|0)?(9\d{9})$)");
+  if (s.size() > 32) return std::nullopt;
   std::smatch m;
   if (!std::regex_match(s, m, re)) return std::nullopt;
   std::string out(1, '0');
