@@ -140,7 +140,28 @@ void App::dispatch(const httplib::Request &req, httplib::Response &res) {
   }
 }
 
+bool is_upload_path(const std::string &path) {
+  // "/api/<version>/uploads": the one address whose body is streamed, under its own limit.
+  if (!starts_with(path, "/api/")) return false;
+  const auto slash = path.find('/', 5);
+  return slash != std::string::npos && slash > 5 && path.compare(slash, std::string::npos, "/uploads") == 0;
+}
+
 void App::install(httplib::Server &srv) {
+  // Every other body is read whole into memory before any handler (or authentication) runs:
+  // refuse big ones from their announced length, and bodies without one.
+  srv.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+    if (is_upload_path(req.path)) return httplib::Server::HandlerResponse::Unhandled;
+    const bool chunked = req.has_header("Transfer-Encoding");
+    const auto length_text = req.get_header_value("Content-Length");
+    uint64_t length = 0;
+    const bool length_ok = length_text.size() <= 19 && length_text.find_first_not_of("0123456789") == std::string::npos;
+    if (length_ok && !length_text.empty()) length = std::stoull(length_text);
+    if (!chunked && length_ok && length <= kMaxRequestBody) return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Connection", "close");
+    write_error(res, chunked ? HttpError(411, "Length required.") : HttpError(413, "Request body too large."));
+    return httplib::Server::HandlerResponse::Handled;
+  });
   const std::string api = R"(/api/[^/]+/(.*))";
   const auto h = [this](const httplib::Request &req, httplib::Response &res) { dispatch(req, res); };
   srv.Get(api, h);

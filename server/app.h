@@ -106,6 +106,10 @@ private:
   std::set<std::string> dropped_;
 };
 
+// Largest body of a request other than an upload (JSON, forms).
+constexpr uint64_t kMaxRequestBody = 4ull << 20;
+bool is_upload_path(const std::string &path);
+
 void write_json(httplib::Response &res, int status, const json &body);
 void write_error(httplib::Response &res, const HttpError &e);
 

@@ -1,5 +1,6 @@
 // abrinak-devserver: the local backend of the Abrinak drive client.
 #include "app.h"
+#include "connection.h"
 #include "seed.h"
 #include "store.h"
 
@@ -27,12 +28,10 @@ int main(int argc, char **argv) {
     create_schema(app.db);
     const auto demo = prepare_demo_account(app);
 
-    httplib::Server srv;
+    // Timeouts and limits of a connection live in the connection layer (connection.h).
+    GuardedServer srv;
     const int threads = opt.threads;
     srv.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    srv.set_read_timeout(30, 0);
-    srv.set_write_timeout(60, 0);
-    srv.set_keep_alive_timeout(10);
     srv.set_keep_alive_max_count(1000);
     srv.set_tcp_nodelay(true);
     register_auth_routes(app);

@@ -2,6 +2,12 @@
 // Each case checks the answer and that the server still answers the next request.
 #include "fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 std::string id_text(const json &e) { return std::to_string(e["id"].get<int64_t>()); }
@@ -12,6 +18,54 @@ bool alive(const TestServer &s) {
   c.set_read_timeout(5, 0);
   const auto r = c.Get(api("/remote-config/mobile"));
   return r && r->status == 200;
+}
+
+// A raw connection for requests a well-behaved client library would not send.
+class RawConnection {
+public:
+  explicit RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) throw CheckFailed("connect failed");
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection &) = delete;
+  RawConnection &operator=(const RawConnection &) = delete;
+  // Sends what it can; the server may close early, which is fine.
+  void send(const std::string &text) const {
+    size_t off = 0;
+    while (off < text.size()) {
+      const auto n = ::send(fd_, text.data() + off, text.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      off += static_cast<size_t>(n);
+    }
+  }
+  // Everything received until the server closes or `seconds` pass.
+  [[nodiscard]] std::string receive(int seconds) const {
+    std::string out;
+    char buf[65536];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      const auto n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+private:
+  int fd_ = -1;
+};
+
+int status_of(const std::string &answer) {
+  if (answer.size() < 12 || answer.compare(0, 5, "HTTP/") != 0) return 0;
+  return std::atoi(answer.c_str() + 9);
 }
 
 } // namespace
@@ -36,4 +90,48 @@ SERVER_TEST(hostile, long_date_texts_are_refused_not_fatal) {
   };
   for (const auto &[in, out] : good)
     CHECK_EQ(s.send("PUT", path, {{"expiresAt", in}}, token).body["link"]["expires_at"], out);
+}
+
+SERVER_TEST(hostile, oversized_bodies_and_heads_are_refused_early) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const std::string folders = "POST " + api("/folders") + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+  // A big JSON body is refused from its announced length, with or without a token, before it is read.
+  for (const std::string &auth : {std::string(), "Authorization: Bearer " + token + "\r\n"}) {
+    RawConnection c(s.port());
+    c.send(folders + auth + "Content-Length: 1073741824\r\n\r\n{\"name\":");
+    CHECK_EQ(status_of(c.receive(5)), 413);
+  }
+  {
+    auto c = s.client();
+    const auto r = c.Post(api("/folders"), bearer(token), "{\"name\":\"" + std::string(5 << 20, 'a') + "\"}",
+                          "application/json");
+    CHECK(!r || r->status == 413);
+  }
+  {
+    RawConnection c(s.port());
+    c.send(folders + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\n");
+    CHECK_EQ(status_of(c.receive(5)), 411);
+  }
+  // Too many header lines, or one huge line: refused without reading on.
+  std::string many;
+  for (int k = 0; k < 1000; ++k) many += "X-Filler-" + std::to_string(k) + ": 1\r\n";
+  for (const std::string &extra : {many, "X-Big: " + std::string(100 << 10, 'b') + "\r\n"}) {
+    RawConnection c(s.port());
+    c.send("GET " + api("/remote-config/mobile") + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n");
+    CHECK_EQ(status_of(c.receive(5)), 431);
+  }
+  // A million header lines sent as fast as possible: the server stops reading and stays small.
+  {
+    RawConnection c(s.port());
+    std::string block;
+    for (int k = 0; k < 10000; ++k) block += "X-A: 1\r\n";
+    c.send("GET / HTTP/1.1\r\nHost: x\r\n");
+    for (int k = 0; k < 100; ++k) c.send(block);
+    CHECK_EQ(status_of(c.receive(5)), 431);
+  }
+  CHECK(s.peak_rss_kib() < 200 * 1024);
+  // Ordinary requests go on working, a form of the usual size included.
+  CHECK(alive(s));
+  CHECK_EQ(s.post(api("/folders"), {{"name", std::string(200, 'n')}}, token).status, 200);
 }

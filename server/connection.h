@@ -1,0 +1,66 @@
+// The connection layer under the library's request handling: one buffered stream per
+// connection that reads in large pieces, bounds the request head (size, line count, time)
+// and closes idle keep-alive connections, so no client can hold a worker or memory for long.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace devserver {
+
+struct ConnectionLimits {
+  size_t max_head_bytes = 64 << 10;  // request line and headers together
+  size_t max_header_lines = 100;
+  std::chrono::milliseconds idle_timeout{5000};  // waiting for the next request on a kept-alive connection
+  std::chrono::milliseconds head_timeout{10000}; // from a request's first byte to the end of its head
+  std::chrono::milliseconds io_timeout{30000};   // any single wait for body bytes or for room to write
+};
+
+class ConnectionStream : public httplib::Stream {
+public:
+  ConnectionStream(socket_t sock, const ConnectionLimits &limits);
+
+  bool is_readable() const override;
+  bool is_writable() const override;
+  ssize_t read(char *ptr, size_t size) override;
+  ssize_t write(const char *ptr, size_t size) override;
+  void get_remote_ip_and_port(std::string &ip, int &port) const override;
+  void get_local_ip_and_port(std::string &ip, int &port) const override;
+  socket_t socket() const override { return sock_; }
+
+  enum class Head { Ready, Closed, TooLarge, TooSlow };
+  // Waits for a whole request head in the buffer; `stopping` is polled while idle.
+  Head wait_for_head(const std::function<bool()> &stopping);
+  // Reads at most n body bytes, buffered ones first, in as few system calls as possible.
+  ssize_t read_some(char *out, size_t n) { return read(out, n); }
+
+private:
+  bool wait(short events, std::chrono::milliseconds timeout) const;
+  // Receives more bytes into the buffer; false on close, error or timeout.
+  bool fill(std::chrono::milliseconds timeout);
+
+  socket_t sock_;
+  ConnectionLimits limits_;
+  std::unique_ptr<char[]> buffer_; // not zeroed: pages are touched only as bytes arrive
+  size_t capacity_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+// The library's server with the connection layer above.
+class GuardedServer : public httplib::Server {
+public:
+  explicit GuardedServer(ConnectionLimits limits = {}) : limits_(limits) {}
+  // The stream of the request being handled on this thread (uploads read their body from it).
+  static ConnectionStream *current_stream();
+
+private:
+  bool process_and_close_socket(socket_t sock) override;
+  ConnectionLimits limits_;
+};
+
+} // namespace devserver
