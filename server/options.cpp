@@ -25,7 +25,7 @@ void usage(std::ostream &out) {
          "  --max-upload-bytes N         uploads above N bytes answer 413 (default 10 GiB)\n"
          "  --account-site-dir DIR       files of the account website (/update.json, installers, /pricing/)\n"
          "  --require-email-verification new accounts must confirm their e-mail before signing in\n"
-         "  --threads N                  request worker threads (default 32)\n"
+         "  --threads N                  connections served at once (default 256)\n"
          "\n"
          "Testing aids:\n"
          "  --drop-after-bytes N         downloads close the connection after N body bytes, once per file\n"

@@ -21,7 +21,7 @@ struct Options {
   bool require_email_verification = false;
   // Testing aid: downloads close the connection after this many body bytes, once per file.
   std::optional<uint64_t> drop_after_bytes;
-  int threads = 32;
+  int threads = 256; // one per open connection: idle ones are closed after a few seconds
 };
 
 // Parses argv; prints help or an error and exits on bad input.

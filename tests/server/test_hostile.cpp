@@ -2,6 +2,9 @@
 // Each case checks the answer and that the server still answers the next request.
 #include "fixture.h"
 
+#include <atomic>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -134,4 +137,53 @@ SERVER_TEST(hostile, oversized_bodies_and_heads_are_refused_early) {
   // Ordinary requests go on working, a form of the usual size included.
   CHECK(alive(s));
   CHECK_EQ(s.post(api("/folders"), {{"name", std::string(200, 'n')}}, token).status, 200);
+}
+
+SERVER_TEST(concurrency, fifty_clients_are_served_beside_stalled_ones) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  // Connections that started a request and went quiet, and ones kept alive doing nothing.
+  std::vector<std::unique_ptr<RawConnection>> stalled;
+  for (int k = 0; k < 40; ++k) {
+    stalled.push_back(std::make_unique<RawConnection>(s.port()));
+    stalled.back()->send("GET " + api("/drive/file-entries") + " HTTP/1.1\r\nHost: x\r\n");
+  }
+  std::atomic<int> served{0}, failed{0};
+  std::vector<std::thread> clients;
+  for (int k = 0; k < 50; ++k) {
+    clients.emplace_back([&] {
+      auto c = s.client();
+      c.set_keep_alive(true);
+      c.set_read_timeout(5, 0);
+      for (int n = 0; n < 4; ++n) {
+        const auto r = c.Get(api("/drive/file-entries?perPage=10"), bearer(token));
+        (r && r->status == 200 ? served : failed)++;
+      }
+    });
+  }
+  for (auto &t : clients) t.join();
+  CHECK_EQ(failed.load(), 0);
+  CHECK_EQ(served.load(), 200);
+  // The quiet ones are told their request took too long, and then closed.
+  CHECK_EQ(status_of(stalled.front()->receive(15)), 408);
+}
+
+SERVER_TEST(concurrency, idle_connections_are_closed) {
+  TestServer s;
+  RawConnection c(s.port());
+  c.send("GET " + api("/remote-config/mobile") + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  // The answer comes, then the server closes the idle connection well before the 20 s wait ends.
+  CHECK_EQ(status_of(c.receive(20)), 200);
+  CHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(8));
+  // A head sent a byte at a time never completes: it is cut off although bytes keep coming.
+  RawConnection slow(s.port());
+  const std::string head = "GET " + api("/remote-config/mobile") + " HTTP/1.1\r\nHost: x\r\nX-Slow: " +
+                           std::string(100, 's');
+  std::string answer;
+  for (size_t k = 0; k < head.size() && answer.empty(); ++k) {
+    slow.send(head.substr(k, 1));
+    answer = slow.receive(1);
+  }
+  CHECK_EQ(status_of(answer), 408);
 }
