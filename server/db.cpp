@@ -136,19 +136,21 @@ void Db::script(const std::string &sql) {
 
 int64_t Db::last_id() const { return sqlite3_last_insert_rowid(db_); }
 
-Transaction::Transaction(Db &db) : db_(db), lock_(db.mutex()) { db_.exec("BEGIN IMMEDIATE"); }
+// Savepoints nest: a step that has its own transaction can run inside a request's one.
+Transaction::Transaction(Db &db) : db_(db), lock_(db.mutex()) { db_.exec("SAVEPOINT tx"); }
 
 Transaction::~Transaction() {
   if (!done_) {
     try {
-      db_.exec("ROLLBACK");
+      db_.exec("ROLLBACK TO tx");
+      db_.exec("RELEASE tx");
     } catch (...) {
     }
   }
 }
 
 void Transaction::commit() {
-  db_.exec("COMMIT");
+  db_.exec("RELEASE tx");
   done_ = true;
 }
 

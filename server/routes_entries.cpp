@@ -288,7 +288,22 @@ std::string free_name(Db &db, const std::optional<Row> &parent, int64_t owner, c
   }
 }
 
-int64_t copy_entry(App &app, const Row &src, const std::optional<Row> &dest, int64_t owner, bool rename) {
+// Stored files copied for a request that may still fail; removed unless kept.
+struct NewBlobs {
+  App &app;
+  std::vector<std::string> names;
+  bool kept = false;
+  ~NewBlobs() {
+    if (kept) return;
+    for (const auto &n : names) {
+      std::error_code ec;
+      std::filesystem::remove(app.blob_path(n), ec);
+    }
+  }
+};
+
+int64_t copy_entry(App &app, const Row &src, const std::optional<Row> &dest, int64_t owner, bool rename,
+                   NewBlobs &blobs) {
   NewEntry e;
   e.owner_id = owner;
   if (dest) e.parent_id = dest->i("id");
@@ -301,6 +316,7 @@ int64_t copy_entry(App &app, const Row &src, const std::optional<Row> &dest, int
   e.description = src.os("description");
   if (!folder) {
     e.file_name = new_storage_name();
+    blobs.names.push_back(e.file_name);
     std::filesystem::copy_file(app.blob_path(src.s("file_name")), app.blob_path(e.file_name));
   }
   return insert_entry(app.db, e);
@@ -311,24 +327,34 @@ json duplicate_entries(App &app, Ctx &c) {
   const auto ids = entry_ids(c);
   const auto dest = target_folder(app, optional_id(c.field("destinationId")), uid);
   const int64_t owner = dest ? dest->i("owner_id") : uid;
-  json out = json::array();
+  // Every source is checked before the first copy, so a refused one leaves nothing behind.
+  std::vector<Row> sources;
   for (const auto id : ids) {
     Access a;
-    const auto src = entry_for(app.db, id, uid, &a);
+    sources.push_back(entry_for(app.db, id, uid, &a));
     if (!a.can_download()) fail(403, "اجازه کپی این مورد را ندارید.");
+  }
+  NewBlobs blobs{app, {}};
+  Transaction tx(app.db);
+  std::vector<int64_t> tops;
+  for (const auto &src : sources) {
     // The sub-tree is read before copying, so a copy into the folder itself cannot recurse.
     const auto below = subtree(app.db, src);
     std::map<int64_t, int64_t> copied; // source id -> copy id
-    const auto top = copy_entry(app, src, dest, owner, true);
+    const auto top = copy_entry(app, src, dest, owner, true, blobs);
     copied[src.i("id")] = top;
     for (const auto &child : below) {
       if (!child.null("deleted_at")) continue;
       const auto parent_copy = copied.find(child.i("parent_id"));
       if (parent_copy == copied.end()) continue;
-      copied[child.i("id")] = copy_entry(app, child, find_entry(app.db, parent_copy->second), owner, false);
+      copied[child.i("id")] = copy_entry(app, child, find_entry(app.db, parent_copy->second), owner, false, blobs);
     }
-    out.push_back(entry_json(app.db, *find_entry(app.db, top), uid));
+    tops.push_back(top);
   }
+  tx.commit();
+  blobs.kept = true;
+  json out = json::array();
+  for (const auto top : tops) out.push_back(entry_json(app.db, *find_entry(app.db, top), uid));
   return {{"entries", out}};
 }
 
@@ -336,25 +362,36 @@ json delete_entries(App &app, Ctx &c) {
   const int64_t uid = c.user();
   const auto ids = entry_ids(c);
   const bool forever = json_truthy(c.field("deleteForever"));
+  // Every entry is checked before the first change, so a refused one leaves the others as they were.
+  std::vector<std::pair<Row, bool>> planned; // entry, owned by this user
   for (const auto id : ids) {
-    const auto row = find_entry(app.db, id);
-    if (!row) continue; // already gone with a folder deleted in the same request
+    if (!find_entry(app.db, id)) continue; // already gone
     Access a;
-    const auto e = entry_for(app.db, id, uid, &a);
-    if (!a.owner) {
+    auto e = entry_for(app.db, id, uid, &a);
+    if (!a.owner && !app.db.one("SELECT 1 FROM entry_users WHERE entry_id = ? AND user_id = ?", {id, uid}))
+      fail(403, "اجازه حذف این مورد را ندارید.");
+    planned.emplace_back(std::move(e), a.owner);
+  }
+  std::vector<std::string> blobs;
+  Transaction tx(app.db);
+  for (const auto &[e, owned] : planned) {
+    const auto id = e.i("id");
+    if (!find_entry(app.db, id)) continue; // went with a folder deleted forever just before
+    if (!owned) {
       // Someone else's entry leaves this user's drive: the share to them ends.
-      if (app.db.exec("DELETE FROM entry_users WHERE entry_id = ? AND user_id = ?", {id, uid}) == 0)
-        fail(403, "اجازه حذف این مورد را ندارید.");
+      app.db.exec("DELETE FROM entry_users WHERE entry_id = ? AND user_id = ?", {id, uid});
       continue;
     }
     if (forever) {
-      delete_forever(app, e);
+      const auto gone = delete_forever_rows(app, e);
+      blobs.insert(blobs.end(), gone.begin(), gone.end());
     } else {
-      const auto now = iso_now();
       app.db.exec("UPDATE entries SET deleted_at = ? WHERE (id = ? OR path LIKE ?) AND deleted_at IS NULL",
-                  {now, id, e.s("path") + "/%"});
+                  {iso_now(), id, e.s("path") + "/%"});
     }
   }
+  tx.commit();
+  remove_unused_blobs(app, blobs);
   return {{"status", "success"}};
 }
 
@@ -378,8 +415,9 @@ json restore_entries(App &app, Ctx &c) {
 
 json star(App &app, Ctx &c, bool on) {
   const int64_t uid = c.user();
-  for (const auto id : entry_ids(c)) {
-    entry_for(app.db, id, uid);
+  const auto ids = entry_ids(c);
+  for (const auto id : ids) entry_for(app.db, id, uid); // all reachable, or nothing changes
+  for (const auto id : ids) {
     if (on) app.db.exec("INSERT OR IGNORE INTO entry_tags (entry_id, user_id, tag) VALUES (?,?,'starred')", {id, uid});
     else app.db.exec("DELETE FROM entry_tags WHERE entry_id = ? AND user_id = ? AND tag = 'starred'", {id, uid});
   }

@@ -69,6 +69,10 @@ json entry_users_json(Db &db, const Row &entry);
 const char *accessible_sql();
 // Removes rows and stored files of the entry and everything below it.
 void delete_forever(App &app, const Row &entry);
+// The same in two steps, for a caller with its own transaction: rows first, the stored
+// files (those no row names any more) once that transaction is committed.
+std::vector<std::string> delete_forever_rows(App &app, const Row &entry);
+void remove_unused_blobs(App &app, const std::vector<std::string> &blobs);
 void touch_entry(Db &db, int64_t id);
 
 } // namespace devserver

@@ -175,18 +175,20 @@ json entry_json(Db &db, const Row &e, int64_t viewer_id) {
   };
 }
 
-void delete_forever(App &app, const Row &entry) {
+std::vector<std::string> delete_forever_rows(App &app, const Row &entry) {
   std::vector<Row> all = subtree(app.db, entry);
   all.push_back(entry);
   std::vector<std::string> blobs;
-  {
-    Transaction tx(app.db);
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      app.db.exec("DELETE FROM entries WHERE id = ?", {it->i("id")});
-      if (it->s("type") != "folder") blobs.push_back(it->s("file_name"));
-    }
-    tx.commit();
+  Transaction tx(app.db);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    app.db.exec("DELETE FROM entries WHERE id = ?", {it->i("id")});
+    if (it->s("type") != "folder") blobs.push_back(it->s("file_name"));
   }
+  tx.commit();
+  return blobs;
+}
+
+void remove_unused_blobs(App &app, const std::vector<std::string> &blobs) {
   for (const auto &b : blobs) {
     if (!app.db.one("SELECT 1 FROM entries WHERE file_name = ?", {b})) {
       std::error_code ec;
@@ -194,6 +196,8 @@ void delete_forever(App &app, const Row &entry) {
     }
   }
 }
+
+void delete_forever(App &app, const Row &entry) { remove_unused_blobs(app, delete_forever_rows(app, entry)); }
 
 void touch_entry(Db &db, int64_t id) { db.exec("UPDATE entries SET updated_at = ? WHERE id = ?", {iso_now(), id}); }
 

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -186,4 +187,52 @@ SERVER_TEST(concurrency, idle_connections_are_closed) {
     answer = slow.receive(1);
   }
   CHECK_EQ(status_of(answer), 408);
+}
+
+SERVER_TEST(hostile, a_refused_request_changes_nothing) {
+  TestServer s;
+  const auto demo = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const auto mine = s.upload(demo, "mine.txt", "mine");
+  const auto [other, other_id] = s.new_account("other@abrinak.test", "09350000041");
+  const auto folder = s.post(api("/folders"), {{"name", "Theirs"}}, other).body["folder"];
+  const auto theirs = s.upload(other, "theirs.txt", "theirs", id_text(folder));
+  REQUIRE(s.post(api("/file-entries/" + id_text(folder) + "/share"),
+                 {{"emails", {TestServer::kDemoEmail}}, {"permissions", {{"view", true}}}}, other).status == 200);
+  const auto state = [&] {
+    return s.get(api("/drive/file-entries?perPage=100"), demo).raw +
+           s.get(api("/drive/file-entries?deletedOnly=true"), demo).raw +
+           s.get(api("/drive/file-entries?starredOnly=true"), demo).raw +
+           s.get(api("/drive/file-entries?folderId=" + id_text(folder)), other).raw;
+  };
+  const auto blobs = [&] {
+    return std::distance(std::filesystem::directory_iterator(s.data_dir() + "/data/files"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto trashed = s.get(api("/drive/file-entries?deletedOnly=true"), demo).body["data"].size();
+  const auto before = state();
+  const auto blobs_before = blobs();
+  const json missing = 987654321;
+  struct Case {
+    std::string path;
+    json body;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"/file-entries/delete", {{"entryIds", {mine["id"], theirs["id"]}}}, 403},
+      {"/file-entries/delete", {{"entryIds", {mine["id"], theirs["id"]}}, {"deleteForever", true}}, 403},
+      {"/file-entries/duplicate", {{"entryIds", {mine["id"], missing}}}, 404},
+      {"/file-entries/duplicate", {{"entryIds", {mine["id"], theirs["id"]}}}, 403},
+      {"/file-entries/star", {{"entryIds", {mine["id"], missing}}}, 404},
+  };
+  for (const auto &c : cases) {
+    CHECK_EQ(s.post(api(c.path), c.body, demo).status, c.status);
+    CHECK(state() == before);
+    CHECK_EQ(blobs(), blobs_before);
+  }
+  // The same calls with reachable entries only go through.
+  CHECK_EQ(s.post(api("/file-entries/duplicate"), {{"entryIds", {mine["id"]}}}, demo).status, 200);
+  CHECK_EQ(blobs(), blobs_before + 1);
+  CHECK_EQ(s.post(api("/file-entries/delete"), {{"entryIds", {mine["id"], folder["id"]}}}, demo).status, 200);
+  CHECK_EQ(s.get(api("/drive/file-entries?deletedOnly=true"), demo).body["data"].size(), trashed + 1);
+  CHECK_EQ(s.get(api("/drive/file-entries?sharedOnly=true"), demo).raw.find("Theirs"), std::string::npos);
 }
