@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 
+#include <charconv>
 #include <iostream>
 
 namespace devserver {
@@ -31,6 +32,14 @@ std::string Ctx::text(const std::string &key) const {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
   return "";
+}
+
+int64_t Ctx::id_at(size_t group) const {
+  const auto text = m[group].str();
+  int64_t id = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size()) fail(404, "Not found.");
+  return id;
 }
 
 int64_t Ctx::user() const {
@@ -126,6 +135,8 @@ void App::dispatch(const httplib::Request &req, httplib::Response &res) {
         return;
       }
       ctx.user_id = authenticate(req, false);
+      // A JSON answer is whole: a Range header does not cut it.
+      const_cast<httplib::Request &>(req).ranges.clear();
       std::lock_guard lock(db.mutex());
       const json out = r.json_handler(ctx);
       write_json(res, ctx.status, out);

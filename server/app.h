@@ -55,7 +55,8 @@ struct Ctx {
   [[nodiscard]] std::string text(const std::string &key) const;
   [[nodiscard]] bool has_query(const std::string &key) const { return req.has_param(key.c_str()); }
   [[nodiscard]] std::string query(const std::string &key) const { return req.get_param_value(key.c_str()); }
-  [[nodiscard]] int64_t id_at(size_t group) const { return std::stoll(m[group].str()); }
+  // The id in the path; one too large for 64 bits names nothing that exists.
+  [[nodiscard]] int64_t id_at(size_t group) const;
   int64_t user() const;
 };
 

@@ -167,7 +167,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     t_current = &strm;
     ret = process_request(strm, count == 1, closed, nullptr);
     t_current = nullptr;
-    if (!ret || closed) break;
+    if (!ret || closed || strm.closing()) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);

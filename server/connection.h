@@ -37,6 +37,9 @@ public:
   Head wait_for_head(const std::function<bool()> &stopping);
   // Reads at most n body bytes, buffered ones first, in as few system calls as possible.
   ssize_t read_some(char *out, size_t n) { return read(out, n); }
+  // The connection ends after this response (its body was not read to the end).
+  void close_after_response() { closing_ = true; }
+  [[nodiscard]] bool closing() const { return closing_; }
 
 private:
   bool wait(short events, std::chrono::milliseconds timeout) const;
@@ -49,6 +52,7 @@ private:
   size_t capacity_;
   size_t begin_ = 0;
   size_t end_ = 0;
+  bool closing_ = false;
 };
 
 // The library's server with the connection layer above.

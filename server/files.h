@@ -15,7 +15,7 @@ struct ServedFile {
 };
 
 void serve_file(App &app, const httplib::Request &req, httplib::Response &res, const ServedFile &f);
-void serve_zip(httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name);
+void serve_zip(const httplib::Request &req, httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name);
 // The archive contents of entries: files as they are, folders with everything not in the trash.
 std::vector<ZipStream::Item> zip_items(App &app, const std::vector<Row> &entries);
 // Serves one entry: a file itself, a folder as a zip.

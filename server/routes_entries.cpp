@@ -65,7 +65,8 @@ json list_entries(App &app, Ctx &c) {
   int64_t page = 1, per_page = 25;
   if (c.has_query("page") && !c.query("page").empty()) {
     const auto p = json_int(json(c.query("page")));
-    if (!p || *p < 1) v.add("page", "شماره صفحه معتبر نیست.");
+    // Bounded so that the offset (page - 1) * perPage cannot overflow.
+    if (!p || *p < 1 || *p > 1'000'000'000'000) v.add("page", "شماره صفحه معتبر نیست.");
     else page = *p;
   }
   if (c.has_query("perPage") && !c.query("perPage").empty()) {
@@ -197,7 +198,8 @@ json list_entries(App &app, Ctx &c) {
 std::string checked_name(const Ctx &c) {
   const auto name = trim(c.text("name"));
   Validator v;
-  if (name.empty()) v.add("name", "نام نمی تواند خالی باشد.");
+  if (const auto bad = name_problem(c.text("name"))) v.add("name", *bad);
+  else if (name.empty()) v.add("name", "نام نمی تواند خالی باشد.");
   else if (name.size() > 255) v.add("name", "نام نباید بیشتر از ۲۵۵ کاراکتر باشد.");
   else if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..")
     v.add("name", "نام نمی تواند شامل / یا \\ باشد.");

@@ -1,6 +1,7 @@
 // Uploads (multipart, streamed to disk), downloads and previews (streamed from disk).
 #include "crypto.h"
 #include "files.h"
+#include "multipart.h"
 #include "store.h"
 
 #include <fcntl.h>
@@ -86,73 +87,97 @@ std::string base_name(const std::string &client_name) {
   auto name = client_name;
   const auto slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
-  std::string clean;
-  for (unsigned char ch : name) clean += ch < 0x20 ? '_' : static_cast<char>(ch);
-  clean = trim(clean);
+  auto clean = trim(name);
   if (clean.empty() || clean == "." || clean == "..") clean = "file";
-  if (clean.size() > 255) clean = clean.substr(clean.size() - 255);
+  if (clean.size() > 255) {
+    size_t from = clean.size() - 255;
+    while (from < clean.size() && (static_cast<unsigned char>(clean[from]) & 0xC0) == 0x80) ++from; // whole characters
+    clean = clean.substr(from);
+  }
   return clean;
 }
 
-void upload(App &app, const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+constexpr uint64_t kDrainLimit = 256ull << 20;
+
+void upload(App &app, const httplib::Request &req, httplib::Response &res) {
+  auto *strm = GuardedServer::current_stream();
+  if (!strm) throw std::runtime_error("upload outside the connection layer");
   const uint64_t max = app.opt.max_upload_bytes;
-  // A body we refuse unread is drained when small enough, so the client sees the answer
-  // rather than a reset connection; a huge one just closes the connection.
-  const auto refuse = [&](const HttpError &e, bool drain) {
-    if (drain) {
-      uint64_t drained = 0;
-      const auto discard = [&](const char *, size_t n) {
-        drained += n;
-        return drained < (256ull << 20);
-      };
-      // The library parses multipart bodies itself; the plain reader is not set up for them.
-      if (req.is_multipart_form_data()) reader([](const httplib::MultipartFormData &) { return true; }, discard);
-      else reader(discard);
+  const auto length_text = req.get_header_value("Content-Length");
+  const bool chunked = req.has_header("Transfer-Encoding");
+  std::optional<uint64_t> length;
+  if (!chunked) {
+    if (length_text.empty() || length_text.size() > 19 || length_text.find_first_not_of("0123456789") != std::string::npos) {
+      strm->close_after_response();
+      res.set_header("Connection", "close");
+      return write_error(res, HttpError(411, "Length required."));
     }
+    length = std::stoull(length_text);
+  }
+  BodyReader body(*strm, length);
+  // Every refusal ends the connection: what is left of the body is not a next request. A body
+  // left unread is drained first when small enough, so the client sees the answer, not a reset.
+  const auto refuse = [&](const HttpError &e, bool drain) {
+    if (drain) discard_body(body, kDrainLimit);
+    strm->close_after_response();
     res.set_header("Connection", "close");
     write_error(res, e);
   };
+  const bool small = !length || *length < kDrainLimit;
   const auto uid = app.authenticate(req, false);
-  const uint64_t length = req.has_header("Content-Length") ? std::stoull(req.get_header_value("Content-Length")) : 0;
-  if (!uid) return refuse(HttpError(401, "Unauthenticated."), length < (256ull << 20));
-  if (length > max + (64u << 10))
-    return refuse(HttpError(413, "حجم فایل بیشتر از حد مجاز است."), length - max < (256ull << 20));
-  if (!req.is_multipart_form_data()) return refuse(HttpError(422, "فایل باید به صورت multipart ارسال شود."), true);
+  if (!uid) return refuse(HttpError(401, "Unauthenticated."), small);
+  if (length && *length > max + (64u << 10))
+    return refuse(HttpError(413, "حجم فایل بیشتر از حد مجاز است."), *length - max < kDrainLimit);
+  const auto boundary = multipart_boundary(req.get_header_value("Content-Type"));
+  if (!boundary) return refuse(HttpError(422, "فایل باید به صورت multipart ارسال شود."), small);
 
   std::map<std::string, std::string> fields;
   std::string part;
-  std::string client_name;
+  std::optional<std::string> client_name;
   std::unique_ptr<UploadSink> sink;
+  std::optional<HttpError> refused;
   bool too_large = false;
-  uint64_t discarded = 0;
-  const bool read_ok = reader(
-      [&](const httplib::MultipartFormData &header) {
-        part = header.name;
-        if (part == "file" && !sink) {
-          client_name = header.filename;
-          sink = std::make_unique<UploadSink>(app.tmp_dir / ("upload-" + random_hex(12)));
-          if (!sink->ok()) return false;
-        }
-        return true;
-      },
-      [&](const char *data, size_t n) {
-        if (part == "file") {
-          if (too_large || sink->size() + n > max) {
-            // Read on, up to a bound, so that the client is still listening when the 413 comes.
-            too_large = true;
-            discarded += n;
-            return discarded < (256ull << 20);
-          }
-          sink->add(data, n);
-          return sink->ok();
-        }
-        auto &value = fields[part];
-        if (value.size() + n > 65536) return false;
-        value.append(data, n);
-        return true;
-      });
-  if (too_large) return refuse(HttpError(413, "حجم فایل بیشتر از حد مجاز است."), false);
-  if (!read_ok) return refuse(HttpError(400, "ارسال فایل ناقص بود."), false);
+  MultipartHandler handler;
+  handler.on_part = [&](const PartHead &head) {
+    part = head.name;
+    if (part != "file") return true;
+    if (sink) {
+      refused = HttpError(422, "فقط یک فایل در هر بارگذاری پذیرفته است.", {{"file", {"فقط یک فایل در هر بارگذاری پذیرفته است."}}});
+      return false;
+    }
+    client_name = head.filename.value_or("");
+    if (const auto bad = name_problem(*client_name)) {
+      refused = HttpError(422, *bad, {{"file", {*bad}}});
+      return false;
+    }
+    sink = std::make_unique<UploadSink>(app.tmp_dir / ("upload-" + random_hex(12)));
+    if (!sink->ok()) refused = HttpError(500, "ذخیره فایل ممکن نشد.");
+    return sink->ok();
+  };
+  handler.on_data = [&](const char *data, size_t n) {
+    if (part == "file") {
+      if (sink->size() + n > max) {
+        too_large = true;
+        return false;
+      }
+      sink->add(data, n);
+      if (!sink->ok()) refused = HttpError(500, "ذخیره فایل ممکن نشد.");
+      return sink->ok();
+    }
+    auto &value = fields[part];
+    if (value.size() + n > 65536) {
+      refused = HttpError(422, "مقدار یک فیلد بیش از حد بلند است.");
+      return false;
+    }
+    value.append(data, n);
+    return true;
+  };
+  const auto result = read_multipart(body, *boundary, handler);
+  if (too_large) return refuse(HttpError(413, "حجم فایل بیشتر از حد مجاز است."), true);
+  if (refused) return refuse(*refused, true);
+  // A client that went away mid-body gets this one answer, if it still listens.
+  if (result == MultipartResult::Cut) return refuse(HttpError(400, "ارسال فایل ناقص بود."), false);
+  if (result != MultipartResult::Done) return refuse(HttpError(400, "بدنه درخواست معتبر نیست."), false);
   if (!sink) return refuse(HttpError(422, "فایلی ارسال نشد.", {{"file", {"فایلی ارسال نشد."}}}), false);
   sink->flush();
   if (!sink->ok()) return refuse(HttpError(500, "ذخیره فایل ممکن نشد."), false);
@@ -176,7 +201,7 @@ void upload(App &app, const httplib::Request &req, httplib::Response &res, const
     NewEntry e;
     e.owner_id = owner;
     if (parent) e.parent_id = parent->i("id");
-    e.name = base_name(client_name);
+    e.name = base_name(*client_name);
     e.extension = extension_of(e.name);
     e.mime = mime_for_extension(e.extension);
     e.type = kind_for(e.mime, e.extension);
@@ -202,15 +227,26 @@ void serve_file(App &app, const httplib::Request &req, httplib::Response &res, c
   res.set_header("Accept-Ranges", "bytes");
   res.set_header("Content-Disposition", content_disposition(f.name, f.attachment));
   res.set_header("Cache-Control", "private, max-age=0");
-  if (req.ranges.size() == 1) {
-    const auto [first, last] = req.ranges.front();
-    const bool unsatisfiable = (first >= 0 && static_cast<uint64_t>(first) >= size) ||
-                               (first < 0 && last == 0) || (first >= 0 && last >= 0 && last < first);
+  // Ranges are settled here, not left to the library: several become the first one (a valid
+  // answer to a multi-range request), an end past the file is cut to the file.
+  auto &ranges = const_cast<httplib::Ranges &>(req.ranges); // the request is ours until the answer is written
+  if (!ranges.empty()) {
+    auto [first, last] = ranges.front();
+    ranges.clear();
+    if (first < 0) { // "-N": the last N bytes
+      first = last >= 0 && static_cast<uint64_t>(last) < size ? static_cast<ssize_t>(size) - last : 0;
+      last = static_cast<ssize_t>(size) - 1;
+    } else if (last < 0 || static_cast<uint64_t>(last) >= size) {
+      last = static_cast<ssize_t>(size) - 1;
+    }
+    const bool unsatisfiable = size == 0 || static_cast<uint64_t>(first) >= size || last < first;
     if (unsatisfiable) {
       res.status = 416;
       res.set_header("Content-Range", "bytes */" + std::to_string(size));
       return;
     }
+    ranges.emplace_back(first, last);
+    res.status = 206;
   }
   if (size == 0) {
     res.status = 200;
@@ -242,10 +278,11 @@ void serve_file(App &app, const httplib::Request &req, httplib::Response &res, c
       });
 }
 
-void serve_zip(httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name) {
+void serve_zip(const httplib::Request &req, httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name) {
   if (!ZipStream::fits(items)) return write_error(res, HttpError(422, "حجم این مجموعه برای دانلود یکجا زیاد است."));
   auto zip = std::make_shared<ZipStream>(std::move(items));
   res.status = 200; // ranges do not apply to a generated archive
+  const_cast<httplib::Request &>(req).ranges.clear();
   res.set_header("Content-Disposition", content_disposition(name, true));
   res.set_chunked_content_provider("application/zip",
                                    [zip](size_t, httplib::DataSink &sink) { return zip->next(sink); });
@@ -299,14 +336,14 @@ void serve_entries(App &app, const httplib::Request &req, httplib::Response &res
     std::lock_guard lock(app.db.mutex());
     items = zip_items(app, entries);
   }
-  serve_zip(res, std::move(items), entries.size() == 1 ? entries.front().s("name") + ".zip" : "download.zip");
+  serve_zip(req, res, std::move(items), entries.size() == 1 ? entries.front().s("name") + ".zip" : "download.zip");
 }
 
 void register_file_routes(App &app, httplib::Server &srv) {
   srv.Post(R"(/api/[^/]+/uploads)",
-           [&app](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+           [&app](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &) {
              try {
-               upload(app, req, res, reader);
+               upload(app, req, res);
              } catch (const std::exception &e) {
                app.log(std::string("error: upload: ") + e.what());
                write_error(res, HttpError(500, "Server error."));

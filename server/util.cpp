@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <regex>
 
@@ -159,6 +160,32 @@ bool is_email(const std::string &s) {
   return s.size() <= 254 && std::regex_match(s, re);
 }
 
+std::optional<std::string> name_problem(const std::string &name) {
+  static const std::string control = "نام نمی تواند نویسه های کنترلی (مانند سطر جدید) داشته باشد.";
+  static const std::string encoding = "نام باید متن UTF-8 معتبر باشد.";
+  for (size_t k = 0; k < name.size();) {
+    const auto c = static_cast<unsigned char>(name[k]);
+    if (c < 0x20 || c == 0x7F) return control;
+    if (c < 0x80) {
+      ++k;
+      continue;
+    }
+    const size_t len = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (len == 0 || k + len > name.size()) return encoding;
+    uint32_t cp = c & (0x7F >> len);
+    for (size_t j = 1; j < len; ++j) {
+      const auto d = static_cast<unsigned char>(name[k + j]);
+      if ((d & 0xC0) != 0x80) return encoding;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    const uint32_t min_cp = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+    if (cp < min_cp || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return encoding;
+    if (cp >= 0x80 && cp <= 0x9F) return control;
+    k += len;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> normalize_mobile(const std::string &input) {
   // Persian (U+06F0..) and Arabic-Indic (U+0660..) digits are two-byte UTF-8 sequences.
   std::string s;
@@ -239,9 +266,15 @@ std::string kind_for(const std::string &mime, const std::string &ext) {
 }
 
 std::optional<int64_t> json_int(const json &v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
   if (v.is_number_integer()) return v.get<int64_t>();
   if (v.is_number_float()) {
     const double d = v.get<double>();
+    if (!(d > -9.2e18 && d < 9.2e18)) return std::nullopt; // the cast below is defined only in range
     if (d == static_cast<double>(static_cast<int64_t>(d))) return static_cast<int64_t>(d);
     return std::nullopt;
   }

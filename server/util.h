@@ -27,6 +27,9 @@ std::string html_escape(const std::string &s);
 std::string url_encode(const std::string &s);
 
 bool is_email(const std::string &s);
+// Why a name cannot be used (control characters: NUL, line breaks, tabs, DEL, C1; or bytes
+// that are not UTF-8), or nothing when it can.
+std::optional<std::string> name_problem(const std::string &name);
 // Iranian mobile numbers in any common written form to "09XXXXXXXXX".
 std::optional<std::string> normalize_mobile(const std::string &s);
 

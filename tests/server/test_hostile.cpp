@@ -36,6 +36,7 @@ public:
     if (::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) throw CheckFailed("connect failed");
   }
   ~RawConnection() { ::close(fd_); }
+  [[nodiscard]] int fd() const { return fd_; }
   RawConnection(const RawConnection &) = delete;
   RawConnection &operator=(const RawConnection &) = delete;
   // Sends what it can; the server may close early, which is fine.
@@ -235,4 +236,132 @@ SERVER_TEST(hostile, a_refused_request_changes_nothing) {
   CHECK_EQ(s.post(api("/file-entries/delete"), {{"entryIds", {mine["id"], folder["id"]}}}, demo).status, 200);
   CHECK_EQ(s.get(api("/drive/file-entries?deletedOnly=true"), demo).body["data"].size(), trashed + 1);
   CHECK_EQ(s.get(api("/drive/file-entries?sharedOnly=true"), demo).raw.find("Theirs"), std::string::npos);
+}
+
+SERVER_TEST(hostile, ranges_pages_and_ids_at_their_limits) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const auto file = s.upload(token, "thousand.bin", pattern(0, 1000));
+  const auto path = api("/file-entries/download/" + file["hash"].get<std::string>());
+  struct Case {
+    std::string range;
+    int status;
+    uint64_t from, length;
+  };
+  const std::vector<Case> cases = {
+      {"bytes=990-5000", 206, 990, 10},     // the end is cut to the file
+      {"bytes=0-1,5-9", 206, 0, 2},         // several ranges: the first one
+      {"bytes=-5", 206, 995, 5},            // the last five bytes
+      {"bytes=-5000", 206, 0, 1000},        // more than the file: all of it
+      {"bytes=100-", 206, 100, 900},        // open end
+      {"bytes=1000-1001", 416, 0, 0},       // starts past the end
+      {"bytes=50-10", 416, 1, 0},           // backwards (refused while the head is read)
+  };
+  for (const auto &c : cases) {
+    auto cl = s.client();
+    const auto r = cl.Get(path, {{"Authorization", "Bearer " + token}, {"Range", c.range}});
+    REQUIRE(r);
+    CHECK_EQ(r->status, c.status);
+    if (r->status != c.status) std::cerr << "    for " << c.range << "\n";
+    if (c.status != 206) {
+      if (c.from == 0) CHECK_EQ(r->get_header_value("Content-Range"), "bytes */1000");
+      continue;
+    }
+    CHECK_EQ(r->get_header_value("Content-Length"), std::to_string(c.length));
+    CHECK_EQ(r->get_header_value("Content-Range"),
+             "bytes " + std::to_string(c.from) + "-" + std::to_string(c.from + c.length - 1) + "/1000");
+    CHECK(r->body == pattern(c.from, static_cast<size_t>(c.length)));
+  }
+  // A Range header does not cut a JSON answer.
+  auto cl = s.client();
+  const auto listing = cl.Get(api("/drive/file-entries"), {{"Authorization", "Bearer " + token}, {"Range", "bytes=0-5"}});
+  CHECK_EQ(listing->status, 200);
+  CHECK(!json::parse(listing->body, nullptr, false).is_discarded());
+
+  for (const char *page : {"100000000000000000", "99999999999999999999", "9223372036854775807"})
+    CHECK_EQ(s.get(api("/drive/file-entries?perPage=1000&page=" + std::string(page)), token).status, 422);
+  const std::string huge = "99999999999999999999999";
+  CHECK_EQ(s.get(api("/file-entries/" + huge), token).status, 404);
+  CHECK_EQ(s.send("PUT", api("/file-entries/" + huge), {{"name", "x"}}, token).status, 404);
+  CHECK_EQ(s.post(api("/file-entries/" + huge + "/share"), {{"emails", {"a@b.test"}}}, token).status, 404);
+  CHECK_EQ(s.post(api("/file-entries/delete"), json::parse(R"({"entryIds":[18446744073709551615]})"), token).status, 422);
+  CHECK(alive(s));
+}
+
+SERVER_TEST(hostile, names_with_control_characters_are_refused) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const auto ok = s.post(api("/folders"), {{"name", "Plain"}}, token).body["folder"];
+  for (const std::string &name : {std::string("a\nb"), std::string("a\0b", 3), std::string("tab\there"),
+                                 std::string("cr\r"), std::string("del\x7f"), std::string("c1\xc2\x85"),
+                                 std::string("\n")}) {
+    const auto made = s.post(api("/folders"), {{"name", name}}, token);
+    CHECK_EQ(made.status, 422);
+    CHECK(made.body["errors"]["name"].is_array());
+    CHECK_EQ(s.send("PUT", api("/file-entries/" + id_text(ok)), {{"name", name}}, token).status, 422);
+  }
+  CHECK_EQ(s.get(api("/file-entries/" + id_text(ok)), token).status, 422); // still a folder named "Plain"
+  CHECK_EQ(s.get(api("/drive/file-entries?query=Plain"), token).body["total"], 1);
+  // Upload names too, raw bytes that are not UTF-8 included.
+  for (const std::string &name : {std::string("bell\x07.txt"), std::string("bad\xff.txt")}) {
+    auto c = s.client();
+    httplib::MultipartFormDataItems items = {{"file", "x", name, "text/plain"}};
+    const auto r = c.Post(api("/uploads"), bearer(token), items);
+    REQUIRE(r);
+    CHECK_EQ(r->status, 422);
+  }
+  // Persian names and emoji are fine.
+  CHECK_EQ(s.post(api("/folders"), {{"name", "گزارش ۱۴۰۳ 📁"}}, token).status, 200);
+}
+
+SERVER_TEST(hostile, odd_uploads_get_one_clear_answer) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const auto files_before = s.get(api("/drive/file-entries?perPage=100"), token).body["total"];
+  const std::string b = "odd-upload-boundary";
+  const auto part = [&](const std::string &name, const std::string &file, const std::string &content) {
+    return "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"" +
+           (file.empty() ? "" : "; filename=\"" + file + "\"") + "\r\n\r\n" + content + "\r\n";
+  };
+  const auto request = [&](const std::string &body, size_t announced) {
+    return "POST " + api("/uploads") + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+           "\r\nContent-Type: multipart/form-data; boundary=" + b + "\r\nContent-Length: " +
+           std::to_string(announced) + "\r\n\r\n" + body;
+  };
+  const auto count_answers = [](const std::string &text) {
+    size_t n = 0;
+    for (size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1)) ++n;
+    return n;
+  };
+  {
+    // Two file parts: refused, nothing stored.
+    const auto body = part("file", "one.txt", "1") + part("file", "two.txt", "2") + "--" + b + "--\r\n";
+    RawConnection c(s.port());
+    c.send(request(body, body.size()));
+    const auto answer = c.receive(5);
+    CHECK_EQ(status_of(answer), 422);
+    CHECK_EQ(count_answers(answer), 1u);
+  }
+  {
+    // The client goes away mid-body: one answer at most, and the server goes on.
+    const auto body = part("parentId", "", "") + "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; "
+                      "filename=\"cut.bin\"\r\n\r\n" + std::string(100 << 10, 'c');
+    RawConnection c(s.port());
+    c.send(request(body, body.size() + (1 << 20)));
+    ::shutdown(c.fd(), SHUT_WR);
+    const auto answer = c.receive(10);
+    CHECK(count_answers(answer) <= 1);
+  }
+  {
+    // A body that is not multipart at all ends with one 400.
+    const std::string body = "this is not a multipart body";
+    RawConnection c(s.port());
+    c.send(request(body, body.size()));
+    const auto answer = c.receive(5);
+    CHECK_EQ(status_of(answer), 400);
+    CHECK_EQ(count_answers(answer), 1u);
+  }
+  CHECK_EQ(s.get(api("/drive/file-entries?perPage=100"), token).body["total"], files_before);
+  CHECK(std::filesystem::is_empty(s.data_dir() + "/data/tmp"));
+  CHECK(alive(s));
 }
