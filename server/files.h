@@ -12,7 +12,12 @@ struct ServedFile {
   std::string name;        // offered to the browser as the file name
   bool attachment = true;  // download rather than show
   std::string drop_key;    // non-empty: subject to --drop-after-bytes
+  int max_age = 0;         // seconds a client may use its cached copy without asking again
 };
+
+// Seconds a preview or thumbnail stays fresh in a client's cache; stored content never changes
+// under its id, and after this time the validators make a second look cost a 304.
+constexpr int kPreviewMaxAge = 24 * 3600;
 
 void serve_file(App &app, const httplib::Request &req, httplib::Response &res, const ServedFile &f);
 void serve_zip(const httplib::Request &req, httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name);

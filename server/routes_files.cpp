@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace devserver {
@@ -24,6 +26,45 @@ std::string content_disposition(const std::string &name, bool attachment) {
   const std::string ascii = plain ? name : "download" + (ext.empty() ? std::string() : "." + ext);
   return std::string(attachment ? "attachment" : "inline") + "; filename=\"" + ascii +
          "\"; filename*=UTF-8''" + url_encode(name);
+}
+
+std::string file_etag(const struct stat &st) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+                static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                    static_cast<unsigned long long>(st.st_mtim.tv_nsec));
+  return buf;
+}
+
+std::string http_date(time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
+std::optional<time_t> parse_http_date(const std::string &text) {
+  if (text.size() > 64) return std::nullopt;
+  std::tm tm{};
+  const char *end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  if (!end || *end != '\0') return std::nullopt;
+  return timegm(&tm);
+}
+
+// If-None-Match wins over If-Modified-Since, as HTTP asks.
+bool not_modified(const httplib::Request &req, const std::string &etag, time_t mtime) {
+  if (req.has_header("If-None-Match")) {
+    for (auto tag : split(req.get_header_value("If-None-Match"), ',')) {
+      tag = trim(tag);
+      if (starts_with(tag, "W/")) tag = tag.substr(2);
+      if (tag == "*" || tag == etag) return true;
+    }
+    return false;
+  }
+  if (!req.has_header("If-Modified-Since")) return false;
+  const auto since = parse_http_date(trim(req.get_header_value("If-Modified-Since")));
+  return since && mtime <= *since;
 }
 
 struct OpenFile {
@@ -226,7 +267,22 @@ void serve_file(App &app, const httplib::Request &req, httplib::Response &res, c
   const auto size = static_cast<uint64_t>(st.st_size);
   res.set_header("Accept-Ranges", "bytes");
   res.set_header("Content-Disposition", content_disposition(f.name, f.attachment));
-  res.set_header("Cache-Control", "private, max-age=0");
+  // Validators let a client's cache ask "still the same?" and get a 304 with no body.
+  const auto etag = file_etag(st);
+  const auto last_modified = http_date(st.st_mtim.tv_sec);
+  res.set_header("ETag", etag);
+  res.set_header("Last-Modified", last_modified);
+  res.set_header("Cache-Control", "private, max-age=" + std::to_string(f.max_age));
+  if (not_modified(req, etag, st.st_mtim.tv_sec)) {
+    const_cast<httplib::Request &>(req).ranges.clear();
+    res.status = 304;
+    return;
+  }
+  // A resumed download whose file changed meanwhile gets the whole new file, not a piece of it.
+  if (!req.ranges.empty() && req.has_header("If-Range")) {
+    const auto v = trim(req.get_header_value("If-Range"));
+    if (v != etag && v != last_modified) const_cast<httplib::Request &>(req).ranges.clear();
+  }
   // Ranges are settled here, not left to the library: several become the first one (a valid
   // answer to a multi-range request), an end past the file is cut to the file.
   auto &ranges = const_cast<httplib::Ranges &>(req.ranges); // the request is ours until the answer is written
@@ -374,7 +430,8 @@ void register_file_routes(App &app, httplib::Server &srv) {
     }();
     if (entry.s("type") == "folder") fail(422, "پوشه پیش نمایش ندارد.");
     serve_file(app, c.req, c.res,
-               {app.blob_path(entry.s("file_name")), entry.s("mime"), entry.s("name"), false, entry.s("file_name")});
+               {app.blob_path(entry.s("file_name")), entry.s("mime"), entry.s("name"), false, entry.s("file_name"),
+                kPreviewMaxAge});
   });
 }
 
