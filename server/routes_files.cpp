@@ -93,17 +93,22 @@ public:
   bool ok() const { return fd_ >= 0 && !failed_; }
   void add(const char *data, size_t n) {
     size_ += n;
+    // Pieces of the reader's size go straight to the file; small ones are gathered first.
+    if (buffer_.empty() && n >= (256u << 10)) return write_all(data, n);
     buffer_.insert(buffer_.end(), data, data + n);
     if (buffer_.size() >= (4u << 20)) flush();
   }
   void flush() {
+    write_all(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+  void write_all(const char *data, size_t n) {
     size_t off = 0;
-    while (off < buffer_.size() && !failed_) {
-      const auto w = ::write(fd_, buffer_.data() + off, buffer_.size() - off);
+    while (off < n && !failed_) {
+      const auto w = ::write(fd_, data + off, n - off);
       if (w <= 0) failed_ = true;
       else off += static_cast<size_t>(w);
     }
-    buffer_.clear();
   }
   uint64_t size() const { return size_; }
   void keep_as(const std::filesystem::path &dest) {
