@@ -3,6 +3,8 @@
 #include "crypto.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 
 namespace devserver {
@@ -138,8 +140,14 @@ void App::dispatch(const httplib::Request &req, httplib::Response &res) {
       // A JSON answer is whole: a Range header does not cut it.
       const_cast<httplib::Request &>(req).ranges.clear();
       std::lock_guard lock(db.mutex());
+      const auto started = std::chrono::steady_clock::now();
       const json out = r.json_handler(ctx);
       write_json(res, ctx.status, out);
+      // The handler's own time, for benchmarks that want the backend's share of a request.
+      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+      char timing[64];
+      std::snprintf(timing, sizeof timing, "app;dur=%.3f", took.count());
+      res.set_header("Server-Timing", timing);
       return;
     }
     fail(path_known ? 405 : 404, path_known ? "Method not allowed." : "Not found.");

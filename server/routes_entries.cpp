@@ -168,9 +168,13 @@ json list_entries(App &app, Ctx &c) {
     where += " AND e.parent_id IS NULL AND e.owner_id = ?";
     args.emplace_back(uid);
   }
-  where += std::string(" AND ") + accessible_sql();
-  args.emplace_back(uid);
-  args.emplace_back(uid);
+  // Inside a folder the user reaches, everything below it is reachable too (by the same share):
+  // the per-row check is left out, so the listing reads the folder's index alone.
+  if (!folder) {
+    where += std::string(" AND ") + accessible_sql();
+    args.emplace_back(uid);
+    args.emplace_back(uid);
+  }
 
   const auto total = app.db.one("SELECT COUNT(*) AS n FROM entries e WHERE " + where, args)->i("n");
   // Asked for by id, the ids are the page: the caller has already sliced its list.
@@ -182,8 +186,7 @@ json list_entries(App &app, Ctx &c) {
   const auto rows = app.db.query("SELECT e.* FROM entries e WHERE " + where + " ORDER BY (e.type = 'folder') DESC, " +
                                      order + " " + dir + ", e.id " + dir + " LIMIT ? OFFSET ?",
                                  page_args);
-  json data = json::array();
-  for (const auto &r : rows) data.push_back(entry_json(app.db, r, uid));
+  json data = entries_json(app.db, rows, uid);
   json out = {{"current_page", page},
               {"data", data},
               {"from", rows.empty() ? 0 : offset + 1},

@@ -64,6 +64,8 @@ Access access_of(Db &db, const Row &entry, int64_t user_id);
 Row entry_for(Db &db, int64_t id, int64_t user_id, Access *access = nullptr);
 std::vector<Row> subtree(Db &db, const Row &entry); // the entry's descendants, parents first
 json entry_json(Db &db, const Row &entry, int64_t viewer_id);
+// The same for many entries (a page) in a few queries for all of them.
+json entries_json(Db &db, const std::vector<Row> &rows, int64_t viewer_id);
 json entry_users_json(Db &db, const Row &entry);
 // SQL condition (alias "e") true for entries the user reaches; binds the user id twice.
 const char *accessible_sql();

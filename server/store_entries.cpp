@@ -2,6 +2,7 @@
 #include "store.h"
 
 #include <map>
+#include <set>
 
 namespace devserver {
 
@@ -87,60 +88,127 @@ json person_json(const Row &u, bool owner, bool edit, bool view, bool download) 
 
 } // namespace
 
-json entry_users_json(Db &db, const Row &entry) {
-  json users = json::array();
-  if (const auto owner = find_user(db, entry.i("owner_id"))) users.push_back(person_json(*owner, true, true, true, true));
-  const auto ids = split(entry.s("path"), '/');
-  std::map<int64_t, size_t> depth;
-  for (size_t k = 0; k < ids.size(); ++k) depth[std::stoll(ids[k])] = k;
-  struct Share {
-    size_t depth;
-    Row row;
-  };
-  std::vector<int64_t> order;
-  std::map<int64_t, Share> nearest;
-  DbArgs args;
-  std::string in;
-  for (const auto &id : ids) {
-    in += in.empty() ? "?" : ",?";
-    args.emplace_back(std::stoll(id));
-  }
-  if (in.empty()) return users;
-  for (auto &r : db.query("SELECT eu.*, u.email, u.phone, u.first_name, u.last_name, u.id AS id FROM entry_users eu "
-                          "JOIN users u ON u.id = eu.user_id WHERE eu.entry_id IN (" + in + ") ORDER BY eu.created_at, u.id",
-                          args)) {
-    const int64_t uid = r.i("user_id");
-    const size_t d = depth[r.i("entry_id")];
-    const auto it = nearest.find(uid);
-    if (it == nearest.end()) {
-      order.push_back(uid);
-      nearest.emplace(uid, Share{d, r});
-    } else if (d > it->second.depth) {
-      it->second = Share{d, r};
-    }
-  }
-  for (const auto uid : order) {
-    const auto &r = nearest.at(uid).row;
-    users.push_back(person_json(r, false, r.i("can_edit") != 0, r.i("can_view") != 0, r.i("can_download") != 0));
-  }
-  return users;
+namespace {
+
+std::vector<int64_t> path_ids(const Row &entry) {
+  std::vector<int64_t> out;
+  for (const auto &id : split(entry.s("path"), '/'))
+    if (const auto v = json_int(json(id))) out.push_back(*v);
+  return out;
 }
 
-json entry_json(Db &db, const Row &e, int64_t viewer_id) {
+std::string marks(size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n; ++k) s += k ? ",?" : "?";
+  return s;
+}
+
+// What the JSON of a set of entries needs beyond their rows, read in one query per kind for
+// all of them, so that a page costs the same few queries however many entries it holds.
+struct PageFacts {
+  std::map<int64_t, Row> owners;
+  std::map<int64_t, std::vector<const Row *>> shares_of; // entry id -> its own shares, oldest first
+  std::vector<Row> shares;                               // shares on the entries and their folders
+  std::map<int64_t, int64_t> folder_sizes;
+  std::set<int64_t> linked;
+  std::map<int64_t, json> tags;
+
+  PageFacts(Db &db, const std::vector<Row> &rows, int64_t viewer_id) {
+    std::set<int64_t> ids, owner_ids, above, folders;
+    for (const auto &r : rows) {
+      ids.insert(r.i("id"));
+      owner_ids.insert(r.i("owner_id"));
+      for (const auto id : path_ids(r)) above.insert(id);
+      if (r.s("type") == "folder") folders.insert(r.i("id"));
+    }
+    if (rows.empty()) return;
+    const auto args_of = [](const std::set<int64_t> &set, DbArgs head = {}) {
+      for (const auto v : set) head.emplace_back(v);
+      return head;
+    };
+    for (auto &u : db.query("SELECT * FROM users WHERE id IN (" + marks(owner_ids.size()) + ")", args_of(owner_ids)))
+      owners.emplace(u.i("id"), u);
+    if (!above.empty())
+      shares = db.query("SELECT eu.*, u.email, u.phone, u.first_name, u.last_name, u.id AS id FROM entry_users eu "
+                        "JOIN users u ON u.id = eu.user_id WHERE eu.entry_id IN (" + marks(above.size()) +
+                            ") ORDER BY eu.created_at, u.id",
+                        args_of(above));
+    for (const auto &sh : shares) shares_of[sh.i("entry_id")].push_back(&sh);
+    // Sizes of folders: the files below each, found by a range over the indexed path
+    // ("P/" up to "P0", '0' being the character after '/').
+    if (!folders.empty())
+      for (const auto &r : db.query("SELECT p.id AS id, (SELECT COALESCE(SUM(c.file_size), 0) FROM entries c "
+                                    "WHERE c.path > p.path || '/' AND c.path < p.path || '0' AND c.type != 'folder' "
+                                    "AND c.deleted_at IS NULL) AS s FROM entries p WHERE p.id IN (" +
+                                        marks(folders.size()) + ")",
+                                    args_of(folders)))
+        folder_sizes[r.i("id")] = r.i("s");
+    for (const auto &r : db.query("SELECT entry_id FROM links WHERE entry_id IN (" + marks(ids.size()) + ")", args_of(ids)))
+      linked.insert(r.i("entry_id"));
+    for (const auto &t : db.query("SELECT entry_id, tag FROM entry_tags WHERE user_id = ? AND entry_id IN (" +
+                                      marks(ids.size()) + ") ORDER BY tag",
+                                  args_of(ids, {viewer_id}))) {
+      auto &list = tags[t.i("entry_id")];
+      if (list.is_null()) list = json::array();
+      list.push_back({{"id", t.s("tag") == "starred" ? 1 : 2}, {"name", t.s("tag")}});
+    }
+  }
+
+  // The share nearest to the entry (itself, then its closest folder) decides, per person.
+  [[nodiscard]] std::vector<const Row *> nearest_shares(const Row &entry) const {
+    const auto ids = path_ids(entry);
+    std::map<int64_t, size_t> depth;
+    for (size_t k = 0; k < ids.size(); ++k) depth[ids[k]] = k;
+    std::vector<int64_t> order;
+    std::map<int64_t, std::pair<size_t, const Row *>> nearest;
+    for (const auto &sh : shares) {
+      const auto d = depth.find(sh.i("entry_id"));
+      if (d == depth.end()) continue;
+      const int64_t uid = sh.i("user_id");
+      const auto it = nearest.find(uid);
+      if (it == nearest.end()) {
+        order.push_back(uid);
+        nearest.emplace(uid, std::make_pair(d->second, &sh));
+      } else if (d->second > it->second.first) {
+        it->second = {d->second, &sh};
+      }
+    }
+    std::vector<const Row *> out;
+    for (const auto uid : order) out.push_back(nearest.at(uid).second);
+    return out;
+  }
+
+  [[nodiscard]] Access access(const Row &entry, int64_t viewer_id, const std::vector<const Row *> &near) const {
+    Access a;
+    if (entry.i("owner_id") == viewer_id) {
+      a.owner = a.edit = a.view = a.download = true;
+      return a;
+    }
+    for (const auto *sh : near) {
+      if (sh->i("user_id") != viewer_id) continue;
+      a.edit = sh->i("can_edit") != 0;
+      a.view = sh->i("can_view") != 0 || a.edit;
+      a.download = sh->i("can_download") != 0 || a.edit;
+    }
+    return a;
+  }
+};
+
+json one_entry_json(const PageFacts &facts, const Row &e, int64_t viewer_id) {
   const bool folder = e.s("type") == "folder";
-  const auto access = access_of(db, e, viewer_id);
+  const auto near = facts.nearest_shares(e);
+  const auto access = facts.access(e, viewer_id, near);
   int64_t size = e.i("file_size");
   if (folder) {
-    const auto row = db.one("SELECT COALESCE(SUM(file_size), 0) AS s FROM entries WHERE path LIKE ? AND type != "
-                            "'folder' AND deleted_at IS NULL",
-                            {e.s("path") + "/%"});
-    size = row ? row->i("s") : 0;
+    const auto it = facts.folder_sizes.find(e.i("id"));
+    size = it == facts.folder_sizes.end() ? 0 : it->second;
   }
-  const bool has_link = db.one("SELECT 1 FROM links WHERE entry_id = ?", {e.i("id")}).has_value();
-  json tags = json::array();
-  for (const auto &t : db.query("SELECT tag FROM entry_tags WHERE entry_id = ? AND user_id = ? ORDER BY tag",
-                                {e.i("id"), viewer_id}))
-    tags.push_back({{"id", t.s("tag") == "starred" ? 1 : 2}, {"name", t.s("tag")}});
+  json users = json::array();
+  if (const auto owner = facts.owners.find(e.i("owner_id")); owner != facts.owners.end())
+    users.push_back(person_json(owner->second, true, true, true, true));
+  for (const auto *sh : near)
+    users.push_back(person_json(*sh, false, sh->i("can_edit") != 0, sh->i("can_view") != 0, sh->i("can_download") != 0));
+  const auto tag_it = facts.tags.find(e.i("id"));
   // Only granted rights are listed: readers take the leading run of true values.
   json permissions = json::object();
   if (access.can_edit()) permissions["files.update"] = true;
@@ -164,16 +232,29 @@ json entry_json(Db &db, const Row &e, int64_t viewer_id) {
       {"disk_prefix", folder ? json(nullptr) : json("uploads")},
       {"type", e.s("type")},
       {"extension", opt_text("extension")},
-      {"public", has_link ? 1 : 0},
+      {"public", facts.linked.count(e.i("id")) ? 1 : 0},
       {"thumbnail", e.s("type") == "image" ? json(true) : json(nullptr)},
       {"workspace_id", nullptr},
       {"hash", e.s("hash")},
       {"url", folder ? json(nullptr) : json("secure/file-entries/" + std::to_string(e.i("id")))},
-      {"users", entry_users_json(db, e)},
-      {"tags", tags},
+      {"users", std::move(users)},
+      {"tags", tag_it == facts.tags.end() ? json::array() : tag_it->second},
       {"permissions", permissions},
   };
 }
+
+} // namespace
+
+json entry_users_json(Db &db, const Row &entry) { return entry_json(db, entry, entry.i("owner_id"))["users"]; }
+
+json entries_json(Db &db, const std::vector<Row> &rows, int64_t viewer_id) {
+  const PageFacts facts(db, rows, viewer_id);
+  json out = json::array();
+  for (const auto &r : rows) out.push_back(one_entry_json(facts, r, viewer_id));
+  return out;
+}
+
+json entry_json(Db &db, const Row &e, int64_t viewer_id) { return entries_json(db, {e}, viewer_id)[0]; }
 
 std::vector<std::string> delete_forever_rows(App &app, const Row &entry) {
   std::vector<Row> all = subtree(app.db, entry);

@@ -53,8 +53,20 @@ CREATE TABLE IF NOT EXISTS entries (
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL,
   deleted_at TEXT);
-CREATE INDEX IF NOT EXISTS entries_parent ON entries(parent_id);
-CREATE INDEX IF NOT EXISTS entries_owner ON entries(owner_id);
+CREATE INDEX IF NOT EXISTS entries_parent_name ON entries(parent_id, name);
+-- Covering: a folder's size and an account's space used are sums read from the index alone.
+CREATE INDEX IF NOT EXISTS entries_path_size ON entries(path, type, deleted_at, file_size);
+-- A folder's listing in each sort order straight from an index, folders first: the flag
+-- descending suits ascending sorts read forwards, the flag ascending descending sorts read backwards.
+CREATE INDEX IF NOT EXISTS entries_list_updated_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, updated_at, id);
+CREATE INDEX IF NOT EXISTS entries_list_updated_down ON entries(parent_id, deleted_at, (type = 'folder'), updated_at, id);
+CREATE INDEX IF NOT EXISTS entries_list_created_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, created_at, id);
+CREATE INDEX IF NOT EXISTS entries_list_created_down ON entries(parent_id, deleted_at, (type = 'folder'), created_at, id);
+CREATE INDEX IF NOT EXISTS entries_list_name_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, name COLLATE NOCASE, id);
+CREATE INDEX IF NOT EXISTS entries_list_name_down ON entries(parent_id, deleted_at, (type = 'folder'), name COLLATE NOCASE, id);
+CREATE INDEX IF NOT EXISTS entries_list_size_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, file_size, id);
+CREATE INDEX IF NOT EXISTS entries_list_size_down ON entries(parent_id, deleted_at, (type = 'folder'), file_size, id);
+CREATE INDEX IF NOT EXISTS entries_owner_size ON entries(owner_id, type, file_size);
 CREATE INDEX IF NOT EXISTS entries_file_name ON entries(file_name);
 CREATE TABLE IF NOT EXISTS entry_users (
   entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,

@@ -257,3 +257,58 @@ SERVER_TEST(listing, entries_carry_every_key_in_the_expected_form) {
   // A folder's size is what it holds.
   CHECK_EQ(d.list("entryIds=" + id_text(folder))["data"][0]["file_size"], 15);
 }
+
+SERVER_TEST(listing, a_page_reports_each_entry_on_its_own) {
+  TestServer s;
+  Drive d{s, s.login(TestServer::kDemoEmail, TestServer::kDemoPassword)};
+  const auto top = d.folder("Sizes");
+  // Many folders, so that ids like 3 and 30 (one path a prefix of another's text) both occur.
+  std::map<std::string, int64_t> expected;
+  int64_t total = 0;
+  for (int k = 1; k <= 30; ++k) {
+    std::string name = "f";
+    name.append(std::to_string(k)); // (not operator+: GCC 12 warns falsely about it here)
+    const auto f = d.folder(name, top["id"]);
+    const auto inner = d.folder("inner", f["id"]);
+    s.upload(d.token, "a.bin", std::string(static_cast<size_t>(k), 'a'), id_text(f));
+    s.upload(d.token, "b.bin", std::string(static_cast<size_t>(k), 'b'), id_text(inner));
+    const auto gone = s.upload(d.token, "gone.bin", std::string(1000, 'g'), id_text(inner));
+    REQUIRE(d.post("/file-entries/delete", {{"entryIds", {gone["id"]}}}) == 200);
+    expected[name] = 2 * k;
+    total += 2 * k;
+    if (k == 7) REQUIRE(d.post("/file-entries/star", {{"entryIds", {f["id"]}}}) == 200);
+    if (k == 9) REQUIRE(s.post(api("/file-entries/" + id_text(f) + "/shareable-link"), json::object(), d.token).status == 200);
+    if (k == 11)
+      REQUIRE(s.post(api("/file-entries/" + id_text(f) + "/share"),
+                     {{"emails", {"sara@abrinak.test"}}, {"permissions", {{"view", true}, {"download", true}}}},
+                     d.token).status == 200);
+  }
+  for (const auto *order : {"orderBy=name&orderDir=asc", "orderBy=updatedAt&orderDir=desc", "orderBy=fileSize&orderDir=asc"}) {
+    std::map<std::string, int64_t> got;
+    for (int page = 1; page <= 3; ++page) {
+      const auto body = d.list("folderId=" + id_text(top) + "&perPage=12&page=" + std::to_string(page) + "&" + order);
+      CHECK_EQ(body["total"], 30);
+      CHECK_EQ(body["folder"]["file_size"], total);
+      for (const auto &e : body["data"]) {
+        const auto name = e["name"].get<std::string>();
+        got[name] = e["file_size"].get<int64_t>();
+        CHECK_EQ(e["tags"].size(), name == "f7" ? 1u : 0u);
+        CHECK_EQ(e["public"], name == "f9" ? 1 : 0);
+        CHECK_EQ(e["users"].size(), name == "f11" ? 2u : 1u);
+        CHECK_EQ(e["users"][0]["owns_entry"], true);
+      }
+    }
+    CHECK(got == expected);
+  }
+  // The same folders as Sara sees them: her share, her rights, inside it too.
+  const auto sara = s.login("sara@abrinak.test", TestServer::kDemoPassword);
+  const auto shared = s.get(api("/drive/file-entries?sharedOnly=true&query=f11"), sara).body["data"];
+  REQUIRE(shared.size() == 1u);
+  CHECK_EQ(shared[0]["permissions"].contains("files.download"), true);
+  CHECK_EQ(shared[0]["permissions"].contains("files.update"), false);
+  const auto inside = s.get(api("/drive/file-entries?folderId=" + id_text(shared[0])), sara);
+  CHECK_EQ(inside.status, 200);
+  CHECK_EQ(inside.body["total"], 2);
+  for (const auto &e : inside.body["data"]) CHECK_EQ(e["users"][1]["email"], "sara@abrinak.test");
+  CHECK_EQ(s.get(api("/drive/file-entries?folderId=" + id_text(top)), sara).status, 404);
+}
