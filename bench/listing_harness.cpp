@@ -141,8 +141,9 @@ static QCoro::Task<int> run(QStringList args)
     std::fprintf(stderr, "pages=%d first_tenth_median_ms=%.3f last_tenth_median_ms=%.3f max_ms=%.3f\n", pages,
                  median(pageMs.mid(0, tenth)), median(pageMs.mid(pages - tenth)),
                  *std::max_element(pageMs.begin(), pageMs.end()));
-    std::printf("page_ms_median=%.3f total_s=%.2f bytes_per_entry=%lld\n", median(pageMs), totalSeconds,
-                static_cast<long long>((heapAfter - heapBefore) / std::max<qsizetype>(1, held)));
+    std::printf("page_ms_median=%.3f total_s=%.2f bytes_per_entry=%lld backend_page_ms_median=%.3f\n", median(pageMs),
+                totalSeconds, static_cast<long long>((heapAfter - heapBefore) / std::max<qsizetype>(1, held)),
+                median(backendMs));
     std::fflush(stdout);
     co_return 0;
 }

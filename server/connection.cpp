@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -149,6 +150,9 @@ ConnectionStream::Head ConnectionStream::wait_for_head(const std::function<bool(
 ConnectionStream *GuardedServer::current_stream() { return t_current; }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
+  // Answers go out whole at once: a head and body in two writes must not wait for an ACK.
+  const int one = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   ConnectionStream strm(sock, limits_);
   const auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
   bool ret = true;

@@ -29,6 +29,8 @@ void usage(std::ostream &out) {
          "\n"
          "Testing aids:\n"
          "  --drop-after-bytes N         downloads close the connection after N body bytes, once per file\n"
+         "  --seed-folder N              the demo account gets a folder \"bench-listing\" of N empty sub-folders\n"
+         "                               (made once, in one transaction)\n"
          "  --help                       this text\n";
 }
 
@@ -84,6 +86,9 @@ Options parse_options(int argc, char **argv) {
       o.require_email_verification = true;
     } else if (a == "--drop-after-bytes") {
       o.drop_after_bytes = parse_u64(a, value());
+    } else if (a == "--seed-folder") {
+      o.seed_folder_entries = parse_u64(a, value());
+      if (o.seed_folder_entries > 10'000'000) bad("--seed-folder is at most 10000000");
     } else if (a == "--threads") {
       o.threads = static_cast<int>(parse_u64(a, value()));
       if (o.threads < 2) o.threads = 2;

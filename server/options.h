@@ -21,6 +21,8 @@ struct Options {
   bool require_email_verification = false;
   // Testing aid: downloads close the connection after this many body bytes, once per file.
   std::optional<uint64_t> drop_after_bytes;
+  // Testing aid: the demo account gets a folder "bench-listing" of this many empty sub-folders.
+  uint64_t seed_folder_entries = 0;
   int threads = 256; // one per open connection: idle ones are closed after a few seconds
 };
 

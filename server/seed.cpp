@@ -73,6 +73,25 @@ void seed_drive(App &app, int64_t demo, int64_t other) {
               {shared, demo, now});
 }
 
+// A big folder for listing benchmarks, made in the caller's transaction (one commit for all).
+void seed_bench_folder(App &app, int64_t demo_id) {
+  if (app.db.one("SELECT 1 FROM entries WHERE owner_id = ? AND parent_id IS NULL AND name = 'bench-listing'", {demo_id}))
+    return;
+  NewEntry folder;
+  folder.owner_id = demo_id;
+  folder.name = "bench-listing";
+  folder.type = "folder";
+  const auto parent = insert_entry(app.db, folder);
+  for (uint64_t k = 0; k < app.opt.seed_folder_entries; ++k) {
+    NewEntry e;
+    e.owner_id = demo_id;
+    e.parent_id = parent;
+    e.name = "entry " + std::to_string(k);
+    e.type = "folder";
+    insert_entry(app.db, e);
+  }
+}
+
 } // namespace
 
 DemoAccount prepare_demo_account(App &app) {
@@ -107,6 +126,7 @@ DemoAccount prepare_demo_account(App &app) {
     app.db.exec("UPDATE users SET password_hash = ? WHERE email = ? AND id != ?",
                 {hash_password(app.opt.demo_password), kOtherEmail, id});
   }
+  if (app.opt.seed_folder_entries) seed_bench_folder(app, std::stoll(*meta(app.db, "demo_user_id")));
   tx.commit();
   return demo;
 }

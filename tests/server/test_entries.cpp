@@ -1,6 +1,7 @@
 // Listings with their filters and pages, and the changes that move entries around.
 #include "fixture.h"
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -311,4 +312,27 @@ SERVER_TEST(listing, a_page_reports_each_entry_on_its_own) {
   CHECK_EQ(inside.body["total"], 2);
   for (const auto &e : inside.body["data"]) CHECK_EQ(e["users"][1]["email"], "sara@abrinak.test");
   CHECK_EQ(s.get(api("/drive/file-entries?folderId=" + id_text(top)), sara).status, 404);
+}
+
+SERVER_TEST(listing, a_seeded_big_folder_pages_in_every_order) {
+  TestServer s({"--seed-folder", "120"});
+  Drive d{s, s.login(TestServer::kDemoEmail, TestServer::kDemoPassword)};
+  const auto root = d.list("query=bench-listing");
+  REQUIRE(root["data"].size() == 1u);
+  const auto folder = id_text(root["data"][0]);
+  for (const auto *dir : {"asc", "desc"}) {
+    std::vector<std::string> names;
+    for (int page = 1; page <= 5; ++page) {
+      const auto body = d.list("folderId=" + folder + "&perPage=25&orderBy=name&orderDir=" + dir + "&page=" + std::to_string(page));
+      CHECK_EQ(body["total"], 120);
+      CHECK_EQ(body["last_page"], 5);
+      for (const auto &e : body["data"]) names.push_back(e["name"].get<std::string>());
+    }
+    REQUIRE(names.size() == 120u);
+    CHECK(std::set<std::string>(names.begin(), names.end()).size() == 120u);
+    auto sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::string(dir) == "desc") std::reverse(sorted.begin(), sorted.end());
+    CHECK(names == sorted);
+  }
 }
