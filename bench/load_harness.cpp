@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
   std::atomic<long> requests{0}, errors{0};
   std::atomic<uint64_t> bytes{0};
   std::mutex mutex;
-  std::vector<double> latencies;
+  std::vector<double> latencies, list_latencies, download_latencies;
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
       client.set_read_timeout(30, 0);
       client.set_connection_timeout(10, 0);
       std::mt19937 rng(static_cast<unsigned>(c * 7919 + 1));
-      std::vector<double> mine;
+      std::vector<double> mine, mine_list, mine_download;
       const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
       while (Clock::now() < end) {
         const int kind = static_cast<int>(rng() % 10);
@@ -110,9 +110,12 @@ int main(int argc, char **argv) {
                          res ? std::to_string(res->status).c_str() : httplib::to_string(res.error()).c_str());
         }
         mine.push_back(took.count());
+        (expect == 0 ? mine_list : mine_download).push_back(took.count());
       }
       std::lock_guard lock(mutex);
       latencies.insert(latencies.end(), mine.begin(), mine.end());
+      list_latencies.insert(list_latencies.end(), mine_list.begin(), mine_list.end());
+      download_latencies.insert(download_latencies.end(), mine_download.begin(), mine_download.end());
     });
   }
 
@@ -136,10 +139,12 @@ int main(int argc, char **argv) {
   std::vector<double> all = latencies;
   const double p50 = percentile(all, 0.50), p99 = percentile(all, 0.99);
   const double max = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+  const double list_p99 = percentile(list_latencies, 0.99), download_p99 = percentile(download_latencies, 0.99);
   std::printf("clients=%d seconds=%.0f requests=%ld errors=%ld req_per_s=%.0f mib_per_s=%.0f p50_ms=%.2f p99_ms=%.2f "
-              "max_ms=%.1f server_peak_rss_mib=%.1f rss_after_warmup_mib=%.1f rss_end_mib=%.1f\n",
+              "list_p99_ms=%.2f download_p99_ms=%.2f max_ms=%.1f server_peak_rss_mib=%.1f rss_after_warmup_mib=%.1f "
+              "rss_end_mib=%.1f\n",
               clients, elapsed, requests.load(), errors.load(), static_cast<double>(requests.load()) / elapsed, mib_s,
-              p50, p99, max, static_cast<double>(peak) / 1024, static_cast<double>(after_warmup) / 1024,
-              static_cast<double>(last) / 1024);
+              p50, p99, list_p99, download_p99, max, static_cast<double>(peak) / 1024,
+              static_cast<double>(after_warmup) / 1024, static_cast<double>(last) / 1024);
   return 0;
 }

@@ -74,6 +74,10 @@ void App::route(const std::string &method, const std::string &pattern, JsonHandl
   routes_.push_back({method, std::regex(pattern), std::move(h), nullptr});
 }
 
+void App::read_route(const std::string &method, const std::string &pattern, JsonHandler h) {
+  routes_.push_back({method, std::regex(pattern), std::move(h), nullptr, true});
+}
+
 void App::raw(const std::string &method, const std::string &pattern, RawHandler h) {
   routes_.push_back({method, std::regex(pattern), nullptr, std::move(h)});
 }
@@ -95,7 +99,6 @@ std::optional<int64_t> App::authenticate(const httplib::Request &req, bool allow
   if (auth.size() > 7 && to_lower(auth.substr(0, 7)) == "bearer ") token = trim(auth.substr(7));
   if (token.empty() && allow_query_token && req.has_param("accessToken")) token = req.get_param_value("accessToken");
   if (token.empty()) return std::nullopt;
-  std::lock_guard lock(db.mutex());
   const auto row = db.one("SELECT user_id FROM tokens WHERE token_hash = ? AND revoked_at IS NULL",
                           {sha256_hex(token)});
   if (!row) return std::nullopt;
@@ -136,10 +139,13 @@ void App::dispatch(const httplib::Request &req, httplib::Response &res) {
         r.raw_handler(ctx);
         return;
       }
-      ctx.user_id = authenticate(req, false);
       // A JSON answer is whole: a Range header does not cut it.
       const_cast<httplib::Request &>(req).ranges.clear();
-      std::lock_guard lock(db.mutex());
+      std::optional<Db::ReadScope> reading;
+      std::unique_lock<std::recursive_mutex> lock(db.mutex(), std::defer_lock);
+      if (r.read_only) reading.emplace(db);
+      ctx.user_id = authenticate(req, false);
+      if (!r.read_only) lock.lock();
       const auto started = std::chrono::steady_clock::now();
       const json out = r.json_handler(ctx);
       write_json(res, ctx.status, out);

@@ -78,6 +78,8 @@ public:
 
   // JSON endpoints under /api/<version>/ (the database lock is held while they run).
   void route(const std::string &method, const std::string &pattern, JsonHandler h);
+  // JSON endpoints that only read: they run side by side on read-only connections, unlocked.
+  void read_route(const std::string &method, const std::string &pattern, JsonHandler h);
   // Endpoints that write the response themselves (file content) and lock the database briefly.
   void raw(const std::string &method, const std::string &pattern, RawHandler h);
   void install(httplib::Server &srv);
@@ -98,6 +100,7 @@ private:
     std::regex pattern;
     JsonHandler json_handler;
     RawHandler raw_handler;
+    bool read_only = false;
   };
   void dispatch(const httplib::Request &req, httplib::Response &res);
 

@@ -35,6 +35,9 @@ void prepare(sqlite3 *db, const std::string &sql, StmtHandle &h) {
     throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db) + " in: " + sql);
 }
 
+constexpr size_t kMaxReaders = 8;
+thread_local sqlite3 *t_reader = nullptr;
+
 } // namespace
 
 const DbValue &Row::at(const std::string &col) const {
@@ -65,7 +68,7 @@ std::optional<std::string> Row::os(const std::string &col) const {
   return std::nullopt;
 }
 
-Db::Db(const std::string &path) {
+Db::Db(const std::string &path) : path_(path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open database " + path);
@@ -73,13 +76,58 @@ Db::Db(const std::string &path) {
   script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
 }
 
-Db::~Db() { sqlite3_close(db_); }
+Db::~Db() {
+  for (auto *r : readers_) sqlite3_close(r);
+  sqlite3_close(db_);
+}
+
+sqlite3 *Db::conn() const { return t_reader ? t_reader : db_; }
+
+sqlite3 *Db::take_reader() {
+  std::unique_lock lock(readers_mutex_);
+  for (;;) {
+    if (!readers_.empty()) {
+      auto *r = readers_.back();
+      readers_.pop_back();
+      return r;
+    }
+    if (readers_open_ < kMaxReaders) break;
+    readers_free_.wait(lock);
+  }
+  ++readers_open_;
+  lock.unlock();
+  sqlite3 *r = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(r);
+    std::lock_guard again(readers_mutex_);
+    --readers_open_;
+    readers_free_.notify_one();
+    throw std::runtime_error("cannot open database for reading " + path_);
+  }
+  sqlite3_busy_timeout(r, 5000);
+  return r;
+}
+
+void Db::give_reader(sqlite3 *conn) {
+  std::lock_guard lock(readers_mutex_);
+  readers_.push_back(conn);
+  readers_free_.notify_one();
+}
+
+Db::ReadScope::ReadScope(Db &db) : db_(db), conn_(db.take_reader()), outer_(t_reader) { t_reader = conn_; }
+
+Db::ReadScope::~ReadScope() {
+  t_reader = outer_;
+  db_.give_reader(conn_);
+}
 
 std::vector<Row> Db::query(const std::string &sql, const DbArgs &args) {
-  std::lock_guard lock(mutex_);
+  sqlite3 *c = conn();
+  std::unique_lock<std::recursive_mutex> lock(mutex_, std::defer_lock);
+  if (c == db_) lock.lock();
   StmtHandle h;
-  prepare(db_, sql, h);
-  bind_all(db_, h.stmt, args);
+  prepare(c, sql, h);
+  bind_all(c, h.stmt, args);
   auto cols = std::make_shared<std::vector<std::string>>();
   const int n = sqlite3_column_count(h.stmt);
   for (int c = 0; c < n; ++c) cols->emplace_back(sqlite3_column_name(h.stmt, c));
@@ -87,7 +135,7 @@ std::vector<Row> Db::query(const std::string &sql, const DbArgs &args) {
   for (;;) {
     const int rc = sqlite3_step(h.stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(c));
     std::vector<DbValue> vals;
     vals.reserve(n);
     for (int c = 0; c < n; ++c) {

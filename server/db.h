@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,9 +59,34 @@ public:
   // One connection shared by all request threads; callers hold this while they use it.
   std::recursive_mutex &mutex() { return mutex_; }
 
+  // While one is alive, the thread's statements go to a read-only connection of its own from a
+  // small pool, outside the lock above: WAL readers see the last commit and wait for no writer.
+  class ReadScope {
+  public:
+    explicit ReadScope(Db &db);
+    ~ReadScope();
+    ReadScope(const ReadScope &) = delete;
+    ReadScope &operator=(const ReadScope &) = delete;
+
+  private:
+    Db &db_;
+    sqlite3 *conn_;
+    sqlite3 *outer_;
+  };
+
 private:
+  // The connection this thread uses now, and whether it is the shared one (then locked).
+  [[nodiscard]] sqlite3 *conn() const;
+  sqlite3 *take_reader();
+  void give_reader(sqlite3 *conn);
+
+  std::string path_;
   sqlite3 *db_ = nullptr;
   std::recursive_mutex mutex_;
+  std::mutex readers_mutex_;
+  std::condition_variable readers_free_;
+  std::vector<sqlite3 *> readers_;
+  size_t readers_open_ = 0;
 };
 
 // Rolls back unless commit() was called.

@@ -450,7 +450,7 @@ json sync_info(App &app, Ctx &c) {
 } // namespace
 
 void register_entry_routes(App &app) {
-  app.route("GET", "drive/file-entries", [&app](Ctx &c) { return list_entries(app, c); });
+  app.read_route("GET", "drive/file-entries", [&app](Ctx &c) { return list_entries(app, c); });
   app.route("POST", "folders", [&app](Ctx &c) { return create_folder(app, c); });
   app.route("PUT", R"(file-entries/(\d+))", [&app](Ctx &c) { return rename_entry(app, c); });
   app.route("POST", "file-entries/move", [&app](Ctx &c) { return move_entries(app, c); });
