@@ -43,7 +43,7 @@ double percentile(std::vector<double> &v, double p) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 10) {
+  if (argc < 9) {
     std::fprintf(stderr, "usage: %s HOST PORT TOKEN FOLDER_ID PAGES SERVER_PID CLIENTS SECONDS HASH:SIZE...\n", argv[0]);
     return 2;
   }

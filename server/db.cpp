@@ -35,7 +35,7 @@ void prepare(sqlite3 *db, const std::string &sql, StmtHandle &h) {
     throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db) + " in: " + sql);
 }
 
-constexpr size_t kMaxReaders = 8;
+constexpr size_t kMaxReaders = 16;
 thread_local sqlite3 *t_reader = nullptr;
 
 } // namespace
@@ -69,6 +69,12 @@ std::optional<std::string> Row::os(const std::string &col) const {
 }
 
 Db::Db(const std::string &path) : path_(path) {
+  // Memory statistics take a process-wide lock on every allocation: off, so readers run in parallel.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open database " + path);

@@ -7,12 +7,17 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
 using namespace devserver;
 
 int main(int argc, char **argv) {
+  // Buffers of a connection or a transfer (a MiB or so) are mapped and unmapped on their own, so
+  // that memory goes back when they end; otherwise the allocator raises this threshold as it
+  // sees them freed and keeps them in its per-thread arenas, and the server grows under load.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   Options opt = parse_options(argc, argv);
 
   // Signals are taken by one thread that stops the server; every other thread has them blocked.

@@ -69,7 +69,8 @@ bool not_modified(const httplib::Request &req, const std::string &etag, time_t m
 
 struct OpenFile {
   int fd = -1;
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer; // not zeroed: only what pread fills is touched
+  size_t capacity = 0;
   uint64_t sent = 0;
   ~OpenFile() {
     if (fd >= 0) ::close(fd);
@@ -315,7 +316,8 @@ void serve_file(App &app, const httplib::Request &req, httplib::Response &res, c
     return;
   }
   ::posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  file->buffer.resize(kChunk);
+  file->buffer.reset(new char[kChunk]);
+  file->capacity = kChunk;
   const std::string drop_key = f.drop_key;
   const auto drop_after = app.opt.drop_after_bytes;
   App *owner = &app;
@@ -323,16 +325,16 @@ void serve_file(App &app, const httplib::Request &req, httplib::Response &res, c
   const bool text = f.mime.rfind("text/", 0) == 0 && f.mime.find("charset") == std::string::npos;
   res.set_content_provider(
       size, text ? f.mime + "; charset=utf-8" : f.mime, [file, drop_key, drop_after, owner](size_t offset, size_t length, httplib::DataSink &sink) {
-        size_t want = std::min(length, file->buffer.size());
+        size_t want = std::min(length, file->capacity);
         bool drop_now = false;
         if (drop_after && !drop_key.empty() && file->sent + want > *drop_after && owner->take_drop(drop_key)) {
           want = static_cast<size_t>(*drop_after - std::min<uint64_t>(file->sent, *drop_after));
           drop_now = true;
         }
         if (want > 0) {
-          const auto n = ::pread(file->fd, file->buffer.data(), want, static_cast<off_t>(offset));
+          const auto n = ::pread(file->fd, file->buffer.get(), want, static_cast<off_t>(offset));
           if (n <= 0) return false;
-          if (!sink.write(file->buffer.data(), static_cast<size_t>(n))) return false;
+          if (!sink.write(file->buffer.get(), static_cast<size_t>(n))) return false;
           file->sent += static_cast<uint64_t>(n);
         }
         return !drop_now;
