@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "connection.h"
 #include "crypto.h"
 
 #include <charconv>
@@ -183,6 +184,8 @@ void App::install(httplib::Server &srv) {
     const bool length_ok = length_text.size() <= 19 && length_text.find_first_not_of("0123456789") == std::string::npos;
     if (length_ok && !length_text.empty()) length = std::stoull(length_text);
     if (!chunked && length_ok && length <= kMaxRequestBody) return httplib::Server::HandlerResponse::Unhandled;
+    // The unread body must not be taken for a next request on this connection.
+    if (auto *strm = GuardedServer::current_stream()) strm->close_after_response();
     res.set_header("Connection", "close");
     write_error(res, chunked ? HttpError(411, "Length required.") : HttpError(413, "Request body too large."));
     return httplib::Server::HandlerResponse::Handled;

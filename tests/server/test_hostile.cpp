@@ -104,8 +104,13 @@ SERVER_TEST(hostile, oversized_bodies_and_heads_are_refused_early) {
   // A big JSON body is refused from its announced length, with or without a token, before it is read.
   for (const std::string &auth : {std::string(), "Authorization: Bearer " + token + "\r\n"}) {
     RawConnection c(s.port());
-    c.send(folders + auth + "Content-Length: 1073741824\r\n\r\n{\"name\":");
-    CHECK_EQ(status_of(c.receive(5)), 413);
+    // What follows the head reads like a request of its own; it is body all the same.
+    c.send(folders + auth + "Content-Length: 1073741824\r\n\r\nGET " + api("/remote-config/mobile") +
+           " HTTP/1.1\r\nHost: x\r\n\r\n");
+    // One answer, and the connection ends: the rest of the body is no next request.
+    const auto answer = c.receive(5);
+    CHECK_EQ(status_of(answer), 413);
+    CHECK_EQ(answer.find("HTTP/1.1", 1), std::string::npos);
   }
   {
     auto c = s.client();
@@ -116,7 +121,9 @@ SERVER_TEST(hostile, oversized_bodies_and_heads_are_refused_early) {
   {
     RawConnection c(s.port());
     c.send(folders + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\n");
-    CHECK_EQ(status_of(c.receive(5)), 411);
+    const auto answer = c.receive(5);
+    CHECK_EQ(status_of(answer), 411);
+    CHECK_EQ(answer.find("HTTP/1.1", 1), std::string::npos);
   }
   // Too many header lines, or one huge line: refused without reading on.
   std::string many;
