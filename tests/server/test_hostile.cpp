@@ -143,6 +143,15 @@ SERVER_TEST(hostile, oversized_bodies_and_heads_are_refused_early) {
     CHECK_EQ(status_of(c.receive(5)), 431);
   }
   CHECK(s.peak_rss_kib() < 200 * 1024);
+  // Deep nesting in a body and a long path: parsed and matched without recursion that could overflow.
+  {
+    auto c = s.client();
+    const auto deep = std::string(1500000, '[') + std::string(1500000, ']');
+    const auto r = c.Post(api("/folders"), bearer(token), deep, "application/json");
+    CHECK(r && r->status >= 400 && r->status < 500);
+    const auto far = c.Get(api("/file-entries/download/" + std::string(8000, 'a')), bearer(token));
+    CHECK(far && far->status >= 400 && far->status < 500);
+  }
   // Ordinary requests go on working, a form of the usual size included.
   CHECK(alive(s));
   CHECK_EQ(s.post(api("/folders"), {{"name", std::string(200, 'n')}}, token).status, 200);
