@@ -147,6 +147,76 @@ ConnectionStream::Head ConnectionStream::wait_for_head(const std::function<bool(
   }
 }
 
+struct LifoThreadPool::Worker {
+  std::condition_variable wake;
+  std::function<void()> job;
+  std::thread thread;
+};
+
+LifoThreadPool::LifoThreadPool(size_t threads) {
+  std::lock_guard lock(mutex_);
+  for (size_t k = 0; k < threads; ++k) {
+    workers_.push_back(std::make_unique<Worker>());
+    Worker *w = workers_.back().get();
+    idle_.push_back(w);
+    w->thread = std::thread([this, w] { run(*w); });
+  }
+}
+
+LifoThreadPool::~LifoThreadPool() { shutdown(); }
+
+void LifoThreadPool::enqueue(std::function<void()> job) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  if (idle_.empty()) {
+    jobs_.push_back(std::move(job));
+    return;
+  }
+  Worker *w = idle_.back();
+  idle_.pop_back();
+  w->job = std::move(job);
+  w->wake.notify_one();
+}
+
+void LifoThreadPool::run(Worker &w) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    w.wake.wait(lock, [&] { return w.job || stopping_; });
+    if (!w.job) return; // stopping, nothing left for this worker
+    auto job = std::move(w.job);
+    w.job = nullptr;
+    lock.unlock();
+    job();
+    lock.lock();
+    if (!jobs_.empty()) {
+      w.job = std::move(jobs_.front());
+      jobs_.pop_front();
+      continue;
+    }
+    idle_.push_back(&w);
+  }
+}
+
+void LifoThreadPool::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && workers_.empty()) return;
+    stopping_ = true;
+    // Connections already waiting are still served before the workers end.
+    while (!jobs_.empty() && !idle_.empty()) {
+      Worker *w = idle_.back();
+      idle_.pop_back();
+      w->job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    for (auto &w : workers_) w->wake.notify_one();
+  }
+  for (auto &w : workers_)
+    if (w->thread.joinable()) w->thread.join();
+  std::lock_guard lock(mutex_);
+  workers_.clear();
+}
+
 ConnectionStream *GuardedServer::current_stream() { return t_current; }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {

@@ -7,7 +7,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 namespace devserver {
@@ -53,6 +57,27 @@ private:
   size_t begin_ = 0;
   size_t end_ = 0;
   bool closing_ = false;
+};
+
+// Workers for connections; an idle worker that finished last takes the next connection, so
+// that a steady load keeps using the same few threads (and their stacks and caches) instead of
+// touching every thread of the pool in turn.
+class LifoThreadPool : public httplib::TaskQueue {
+public:
+  explicit LifoThreadPool(size_t threads);
+  ~LifoThreadPool() override;
+  void enqueue(std::function<void()> job) override;
+  void shutdown() override;
+
+private:
+  struct Worker;
+  void run(Worker &w);
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<Worker *> idle_;             // most recently idle last
+  std::deque<std::function<void()>> jobs_; // waiting while no worker is idle
+  bool stopping_ = false;
 };
 
 // The library's server with the connection layer above.

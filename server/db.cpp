@@ -111,6 +111,8 @@ sqlite3 *Db::take_reader() {
     throw std::runtime_error("cannot open database for reading " + path_);
   }
   sqlite3_busy_timeout(r, 5000);
+  // A small page cache each: they are many, and the operating system caches the file anyway.
+  sqlite3_exec(r, "PRAGMA cache_size=-1024", nullptr, nullptr, nullptr);
   return r;
 }
 

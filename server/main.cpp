@@ -18,6 +18,8 @@ int main(int argc, char **argv) {
   // that memory goes back when they end; otherwise the allocator raises this threshold as it
   // sees them freed and keeps them in its per-thread arenas, and the server grows under load.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Hundreds of workers would each get an arena of their own, each keeping what it once held.
+  mallopt(M_ARENA_MAX, 8);
   Options opt = parse_options(argc, argv);
 
   // Signals are taken by one thread that stops the server; every other thread has them blocked.
@@ -36,7 +38,7 @@ int main(int argc, char **argv) {
     // Timeouts and limits of a connection live in the connection layer (connection.h).
     GuardedServer srv;
     const int threads = opt.threads;
-    srv.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    srv.new_task_queue = [threads] { return new LifoThreadPool(static_cast<size_t>(threads)); };
     srv.set_keep_alive_max_count(1000);
     srv.set_tcp_nodelay(true);
     register_auth_routes(app);
