@@ -4,6 +4,7 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstddef>
@@ -86,6 +87,9 @@ public:
   explicit GuardedServer(ConnectionLimits limits = {}) : limits_(limits) {}
   // The stream of the request being handled on this thread (uploads read their body from it).
   static ConnectionStream *current_stream();
+  // After binding: room for many connections arriving at once (the library asks for 5, and a
+  // client whose connection is dropped waits a second before it tries again).
+  void widen_backlog(int n) { ::listen(svr_sock_, n); }
 
 private:
   bool process_and_close_socket(socket_t sock) override;

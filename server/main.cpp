@@ -56,6 +56,7 @@ int main(int argc, char **argv) {
     } else if (!srv.bind_to_port(opt.host, port)) {
       throw std::runtime_error("cannot listen on " + opt.host + ":" + std::to_string(port));
     }
+    srv.widen_backlog(512);
     const bool v6 = opt.host.find(':') != std::string::npos;
     app.base_url = "http://" + (v6 ? "[" + opt.host + "]" : opt.host) + ":" + std::to_string(port);
 
