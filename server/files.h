@@ -19,6 +19,9 @@ struct ServedFile {
 // under its id, and after this time the validators make a second look cost a 304.
 constexpr int kPreviewMaxAge = 24 * 3600;
 
+// POST /api/<version>/uploads: reads the body itself, in large pieces, from the connection.
+void handle_upload(App &app, const httplib::Request &req, httplib::Response &res);
+
 void serve_file(App &app, const httplib::Request &req, httplib::Response &res, const ServedFile &f);
 void serve_zip(const httplib::Request &req, httplib::Response &res, std::vector<ZipStream::Item> items, const std::string &name);
 // The archive contents of entries: files as they are, folders with everything not in the trash.

@@ -19,6 +19,8 @@ std::vector<int64_t> entry_ids(const Ctx &c) {
   return ids;
 }
 
+} // namespace
+
 std::optional<int64_t> optional_id(const json &v) {
   if (v.is_null()) return std::nullopt;
   if (v.is_string() && (v.get<std::string>().empty() || v.get<std::string>() == "root" || v.get<std::string>() == "null"))
@@ -29,6 +31,8 @@ std::optional<int64_t> optional_id(const json &v) {
   return id;
 }
 
+namespace {
+
 // The folder that receives new or moved entries; none means the user's root.
 std::optional<Row> target_folder(App &app, const std::optional<int64_t> &id, int64_t uid) {
   if (!id) return std::nullopt;
@@ -37,165 +41,6 @@ std::optional<Row> target_folder(App &app, const std::optional<int64_t> &id, int
   if (folder.s("type") != "folder" || !folder.null("deleted_at")) throw HttpError(422, "مقصد باید یک پوشه باشد.");
   if (!a.can_edit()) fail(403, "اجازه تغییر این پوشه را ندارید.");
   return folder;
-}
-
-std::vector<int64_t> id_list(const std::string &text, const char *field) {
-  std::vector<int64_t> out;
-  for (const auto &part : split(text, ',')) {
-    const auto t = trim(part);
-    if (t.empty()) continue;
-    const auto id = json_int(json(t));
-    if (!id) throw HttpError(422, "فهرست شناسه ها معتبر نیست.", {{field, {"فهرست شناسه ها معتبر نیست."}}});
-    out.push_back(*id);
-  }
-  return out;
-}
-
-std::string placeholders(size_t n) {
-  std::string s;
-  for (size_t k = 0; k < n; ++k) s += k ? ",?" : "?";
-  return s;
-}
-
-bool query_flag(const Ctx &c, const char *key) { return c.has_query(key) && json_truthy(json(c.query(key))); }
-
-json list_entries(App &app, Ctx &c) {
-  const int64_t uid = c.user();
-  Validator v;
-  int64_t page = 1, per_page = 25;
-  if (c.has_query("page") && !c.query("page").empty()) {
-    const auto p = json_int(json(c.query("page")));
-    // Bounded so that the offset (page - 1) * perPage cannot overflow.
-    if (!p || *p < 1 || *p > 1'000'000'000'000) v.add("page", "شماره صفحه معتبر نیست.");
-    else page = *p;
-  }
-  if (c.has_query("perPage") && !c.query("perPage").empty()) {
-    const auto p = json_int(json(c.query("perPage")));
-    if (!p || *p < 1 || *p > 1000) v.add("perPage", "تعداد در صفحه باید بین ۱ و ۱۰۰۰ باشد.");
-    else per_page = *p;
-  }
-  // Sort columns come from this list only; nothing of the client's text reaches the SQL.
-  static const std::map<std::string, std::string> columns = {
-      {"updatedAt", "e.updated_at"}, {"updated_at", "e.updated_at"}, {"createdAt", "e.created_at"},
-      {"created_at", "e.created_at"}, {"name", "e.name COLLATE NOCASE"}, {"fileSize", "e.file_size"},
-      {"file_size", "e.file_size"}, {"type", "e.type"}, {"deletedAt", "e.deleted_at"}, {"deleted_at", "e.deleted_at"}};
-  std::string order = "e.updated_at";
-  if (c.has_query("orderBy") && !c.query("orderBy").empty()) {
-    const auto it = columns.find(c.query("orderBy"));
-    if (it == columns.end()) v.add("orderBy", "ستون مرتب سازی معتبر نیست.");
-    else order = it->second;
-  }
-  std::string dir = "DESC";
-  if (c.has_query("orderDir") && !c.query("orderDir").empty()) {
-    const auto d = to_lower(c.query("orderDir"));
-    if (d != "asc" && d != "desc") v.add("orderDir", "جهت مرتب سازی باید asc یا desc باشد.");
-    else dir = d == "asc" ? "ASC" : "DESC";
-  }
-  v.check();
-
-  std::string where = "1 = 1";
-  DbArgs args;
-  bool scoped = false;
-  std::optional<Row> folder;
-  const auto text = c.has_query("query") ? trim(c.query("query")) : std::string();
-  if (c.has_query("folderId")) {
-    if (const auto fid = optional_id(json(c.query("folderId")))) {
-      folder = entry_for(app.db, *fid, uid);
-      if (folder->s("type") != "folder") throw HttpError(422, "این مورد پوشه نیست.");
-      scoped = true;
-      if (text.empty()) {
-        where += " AND e.parent_id = ?";
-        args.emplace_back(*fid);
-      } else {
-        where += " AND e.path LIKE ?";
-        args.emplace_back(folder->s("path") + "/%");
-      }
-    }
-  }
-  if (query_flag(c, "deletedOnly")) {
-    where += " AND e.owner_id = ? AND e.deleted_at IS NOT NULL AND (e.parent_id IS NULL OR NOT EXISTS "
-             "(SELECT 1 FROM entries p WHERE p.id = e.parent_id AND p.deleted_at IS NOT NULL))";
-    args.emplace_back(uid);
-    scoped = true;
-  } else {
-    where += " AND e.deleted_at IS NULL";
-  }
-  if (query_flag(c, "starredOnly")) {
-    where += " AND EXISTS (SELECT 1 FROM entry_tags t WHERE t.entry_id = e.id AND t.user_id = ? AND t.tag = 'starred')";
-    args.emplace_back(uid);
-    scoped = true;
-  }
-  if (query_flag(c, "sharedOnly")) {
-    where += " AND e.owner_id != ? AND EXISTS (SELECT 1 FROM entry_users s WHERE s.entry_id = e.id AND s.user_id = ?)";
-    args.emplace_back(uid);
-    args.emplace_back(uid);
-    scoped = true;
-  }
-  if (query_flag(c, "recentOnly")) {
-    where += " AND e.owner_id = ? AND e.type != 'folder'";
-    args.emplace_back(uid);
-    scoped = true;
-  }
-  if (c.has_query("entryIds")) {
-    const auto ids = id_list(c.query("entryIds"), "entryIds");
-    where += " AND e.id IN (" + (ids.empty() ? std::string("NULL") : placeholders(ids.size())) + ")";
-    for (auto id : ids) args.emplace_back(id);
-    scoped = true;
-  }
-  if (c.has_query("parentIds")) {
-    const auto ids = id_list(c.query("parentIds"), "parentIds");
-    where += " AND e.parent_id IN (" + (ids.empty() ? std::string("NULL") : placeholders(ids.size())) + ")";
-    for (auto id : ids) args.emplace_back(id);
-    scoped = true;
-  }
-  if (!text.empty()) {
-    std::string pattern = "%";
-    for (char ch : text) {
-      if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-      pattern += ch;
-    }
-    pattern += "%";
-    where += " AND e.name LIKE ? ESCAPE '\\'";
-    args.emplace_back(pattern);
-    scoped = true;
-  }
-  if (c.has_query("type") && !trim(c.query("type")).empty()) {
-    where += " AND e.type = ?";
-    args.emplace_back(trim(c.query("type")));
-    scoped = true;
-  }
-  if (!scoped) {
-    where += " AND e.parent_id IS NULL AND e.owner_id = ?";
-    args.emplace_back(uid);
-  }
-  // Inside a folder the user reaches, everything below it is reachable too (by the same share):
-  // the per-row check is left out, so the listing reads the folder's index alone.
-  if (!folder) {
-    where += std::string(" AND ") + accessible_sql();
-    args.emplace_back(uid);
-    args.emplace_back(uid);
-  }
-
-  const auto total = app.db.one("SELECT COUNT(*) AS n FROM entries e WHERE " + where, args)->i("n");
-  // Asked for by id, the ids are the page: the caller has already sliced its list.
-  const bool by_ids = c.has_query("entryIds");
-  const int64_t offset = by_ids ? 0 : (page - 1) * per_page;
-  auto page_args = args;
-  page_args.emplace_back(per_page);
-  page_args.emplace_back(offset);
-  const auto rows = app.db.query("SELECT e.* FROM entries e WHERE " + where + " ORDER BY (e.type = 'folder') DESC, " +
-                                     order + " " + dir + ", e.id " + dir + " LIMIT ? OFFSET ?",
-                                 page_args);
-  json data = entries_json(app.db, rows, uid);
-  json out = {{"current_page", page},
-              {"data", data},
-              {"from", rows.empty() ? 0 : offset + 1},
-              {"last_page", std::max<int64_t>(1, (total + per_page - 1) / per_page)},
-              {"per_page", per_page},
-              {"to", rows.empty() ? 0 : offset + static_cast<int64_t>(rows.size())},
-              {"total", total}};
-  if (folder) out["folder"] = entry_json(app.db, *folder, uid);
-  return out;
 }
 
 std::string checked_name(const Ctx &c) {

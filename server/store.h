@@ -77,4 +77,10 @@ std::vector<std::string> delete_forever_rows(App &app, const Row &entry);
 void remove_unused_blobs(App &app, const std::vector<std::string> &blobs);
 void touch_entry(Db &db, int64_t id);
 
+// ---- requests ----
+// A folder id from a request: none, "", "root", "null" and 0 mean the root.
+std::optional<int64_t> optional_id(const json &v);
+// GET drive/file-entries (only reads: it runs on a read connection).
+json list_entries(App &app, Ctx &c);
+
 } // namespace devserver
