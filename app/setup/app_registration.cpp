@@ -26,4 +26,5 @@ void registerAppObjects(Registry &registry, std::optional<QString> storedUserRec
     registerEntriesObjects(registry);
     registerTransferObjects(registry);
     registerDriveObjects(registry, std::move(storedUserRecord));
+    registerSharingObjects(registry);
 }

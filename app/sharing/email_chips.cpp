@@ -1,0 +1,188 @@
+#include "sharing/email_chips.h"
+
+#include "core/localization.h"
+#include "core/text_helpers.h"
+#include "sharing/contacts.h"
+
+#include <QRegularExpression>
+
+const QString EmailChipsState::sentinel = QStringLiteral("\u200B");
+
+static const QRegularExpression &separators()
+{
+    static const QRegularExpression re(QStringLiteral("[,;\\s\u060C]+"));
+    return re;
+}
+
+static QString clean(QString text)
+{
+    text.remove(EmailChipsState::sentinel);
+    return text.trimmed();
+}
+
+EmailChipsState::EmailChipsState(Contacts *contacts, QObject *parent)
+    : QObject(parent)
+{
+    if (contacts) {
+        if (const std::optional<QStringList> addresses = contacts->emailAddresses())
+            _contacts = *addresses;
+    }
+}
+
+bool EmailChipsState::isEmailAddress(const QString &text)
+{
+    // A plain shape check (one @, a dot in the domain, no spaces); the backend
+    // has the last word.
+    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    return re.match(text).hasMatch();
+}
+
+bool EmailChipsState::showsHint() const
+{
+    return _chips.isEmpty() && typedText().isEmpty();
+}
+
+QString EmailChipsState::typedText() const
+{
+    return clean(_text);
+}
+
+bool EmailChipsState::_take(const QString &address, QStringList &chips)
+{
+    if (!isEmailAddress(address))
+        return false;
+    const bool duplicate = std::any_of(chips.cbegin(), chips.cend(), [&](const QString &c) {
+        return c.compare(address, Qt::CaseInsensitive) == 0;
+    });
+    if (!duplicate)
+        chips.append(address);
+    return true;
+}
+
+bool EmailChipsState::addChip(const QString &text)
+{
+    const QString address = clean(text);
+    if (!address.isEmpty()) {
+        QStringList chips = _chips;
+        if (!_take(address, chips)) {
+            _setError(trans(QStringLiteral(":email یک آدرس ایمیل معتبر نیست."), {{QStringLiteral("email"), isolate(address)}}));
+            _setText(sentinel + address);
+            _updateSuggestions();
+            return false;
+        }
+        _setChips(chips);
+    }
+    _setError({});
+    _setText(sentinel);
+    _updateSuggestions();
+    return true;
+}
+
+void EmailChipsState::removeChip(int index)
+{
+    if (index < 0 || index >= _chips.size())
+        return;
+    QStringList chips = _chips;
+    chips.removeAt(index);
+    _setChips(chips);
+}
+
+void EmailChipsState::editChip(int index)
+{
+    if (index < 0 || index >= _chips.size())
+        return;
+    const QString text = _chips.at(index);
+    removeChip(index);
+    _setError({});
+    _setText(sentinel + text);
+    _updateSuggestions();
+}
+
+void EmailChipsState::clearChips()
+{
+    _setChips({});
+}
+
+void EmailChipsState::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _setError({});
+    if (text.isEmpty()) {
+        // The sentinel was deleted: a backspace after the last chip removes it.
+        if (!_chips.isEmpty()) {
+            QStringList chips = _chips;
+            chips.removeLast();
+            _setChips(chips);
+        }
+        _setText(_chips.isEmpty() ? QString() : sentinel);
+        _updateSuggestions();
+        return;
+    }
+    if (!text.contains(separators())) {
+        _setText(text);
+        _updateSuggestions();
+        return;
+    }
+    // A separator ends every chip before it; what follows the last one is still typed.
+    QStringList parts = text.split(separators());
+    const QString rest = clean(parts.takeLast());
+    QStringList chips = _chips;
+    QStringList rejected;
+    for (const QString &part : std::as_const(parts)) {
+        const QString address = clean(part);
+        if (!address.isEmpty() && !_take(address, chips))
+            rejected.append(address);
+    }
+    _setChips(chips);
+    if (!rejected.isEmpty()) {
+        _setError(trans(QStringLiteral(":email یک آدرس ایمیل معتبر نیست."),
+                        {{QStringLiteral("email"), isolate(rejected.constFirst())}}));
+    }
+    rejected.append(rest);
+    rejected.removeAll(QString());
+    _setText(sentinel + rejected.join(QLatin1Char(' ')));
+    _updateSuggestions();
+}
+
+void EmailChipsState::_setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    Q_EMIT textChanged();
+}
+
+void EmailChipsState::_setError(const QString &error)
+{
+    if (error == _errorText)
+        return;
+    _errorText = error;
+    Q_EMIT errorTextChanged();
+}
+
+void EmailChipsState::_setChips(QStringList chips)
+{
+    if (chips == _chips)
+        return;
+    _chips = std::move(chips);
+    Q_EMIT chipsChanged();
+    // The hint depends on the chips too.
+    Q_EMIT textChanged();
+}
+
+void EmailChipsState::_updateSuggestions()
+{
+    QStringList out;
+    const QString typed = typedText().toLower();
+    if (!typed.isEmpty()) {
+        for (const QString &address : std::as_const(_contacts)) {
+            if (address.toLower().contains(typed) && !_chips.contains(address, Qt::CaseInsensitive))
+                out.append(address);
+        }
+    }
+    if (out != _suggestions) {
+        _suggestions = out;
+        Q_EMIT suggestionsChanged();
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The clipboard and the system's way of passing a text on. The desktop has no
+// share sheet: sharing opens the mail program with the text as a new message.
+#include <QString>
+#include <QUrl>
+
+class ShareFacility
+{
+public:
+    virtual ~ShareFacility() = default;
+    virtual void copyText(const QString &text) = 0;
+    /// Passes the text on with a subject.
+    virtual void share(const QString &text, const QString &subject) = 0;
+};
+
+/// The system clipboard and a mailto: address opened by the desktop.
+class SystemShareFacility : public ShareFacility
+{
+public:
+    void copyText(const QString &text) override;
+    void share(const QString &text, const QString &subject) override;
+};
+
+/// "mailto:?subject=...&body=..." with both values percent-encoded, so a subject
+/// from outside cannot add recipients or headers.
+QUrl mailtoUrl(const QString &subject, const QString &body);

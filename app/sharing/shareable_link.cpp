@@ -1,0 +1,70 @@
+#include "sharing/shareable_link.h"
+
+#include "core/bootstrap_data.h"
+#include "core/json_fields.h"
+
+#include <stdexcept>
+
+using namespace jsonfield;
+
+const QString ShareableLink::passwordMarker = QStringLiteral("__unchanged__");
+
+static QDateTime readTime(const QString &text)
+{
+    return parseIsoDateTime(text).toUTC();
+}
+
+ShareableLink ShareableLink::fromJson(const Json &j)
+{
+    if (!j.is_object())
+        throw std::invalid_argument("link: not an object");
+    ShareableLink l;
+    l.id = reqInt(j, "id");
+    l.hash = reqText(j, "hash");
+    l.userId = reqInt(j, "user_id");
+    l.entryId = reqInt(j, "entry_id");
+    l.allowEdit = optBool(j, "allow_edit").value_or(false);
+    l.allowDownload = optBool(j, "allow_download").value_or(false);
+    // Whatever the backend sends for a password stays out of memory: only its presence counts.
+    if (auto it = j.find("password"); it != j.end() && !it->is_null())
+        l.password = passwordMarker;
+    if (auto t = optText(j, "expires_at"))
+        l.expiresAt = readTime(*t);
+    l.createdAt = readTime(reqText(j, "created_at"));
+    l.updatedAt = readTime(reqText(j, "updated_at"));
+    l.singleUse = optBool(j, "single_use").value_or(false);
+    if (auto it = j.find("entry"); it != j.end() && !it->is_null())
+        l.entry = FileEntry::fromJson(*it);
+    // The hash ends a public address: anything but letters and digits could
+    // turn it into another address.
+    for (const QChar c : std::as_const(l.hash)) {
+        if (!(c.isDigit() || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z') || (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z')))
+            throw std::invalid_argument("link: the hash holds characters other than letters and digits");
+    }
+    if (l.hash.isEmpty())
+        throw std::invalid_argument("link: empty hash");
+    return l;
+}
+
+Json ShareableLink::toJson() const
+{
+    Json j = Json::object();
+    j["id"] = id;
+    j["hash"] = toStd(hash);
+    j["user_id"] = userId;
+    j["entry_id"] = entryId;
+    j["allow_edit"] = allowEdit;
+    j["allow_download"] = allowDownload;
+    j["password"] = textOrNull(password);
+    j["expires_at"] = expiresAt ? Json(toStd(toIsoDateTime(*expiresAt))) : Json(nullptr);
+    j["created_at"] = toStd(toIsoDateTime(createdAt));
+    j["updated_at"] = toStd(toIsoDateTime(updatedAt));
+    j["single_use"] = singleUse;
+    j["entry"] = entry ? entry->toJson() : Json(nullptr);
+    return j;
+}
+
+QString ShareableLink::address(const QString &backendAddress) const
+{
+    return backendAddress + QStringLiteral("/drive/s/") + hash;
+}

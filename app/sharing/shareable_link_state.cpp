@@ -1,0 +1,289 @@
+#include "sharing/shareable_link_state.h"
+
+#include "core/backend_error.h"
+#include "core/bootstrap_data.h"
+#include "core/localization.h"
+#include "core/screen_services.h"
+#include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+#include "entries/file_entries_api.h"
+#include "sharing/jalali_calendar.h"
+#include "sharing/share_facility.h"
+#include "sharing/sharing_log.h"
+
+ShareableLinkState::ShareableLinkState(ShareableLinkServices services, qint64 entryId, QObject *parent)
+    : QObject(parent)
+    , _services(services)
+    , _drive(services.drive)
+    , _picker(new JalaliMonthModel(this))
+{
+    if (entryId)
+        setEntryId(entryId);
+}
+
+void ShareableLinkState::setEntryId(qint64 id)
+{
+    if (id == _entryId || _started)
+        return;
+    _entryId = id;
+    _started = true;
+    Q_EMIT changed();
+    // Not waited for; a missing or failed first fetch only leaves the form empty.
+    [](QPointer<ShareableLinkState> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->fetchInitialLink();
+    }(this);
+}
+
+FileEntryPtr ShareableLinkState::entry() const
+{
+    return _drive && _drive->cache() ? _drive->cache()->get(_entryId) : nullptr;
+}
+
+QString ShareableLinkState::entryName() const
+{
+    const FileEntryPtr e = entry();
+    return e ? e->name : QString();
+}
+
+QString ShareableLinkState::linkAddress() const
+{
+    if (!_link || !_drive || !_drive->api())
+        return {};
+    return _link->address(_drive->api()->client()->backendAddress());
+}
+
+QCoro::Task<> ShareableLinkState::fetchInitialLink()
+{
+    QPointer<ShareableLinkState> self(this);
+    _setLoading(true);
+    std::optional<ShareableLink> link;
+    try {
+        const Json j = co_await _drive->api()->fetchLink(_entryId);
+        link = ShareableLink::fromJson(j);
+    } catch (const std::exception &e) {
+        // An entry without a link answers with no link object: nothing to report.
+        if (!dynamic_cast<const BackendError *>(&e))
+            qCDebug(lcSharing) << "no shareable link read:" << e.what();
+    }
+    if (!self)
+        co_return;
+    _fetched = true;
+    _loading = false;
+    if (link) {
+        _link = link;
+        _formValues = Json::object();
+        _formValues["allowEdit"] = link->allowEdit;
+        _formValues["allowDownload"] = link->allowDownload;
+        _formValues["password"] = jsonfield::textOrNull(link->password);
+        _formValues["expiresAt"] = link->expiresAt ? Json(toStd(toIsoDateTime(*link->expiresAt))) : Json(nullptr);
+        _passwordEnabled = link->hasPassword();
+        _expiryEnabled = link->expiresAt.has_value();
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<ShareableLink> ShareableLinkState::crupdateLink()
+{
+    QPointer<ShareableLinkState> self(this);
+    _setLoading(true);
+    ShareableLink saved;
+    try {
+        const Json j = co_await _drive->api()->crupdateLink(_entryId, _link.has_value(), _formValues);
+        saved = ShareableLink::fromJson(j);
+    } catch (...) {
+        if (self)
+            _setLoading(false);
+        throw;
+    }
+    if (self) {
+        _link = saved;
+        _loading = false;
+        Q_EMIT changed();
+    }
+    co_return saved;
+}
+
+QCoro::Task<> ShareableLinkState::deleteLink()
+{
+    QPointer<ShareableLinkState> self(this);
+    _setLoading(true);
+    try {
+        co_await _drive->api()->deleteLink(_entryId);
+    } catch (...) {
+        if (self)
+            _setLoading(false);
+        throw;
+    }
+    if (!self)
+        co_return;
+    _link.reset();
+    _expiryEnabled = false;
+    _passwordEnabled = false;
+    _formValues = Json::object();
+    _loading = false;
+    // The hidden field would otherwise show a day that is no longer in the form.
+    if (!_expiryText.isEmpty()) {
+        _expiryText.clear();
+        Q_EMIT expiryTextChanged();
+    }
+    Q_EMIT changed();
+}
+
+void ShareableLinkState::setFormValue(const QString &key, const Json &value)
+{
+    _formValues[toStd(key)] = value;
+    Q_EMIT changed();
+}
+
+void ShareableLinkState::toggleExpirationEnabled(bool value)
+{
+    _expiryEnabled = value;
+    Q_EMIT changed();
+}
+
+void ShareableLinkState::togglePasswordEnabled(bool value)
+{
+    _passwordEnabled = value;
+    Q_EMIT changed();
+}
+
+void ShareableLinkState::setPassword(const QString &text)
+{
+    // Typing and then erasing a new password must not remove the saved one (an
+    // empty password removes it at the backend): nothing typed keeps it.
+    if (!text.isEmpty())
+        _formValues["password"] = toStd(text);
+    else if (_link && _link->hasPassword())
+        _formValues["password"] = toStd(ShareableLink::passwordMarker);
+    else
+        _formValues.erase("password");
+}
+
+bool ShareableLinkState::expiryChecked() const
+{
+    const auto it = _formValues.find("expiresAt");
+    return _expiryEnabled || (it != _formValues.end() && !it->is_null());
+}
+
+bool ShareableLinkState::allowEdit() const
+{
+    const auto it = _formValues.find("allowEdit");
+    return it != _formValues.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool ShareableLinkState::allowDownload() const
+{
+    const auto it = _formValues.find("allowDownload");
+    return it != _formValues.end() && it->is_boolean() && it->get<bool>();
+}
+
+QString ShareableLinkState::submitLabel() const
+{
+    if (_loading)
+        return trans(QStringLiteral("درحال بارگذاری..."));
+    return trans(_link ? QStringLiteral("بروز رسانی") : QStringLiteral("ساخت"));
+}
+
+void ShareableLinkState::openPicker()
+{
+    _picker->setToday(QDate::currentDate());
+    const QDate initial = _link && _link->expiresAt ? _link->expiresAt->toLocalTime().date() : QDate::currentDate();
+    _picker->openAt(initial);
+}
+
+void ShareableLinkState::acceptPickedDate()
+{
+    const QDate day = _picker->selectedDate();
+    if (!day.isValid()) {
+        cancelPicker();
+        return;
+    }
+    _formValues["expiresAt"] = toStd(jalali::localMidnightIso(day));
+    _expiryText = JalaliMonthModel::dateText(day);
+    Q_EMIT expiryTextChanged();
+}
+
+void ShareableLinkState::cancelPicker()
+{
+    _formValues["expiresAt"] = nullptr;
+    _expiryText.clear();
+    Q_EMIT expiryTextChanged();
+}
+
+void ShareableLinkState::_setLoading(bool loading)
+{
+    _loading = loading;
+    Q_EMIT changed();
+}
+
+void ShareableLinkState::_snack(const QString &text)
+{
+    if (_services.snackBars)
+        _services.snackBars->presentSnackBar(text);
+}
+
+void ShareableLinkState::submit()
+{
+    [](QPointer<ShareableLinkState> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->submitTask();
+    }(this);
+}
+
+QCoro::Task<> ShareableLinkState::submitTask()
+{
+    QPointer<ShareableLinkState> self(this);
+    if (_loading)
+        co_return;
+    const bool existed = _link.has_value();
+    try {
+        co_await crupdateLink();
+        if (self)
+            _snack(trans(QStringLiteral("لینک ") + (existed ? QStringLiteral("بروز شد") : QStringLiteral("ساخته شد"))));
+    } catch (const BackendError &e) {
+        if (self)
+            _snack(trans(e.message));
+    } catch (const std::exception &e) {
+        qCWarning(lcSharing) << "saving the link failed:" << e.what();
+    }
+}
+
+void ShareableLinkState::copyToClipboard()
+{
+    if (!_link)
+        return;
+    if (_services.shareFacility)
+        _services.shareFacility->copyText(linkAddress());
+    _snack(trans(QStringLiteral("کپی باموفیت انجام شد.")));
+}
+
+void ShareableLinkState::share()
+{
+    if (_link && _services.shareFacility)
+        _services.shareFacility->share(linkAddress(), entryName());
+}
+
+void ShareableLinkState::deleteLinkAction()
+{
+    [](QPointer<ShareableLinkState> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->deleteTask();
+    }(this);
+}
+
+QCoro::Task<> ShareableLinkState::deleteTask()
+{
+    QPointer<ShareableLinkState> self(this);
+    if (!_link)
+        co_return;
+    try {
+        co_await deleteLink();
+        if (self)
+            _snack(trans(QStringLiteral("لینک حذف شد")));
+    } catch (const std::exception &) {
+        // Any failure, the backend's or not, reads the same here.
+        if (self)
+            _snack(trans(QStringLiteral("مشکلی در حذف لینک به وجود آمد")));
+    }
+}
