@@ -124,9 +124,16 @@ void EmailChipsState::setText(const QString &text)
         _updateSuggestions();
         return;
     }
-    // A separator ends every chip before it; what follows the last one is still typed.
+    // A separator ends every chip before it; what follows the last one is still
+    // typed, unless the text came in several characters at once (a paste): a list
+    // pasted whole is complete, so its last address is a chip as well.
+    const bool pasted = text.size() - _text.size() > 1;
     QStringList parts = text.split(separators());
-    const QString rest = clean(parts.takeLast());
+    QString rest = clean(parts.takeLast());
+    if (pasted && isEmailAddress(rest)) {
+        parts.append(rest);
+        rest.clear();
+    }
     QStringList chips = _chips;
     QStringList rejected;
     for (const QString &part : std::as_const(parts)) {

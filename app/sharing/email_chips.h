@@ -45,7 +45,8 @@ public:
     Q_INVOKABLE void editChip(int index);
     Q_INVOKABLE void clearChips();
     /// Sets the field's text (as the user typed or pasted it): empty text removes
-    /// the last chip; a comma, semicolon, space or line break ends each chip before it.
+    /// the last chip; a comma, semicolon, space or line break ends each chip before
+    /// it, and a pasted list (several characters at once) ends its last one too.
     Q_INVOKABLE void setText(const QString &text);
     /// The done key (Enter): the typed text becomes a chip.
     Q_INVOKABLE bool submit() { return addChip(_text); }
