@@ -107,6 +107,9 @@ void EmailChipsState::setText(const QString &text)
 {
     if (text == _text)
         return;
+    const qsizetype before = _text.size();
+    // The field shows this text already; what follows tells it what to show instead.
+    _text = text;
     _setError({});
     if (text.isEmpty()) {
         // The sentinel was deleted: a backspace after the last chip removes it.
@@ -127,7 +130,7 @@ void EmailChipsState::setText(const QString &text)
     // A separator ends every chip before it; what follows the last one is still
     // typed, unless the text came in several characters at once (a paste): a list
     // pasted whole is complete, so its last address is a chip as well.
-    const bool pasted = text.size() - _text.size() > 1;
+    const bool pasted = text.size() - before > 1;
     QStringList parts = text.split(separators());
     QString rest = clean(parts.takeLast());
     if (pasted && isEmailAddress(rest)) {

@@ -145,6 +145,18 @@ private Q_SLOTS:
         QCOMPARE(chips.chips(), QStringList{QStringLiteral("sara@abrinak.test")});
     }
 
+    void theFieldIsToldWhatToShow()
+    {
+        // A space after a bad address: the field holds "bad " and must be told
+        // to show "bad" again, although that was the state's text before.
+        EmailChipsState chips;
+        chips.setText(S + QStringLiteral("nobody"));
+        QSignalSpy textChanged(&chips, &EmailChipsState::textChanged);
+        chips.setText(S + QStringLiteral("nobody "));
+        QCOMPARE(chips.text(), S + QStringLiteral("nobody"));
+        QVERIFY(textChanged.count() >= 1);
+    }
+
     void aBadPartOfAPasteIsKeptForFixing()
     {
         EmailChipsState chips;

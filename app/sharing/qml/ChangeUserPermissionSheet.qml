@@ -42,6 +42,7 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        objectName: "changeUserPermissionSheetContent"
         LayoutMirroring.enabled: App.layoutDirection === Qt.RightToLeft
         LayoutMirroring.childrenInherit: true
         spacing: 0

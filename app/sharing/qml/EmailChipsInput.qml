@@ -16,6 +16,10 @@ FocusScope {
     implicitHeight: content.implicitHeight
     activeFocusOnTab: true
 
+    function caretToEnd() {
+        field.cursorPosition = field.text.length;
+    }
+
     function takeFocus() {
         field.forceActiveFocus();
         field.cursorPosition = field.text.length;
@@ -54,13 +58,13 @@ FocusScope {
             TextInput {
                 id: field
                 objectName: "emailChipsField"
-                // What is left of the line, but never narrower than an address.
-                width: Math.max(220, flow.width - 8)
+                // Beside the chips while an address fits there, else on a line of its own.
+                width: Math.min(flow.width, Math.max(220, contentWidth + 24))
                 height: 36
                 focus: true
                 verticalAlignment: TextInput.AlignVCenter
-                // Addresses run left to right, at the start (right) of the page.
-                horizontalAlignment: LayoutMirroring.enabled ? TextInput.AlignRight : TextInput.AlignLeft
+                // At the start of the line (mirrored: the right in a right-to-left page).
+                horizontalAlignment: TextInput.AlignLeft
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
                 color: Theme.mainText
@@ -129,7 +133,8 @@ FocusScope {
         function onTextChanged() {
             if (field.text !== root.chips.text) {
                 field.text = root.chips.text;
-                field.cursorPosition = field.text.length;
+                // After the field has finished its own edit, which may move the caret.
+                Qt.callLater(root.caretToEnd);
             }
         }
     }

@@ -45,6 +45,7 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        objectName: "jalaliDatePickerContent"
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
         spacing: 0

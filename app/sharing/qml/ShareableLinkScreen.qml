@@ -67,7 +67,8 @@ Page {
                         link.openPicker();
                         picker.open();
                     }
-                    TapHandler { onTapped: expiryField.openPicker() }
+                    // A read-only field still takes the press itself: open on its release.
+                    onReleased: openPicker()
                     Keys.onReturnPressed: openPicker()
                     Keys.onSpacePressed: openPicker()
                 }

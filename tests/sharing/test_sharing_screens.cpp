@@ -1,0 +1,298 @@
+// The two sharing screens in the running app against the local backend, right to
+// left: addresses typed, pasted and backspaced in the real field, shared, a level
+// changed in the sheet; a link made with a date from the picker driven by the
+// keyboard. Screenshots at 1280×800 and 420×800 go to $ABRINAK_TEST_SCREENSHOTS.
+#include "auth/auth_state.h"
+#include "core/dialogs.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+#include "main/startup.h"
+#include "sharing/jalali_month_model.h"
+#include "sharing/manage_entry_users_state.h"
+#include "sharing/shareable_link_state.h"
+#include "support/await.h"
+#include "support/test_server.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
+
+namespace {
+
+Navigator *nav()
+{
+    return Navigator::instance();
+}
+
+QQuickWindow *window()
+{
+    return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
+}
+
+QQuickItem *topPage()
+{
+    const QString name = QStringLiteral("route:") + nav()->currentRoute();
+    QList<QQuickItem *> todo{window()->contentItem()};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeLast();
+        if (item->objectName() == name && item->property("loaded").toBool() && !item->property("covered").toBool()
+            && item->opacity() == 1.0 && item->y() == 0.0)
+            return item->property("page").value<QQuickItem *>();
+        todo.append(item->childItems());
+    }
+    return nullptr;
+}
+
+/// Visible items by object name, in the window (popups included).
+QList<QQuickItem *> findAll(const QString &name)
+{
+    QList<QQuickItem *> out;
+    QList<QQuickItem *> todo{window()->contentItem()};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name)
+            out.append(item);
+        todo.append(item->childItems());
+    }
+    return out;
+}
+
+QQuickItem *find(const QString &name)
+{
+    const QList<QQuickItem *> all = findAll(name);
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+void click(QQuickItem *item)
+{
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, c.toPoint());
+}
+
+void typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window(), c.toLatin1());
+}
+
+FileEntryPtr cachedByName(const QString &name)
+{
+    DriveState *drive = Registry::instance().get<DriveState>();
+    for (qint64 id : drive->entryIds()) {
+        const FileEntryPtr e = drive->cache()->get(id);
+        if (e && e->name == name)
+            return e;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestSharingScreens : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir home;
+    TestServer server;
+
+    QQuickItem *open(const QString &route, qint64 entryId)
+    {
+        nav()->push(route, QVariantMap{{QStringLiteral("entryId"), entryId}});
+        QQuickItem *page = nullptr;
+        [&] { QTRY_VERIFY((page = topPage()) != nullptr); }();
+        return page;
+    }
+
+    void resize(int w, int h)
+    {
+        window()->resize(w, h);
+        QTRY_COMPARE(window()->width(), w);
+        QTest::qWait(150);
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("ABRINAK_TEST_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(250);
+        window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        QVERIFY(server.start());
+        abrinak::StartOptions o;
+        o.configPath = server.writeConfig();
+        abrinak::startApp(*qApp, o);
+        QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
+        AuthState *auth = Registry::instance().get<AuthState>();
+        awaitTask(auth->login(Json{{"email", TestServer::demoEmail}, {"password", TestServer::demoPassword}}));
+        QTRY_VERIFY(auth->user().has_value());
+        DriveState *drive = Registry::instance().get<DriveState>();
+        QTRY_VERIFY_WITH_TIMEOUT(!drive->isLoading() && drive->entryCount() > 0, 10000);
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    void cleanupTestCase()
+    {
+        abrinak::shutdownApp();
+    }
+
+    void manageUsers()
+    {
+        const FileEntryPtr folder = cachedByName(QStringLiteral("تصاویر"));
+        QVERIFY(folder);
+        QQuickItem *page = open(QStringLiteral("manageUsers"), folder->id);
+        auto *state = page->findChild<ManageEntryUsersState *>();
+        QVERIFY(state);
+        QCOMPARE(state->entryId(), folder->id);
+        QCOMPARE(find(QStringLiteral("sharingSubtitle"))->property("text").toString(), QStringLiteral("اشتراک گذاری پوشه"));
+        QTRY_COMPARE(window()->activeFocusItem()->objectName(), QStringLiteral("emailChipsField"));
+
+        // A comma and Enter end chips; one backspace removes the last chip.
+        typeText(QStringLiteral("sara@abrinak.test,"));
+        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 1);
+        typeText(QStringLiteral("typo@example.com"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
+        QTest::keyClick(window(), Qt::Key_Backspace);
+        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 1);
+        QCOMPARE(state->chips()->chips(), QStringList{QStringLiteral("sara@abrinak.test")});
+        // A pasted pair makes two chips (the second equal to the first: one).
+        QGuiApplication::clipboard()->setText(QStringLiteral("guest@example.com, sara@abrinak.test"));
+        QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
+        // Not an address: no chip, a message.
+        typeText(QStringLiteral("nobody "));
+        QTRY_VERIFY(find(QStringLiteral("emailChipsError")));
+        QCOMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
+        resize(1280, 800);
+        shoot(QStringLiteral("manage-users-chips-1280x800"));
+        // Erased key by key, the field keeps its sentinel and the chips stay.
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(window(), Qt::Key_Backspace);
+        QCOMPARE(state->chips()->typedText(), QString());
+        QCOMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
+
+        // The newcomers' level, then share.
+        click(find(QStringLiteral("initialPermissionButton")));
+        QTRY_VERIFY(find(QStringLiteral("level_download")));
+        click(find(QStringLiteral("level_download")));
+        QTRY_COMPARE(state->newUsersLevel(), QStringLiteral("download"));
+        QQuickItem *share = find(QStringLiteral("shareButton"));
+        QVERIFY(share->isEnabled());
+        click(share);
+        QTRY_COMPARE_WITH_TIMEOUT(state->people().size(), 3, 10000);
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("شخص اضافه شد."));
+        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 0);
+        QVERIFY(!share->isEnabled());
+        QTRY_COMPARE(findAll(QStringLiteral("currentPermissionText")).size(), 3);
+        // The owner's row and nobody else's lacks the removal control.
+        QCOMPARE(findAll(QStringLiteral("removeUserButton")).size(), 2);
+        Dialogs::instance()->hideSnackBar();
+        shoot(QStringLiteral("manage-users-1280x800"));
+        resize(420, 800);
+        shoot(QStringLiteral("manage-users-420x800"));
+
+        // A person's row opens the sheet; the current level only closes it.
+        QQuickItem *saraRow = nullptr;
+        for (QQuickItem *t : findAll(QStringLiteral("currentPermissionText"))) {
+            if (t->property("text").toString() == QStringLiteral("می تواند دانلود کند"))
+                saraRow = t;
+        }
+        QVERIFY(saraRow);
+        click(saraRow);
+        QTRY_VERIFY(find(QStringLiteral("changeUserPermissionSheetContent")));
+        shoot(QStringLiteral("permission-sheet-420x800"));
+        click(find(QStringLiteral("sheetLevel_edit")));
+        QTRY_VERIFY(!find(QStringLiteral("changeUserPermissionSheetContent")));
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("دسترسی بروز شد."));
+        resize(1280, 800);
+        nav()->pop();
+    }
+
+    void shareableLink()
+    {
+        const FileEntryPtr file = cachedByName(QStringLiteral("خوش آمدید.txt"));
+        QVERIFY(file);
+        QQuickItem *page = open(QStringLiteral("shareableLink"), file->id);
+        auto *state = page->findChild<ShareableLinkState *>();
+        QVERIFY(state);
+        QTRY_VERIFY(state->fetched());
+        QTRY_VERIFY(find(QStringLiteral("linkForm")));
+        QCOMPARE(find(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("ساخت"));
+        QVERIFY(!find(QStringLiteral("copyLinkButton"))->isEnabled());
+        QVERIFY(!find(QStringLiteral("expiryField")));
+
+        click(find(QStringLiteral("expiryBox")));
+        QTRY_VERIFY(find(QStringLiteral("expiryField")));
+        click(find(QStringLiteral("expiryField")));
+        QTRY_VERIFY(state->picker()->selectedDate().isValid());
+        QTRY_VERIFY(find(QStringLiteral("jalaliDatePickerContent")));
+        QTRY_COMPARE(window()->activeFocusItem()->objectName(), QStringLiteral("pickerGrid"));
+        shoot(QStringLiteral("date-picker-1280x800"));
+        // Right to left: the left arrow is the next day; down a week; Enter picks.
+        QTest::keyClick(window(), Qt::Key_Left);
+        QTest::keyClick(window(), Qt::Key_Down);
+        QCOMPARE(state->picker()->selectedDate(), QDate::currentDate().addDays(8));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(!find(QStringLiteral("jalaliDatePickerContent")));
+        const QDate day = QDate::currentDate().addDays(8);
+        QCOMPARE(find(QStringLiteral("expiryField"))->property("text").toString(), JalaliMonthModel::dateText(day));
+
+        click(find(QStringLiteral("allowDownloadBox")));
+        QTRY_VERIFY(state->allowDownload());
+        click(find(QStringLiteral("passwordBox")));
+        QTRY_VERIFY(find(QStringLiteral("passwordField")));
+        click(find(QStringLiteral("passwordField")));
+        typeText(QStringLiteral("pass1234"));
+        click(find(QStringLiteral("submitLinkButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(state->hasLink(), 10000);
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("لینک ساخته شد"));
+        QVERIFY(state->link()->hasPassword());
+        QCOMPARE(state->link()->expiresAt->toLocalTime(), day.startOfDay());
+        QTRY_COMPARE(find(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("بروز رسانی"));
+        QVERIFY(find(QStringLiteral("copyLinkButton"))->isEnabled());
+        Dialogs::instance()->hideSnackBar();
+        shoot(QStringLiteral("shareable-link-1280x800"));
+        resize(420, 800);
+        shoot(QStringLiteral("shareable-link-420x800"));
+        click(find(QStringLiteral("expiryField")));
+        QTRY_VERIFY(find(QStringLiteral("jalaliDatePickerContent")));
+        shoot(QStringLiteral("date-picker-420x800"));
+        // Escape cancels: the field empties.
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("jalaliDatePickerContent")));
+        QCOMPARE(find(QStringLiteral("expiryField"))->property("text").toString(), QString());
+        resize(1280, 800);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The system prefers Persian, as the local backend offers it.
+    qputenv("LANGUAGE", "fa_IR:en");
+    qputenv("LANG", "fa_IR.UTF-8");
+    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
+    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
+    QApplication app(argc, argv);
+    TestSharingScreens t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_sharing_screens.moc"
