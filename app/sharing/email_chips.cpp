@@ -31,10 +31,8 @@ EmailChipsState::EmailChipsState(Contacts *contacts, QObject *parent)
 
 bool EmailChipsState::isEmailAddress(const QString &text)
 {
-    // A plain shape check (one @, a dot in the domain, no spaces); the backend
-    // has the last word.
-    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
-    return re.match(text).hasMatch();
+    // A plain shape check; the backend has the last word.
+    return isValidEmail(text);
 }
 
 bool EmailChipsState::showsHint() const

@@ -1,5 +1,7 @@
 #include "sharing/jalali_calendar.h"
 
+#include "core/text_helpers.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -18,15 +20,7 @@ QDate fromJalali(int year, int month, int day)
 
 QString persianDigits(const QString &text)
 {
-    QString out = text;
-    for (QChar &c : out) {
-        const ushort u = c.unicode();
-        if (u >= '0' && u <= '9')
-            c = QChar(0x06F0 + (u - '0'));
-        else if (u >= 0x0660 && u <= 0x0669)
-            c = QChar(0x06F0 + (u - 0x0660));
-    }
-    return out;
+    return toPersianDigits(toEnglishDigits(text));
 }
 
 QString persianNumber(int n)

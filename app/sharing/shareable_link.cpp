@@ -1,6 +1,5 @@
 #include "sharing/shareable_link.h"
 
-#include "core/bootstrap_data.h"
 #include "core/json_fields.h"
 
 #include <stdexcept>
@@ -19,20 +18,20 @@ ShareableLink ShareableLink::fromJson(const Json &j)
     if (!j.is_object())
         throw std::invalid_argument("link: not an object");
     ShareableLink l;
-    l.id = reqInt(j, "id");
-    l.hash = reqText(j, "hash");
-    l.userId = reqInt(j, "user_id");
-    l.entryId = reqInt(j, "entry_id");
-    l.allowEdit = optBool(j, "allow_edit").value_or(false);
-    l.allowDownload = optBool(j, "allow_download").value_or(false);
+    l.id = requiredInt(j, "id");
+    l.hash = requiredText(j, "hash");
+    l.userId = requiredInt(j, "user_id");
+    l.entryId = requiredInt(j, "entry_id");
+    l.allowEdit = boolOrThrow(j, "allow_edit").value_or(false);
+    l.allowDownload = boolOrThrow(j, "allow_download").value_or(false);
     // Whatever the backend sends for a password stays out of memory: only its presence counts.
     if (auto it = j.find("password"); it != j.end() && !it->is_null())
         l.password = passwordMarker;
-    if (auto t = optText(j, "expires_at"))
+    if (auto t = textOrThrow(j, "expires_at"))
         l.expiresAt = readTime(*t);
-    l.createdAt = readTime(reqText(j, "created_at"));
-    l.updatedAt = readTime(reqText(j, "updated_at"));
-    l.singleUse = optBool(j, "single_use").value_or(false);
+    l.createdAt = readTime(requiredText(j, "created_at"));
+    l.updatedAt = readTime(requiredText(j, "updated_at"));
+    l.singleUse = boolOrThrow(j, "single_use").value_or(false);
     if (auto it = j.find("entry"); it != j.end() && !it->is_null())
         l.entry = FileEntry::fromJson(*it);
     // The hash ends a public address: anything but letters and digits could

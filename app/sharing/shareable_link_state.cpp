@@ -1,7 +1,7 @@
 #include "sharing/shareable_link_state.h"
 
 #include "core/backend_error.h"
-#include "core/bootstrap_data.h"
+#include "core/json_fields.h"
 #include "core/localization.h"
 #include "core/screen_services.h"
 #include "drive/drive_state.h"
