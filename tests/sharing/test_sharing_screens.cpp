@@ -275,6 +275,7 @@ private Q_SLOTS:
         shoot(QStringLiteral("shareable-link-420x800"));
         click(find(QStringLiteral("expiryField")));
         QTRY_VERIFY(find(QStringLiteral("jalaliDatePickerContent")));
+        QTRY_COMPARE(window()->activeFocusItem()->objectName(), QStringLiteral("pickerGrid"));
         shoot(QStringLiteral("date-picker-420x800"));
         // Escape cancels: the field empties.
         QTest::keyClick(window(), Qt::Key_Escape);
