@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrlQuery>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +30,16 @@
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
+
+/// Takes the mailto: addresses the share button opens, instead of a mail program.
+class MailtoCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 Navigator *nav()
 {
@@ -282,6 +294,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!find(QStringLiteral("jalaliDatePickerContent")));
         QCOMPARE(find(QStringLiteral("expiryField"))->property("text").toString(), QString());
         resize(1280, 800);
+
+        // Copy puts the public address on the clipboard; share opens it as a new mail.
+        const QString address = server.url() + QStringLiteral("/drive/s/") + state->link()->hash;
+        click(find(QStringLiteral("copyLinkButton")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), address);
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("کپی باموفیت انجام شد."));
+        MailtoCatcher mail;
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail, "open");
+        click(find(QStringLiteral("shareLinkButton")));
+        QTRY_COMPARE(mail.opened.size(), 1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        const QUrlQuery mailQuery(mail.opened.first());
+        QCOMPARE(mailQuery.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), file->name);
+        QCOMPARE(mailQuery.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), address);
+
+        // Delete asks nothing; the form empties and the label goes back.
+        click(find(QStringLiteral("deleteLinkButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!state->hasLink(), 10000);
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("لینک حذف شد"));
+        QTRY_COMPARE(find(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("ساخت"));
+        QVERIFY(!find(QStringLiteral("copyLinkButton"))->isEnabled());
+        QVERIFY(!find(QStringLiteral("expiryField")));
+        QVERIFY(!find(QStringLiteral("passwordField")));
     }
 };
 
