@@ -65,6 +65,8 @@ QCoro::Task<QList<FileEntryUser>> ManageEntryUsersState::addUser(qint64 entryId,
 {
     QPointer<ManageEntryUsersState> self(this);
     QPointer<DriveState> drive = _drive;
+    if (!drive)
+        throw std::logic_error("sharing without a drive state");
     toggleLoading(true);
     QList<FileEntryUser> users;
     try {
@@ -85,6 +87,8 @@ QCoro::Task<QList<FileEntryUser>> ManageEntryUsersState::changePermissions(qint6
 {
     QPointer<ManageEntryUsersState> self(this);
     QPointer<DriveState> drive = _drive;
+    if (!drive)
+        throw std::logic_error("sharing without a drive state");
     toggleLoading(true, payload.id);
     QList<FileEntryUser> users;
     try {
@@ -104,6 +108,8 @@ QCoro::Task<QList<FileEntryUser>> ManageEntryUsersState::changePermissions(qint6
 QCoro::Task<> ManageEntryUsersState::removeUser(qint64 entryId, qint64 userId)
 {
     QPointer<ManageEntryUsersState> self(this);
+    if (!_drive)
+        throw std::logic_error("sharing without a drive state");
     toggleLoading(true);
     try {
         // Unsharing updates the cached entry (and the shares listing) itself.

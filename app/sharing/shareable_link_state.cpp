@@ -23,7 +23,8 @@ ShareableLinkState::ShareableLinkState(ShareableLinkServices services, qint64 en
 
 void ShareableLinkState::setEntryId(qint64 id)
 {
-    if (id == _entryId || _started)
+    // One entry per visit; without a drive state there is nothing to ask.
+    if (id == _entryId || _started || !_drive)
         return;
     _entryId = id;
     _started = true;
@@ -86,6 +87,8 @@ QCoro::Task<> ShareableLinkState::fetchInitialLink()
 QCoro::Task<ShareableLink> ShareableLinkState::crupdateLink()
 {
     QPointer<ShareableLinkState> self(this);
+    if (!_drive)
+        throw std::logic_error("a link without a drive state");
     _setLoading(true);
     ShareableLink saved;
     try {
@@ -107,6 +110,8 @@ QCoro::Task<ShareableLink> ShareableLinkState::crupdateLink()
 QCoro::Task<> ShareableLinkState::deleteLink()
 {
     QPointer<ShareableLinkState> self(this);
+    if (!_drive)
+        throw std::logic_error("a link without a drive state");
     _setLoading(true);
     try {
         co_await _drive->api()->deleteLink(_entryId);
