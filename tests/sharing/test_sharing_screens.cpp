@@ -235,6 +235,21 @@ private Q_SLOTS:
         click(find(QStringLiteral("sheetLevel_edit")));
         QTRY_VERIFY(!find(QStringLiteral("changeUserPermissionSheetContent")));
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("دسترسی بروز شد."));
+
+        // Removal asks first through the app's confirmation dialog: cancel, then confirm.
+        Dialogs *dialogs = Dialogs::instance();
+        for (const bool confirm : {false, true}) {
+            // The closing dialog's dim layer takes presses until it has faded.
+            QQuickItem *remove = findAll(QStringLiteral("removeUserButton")).last();
+            QTRY_VERIFY_WITH_TIMEOUT((click(remove), QTest::qWait(50), dialogs->confirmationId() != 0), 5000);
+            QCOMPARE(dialogs->confirmationTitle(), QStringLiteral("حذف کاربر"));
+            QCOMPARE(dialogs->confirmationMessage(), QStringLiteral("آیا مطمین به حذف به این کاربر هستید؟"));
+            QCOMPARE(dialogs->confirmationConfirmText(), QStringLiteral("حذف"));
+            dialogs->answerConfirmation(dialogs->confirmationId(), confirm);
+            QTRY_COMPARE(dialogs->confirmationId(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(state->people().size(), 2, 10000);
+        QTRY_COMPARE(dialogs->snackMessage(), QStringLiteral("کاربر حذف شد."));
         resize(1280, 800);
         nav()->pop();
     }
