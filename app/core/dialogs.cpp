@@ -43,6 +43,14 @@ LoadingHandle *LoadingDialog::show(bool dismissible, const QString &message, QOb
     return _handle;
 }
 
+void LoadingDialog::showDismissible(QObject *content, std::function<void()> hidden)
+{
+    LoadingHandle *handle = show(true, defaultMessage, content);
+    if (!hidden)
+        return;
+    connect(handle, &LoadingHandle::completedChanged, this, std::move(hidden), Qt::SingleShotConnection);
+}
+
 void LoadingDialog::hide()
 {
     const bool was = _showing;

@@ -3,7 +3,10 @@
 // construction. The app's dialogs implement them; tests pass the real ones or fakes.
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 /// Asks the user to confirm an action.
 class Confirmer
@@ -30,6 +33,12 @@ public:
     /// Shows the overlay, not dismissible, with an already translated message.
     virtual void showLoading(const QString &message) = 0;
     virtual void hideLoading() = 0;
+    /// Shows the overlay dismissible by back navigation, with `content` (a component
+    /// the screens know; none: the spinner and message) as its card. `hidden` runs
+    /// once when that showing ends, by any means. While one shows, nothing changes
+    /// and `hidden` waits for that showing.
+    virtual void showDismissible(QObject *content, std::function<void()> hidden) = 0;
+    [[nodiscard]] virtual bool isLoadingShowing() const = 0;
     /// Back navigation: true when it may proceed. A showing overlay refuses it and
     /// hides itself when dismissible.
     virtual bool handleBack() = 0;

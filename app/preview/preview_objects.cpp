@@ -1,9 +1,36 @@
 #include "preview/preview_objects.h"
 
+#include "core/local_storage.h"
 #include "core/navigator.h"
+#include "core/registry.h"
+#include "core/screen_services.h"
+#include "drive/entry_cache.h"
+#include "drive/offlined_entries.h"
+#include "entries/file_entries_api.h"
+#include "notifications/notifications.h"
+#include "preview/file_preview_screen.h"
+#include "preview/file_preview_state.h"
 
 void registerPreviewRoutes(Navigator &navigator)
 {
     using Kind = Navigator::RouteKind;
     navigator.addRoute({QStringLiteral("filePreview"), QStringLiteral("preview/qml/FilePreviewScreen.qml"), Kind::standard, false});
+}
+
+void registerPreviewObjects(Registry &registry)
+{
+    registry.lazy<FilePreviewState>([](Registry &r) {
+        return new FilePreviewState(r.get<OfflinedEntries>(), r.get<LocalStorage>(), r.get<FileEntriesApi>(),
+                                    r.get<LoadingOverlay>(), r.get<SnackBarPresenter>());
+    });
+    // The notification has already opened the shares page; an entry the cache
+    // knows gets its preview on top of it.
+    if (auto *notifications = registry.get<Notifications>()) {
+        QObject::connect(notifications, &Notifications::sharedEntryRequested, notifications, [&registry](qint64 id) {
+            EntryCache *cache = registry.get<EntryCache>();
+            const FileEntryPtr entry = cache ? cache->get(id) : nullptr;
+            if (entry)
+                FilePreviewScreen::open(registry.get<Navigator>(), *entry);
+        });
+    }
 }

@@ -27,4 +27,5 @@ void registerAppObjects(Registry &registry, std::optional<QString> storedUserRec
     registerTransferObjects(registry);
     registerDriveObjects(registry, std::move(storedUserRecord));
     registerSharingObjects(registry);
+    registerPreviewObjects(registry);
 }

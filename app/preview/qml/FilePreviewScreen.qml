@@ -1,10 +1,110 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Abrinak
 
-// Filled in by the preview screens.
+// One file shown inside the app: a black app bar (back, the name, open in the
+// default application, more) over the preview chosen by the entry's type.
 Page {
-    property var routeArguments
+    id: root
     objectName: "FilePreviewScreen"
-    background: Rectangle { color: Theme.background }
+    /// {"entry": the entry JSON's variant form}
+    property var routeArguments
+    readonly property var entry: routeArguments && routeArguments.entry ? routeArguments.entry : null
+    readonly property string kind: entry ? FilePreviewState.previewKindOf(entry) : "generic"
+    /// The drive's context actions, when that area offers them.
+    readonly property var entryActions: typeof EntryActions === "undefined" ? null : EntryActions
+
+    onEntryChanged: if (entry) FilePreviewState.setCurrentEntry(entry)
+    Component.onCompleted: if (entry) FilePreviewState.setCurrentEntry(entry)
+
+    // The download overlay's card while a preview download runs.
+    Binding {
+        target: FilePreviewState
+        property: "loadingFileDialog"
+        value: loadingFileComponent
+    }
+    Component {
+        id: loadingFileComponent
+        LoadingFileDialog {}
+    }
+
+    background: Rectangle { color: "black" }
+
+    header: ToolBar {
+        objectName: "previewAppBar"
+        implicitHeight: Theme.appBarHeight
+        padding: 0
+        leftPadding: 4
+        rightPadding: 4
+        background: Rectangle { color: "black" }
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 4
+            IconButton {
+                objectName: "previewBack"
+                iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"
+                color: "white"
+                tooltip: "بازگشت"
+                onClicked: App.navigator.maybePop()
+            }
+            Text {
+                objectName: "previewTitle"
+                Layout.fillWidth: true
+                text: root.entry ? App.displayName(root.entry.name) : ""
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.weight: 500
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                horizontalAlignment: Text.AlignLeft
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            IconButton {
+                objectName: "openInExternalAppButton"
+                iconName: "open_in_new"
+                color: "white"
+                tooltip: "باز کردن در برنامه پیش فرض"
+                enabled: root.entry !== null
+                onClicked: FilePreviewState.openExternally(root.entry)
+            }
+            IconButton {
+                objectName: "moreOptionsButton"
+                visible: root.entryActions !== null
+                iconName: "more_vert"
+                color: "white"
+                tooltip: "بیشتر"
+                onClicked: root.entryActions.openSheet([root.entry], { hidePreview: true })
+            }
+        }
+    }
+
+    Loader {
+        id: body
+        objectName: "previewBody"
+        anchors.fill: parent
+        focus: true
+        sourceComponent: {
+            switch (root.kind) {
+            case "video": return videoPreview;
+            case "image": return imagePreview;
+            case "pdf": return pdfPreview;
+            case "office": return officePreview;
+            case "text": return textPreview;
+            default: return genericPreview;
+            }
+        }
+        onLoaded: item.forceActiveFocus()
+    }
+
+    Component { id: videoPreview; VideoFilePreview { entry: root.entry } }
+    Component { id: imagePreview; ImageFilePreview { entry: root.entry } }
+    Component { id: pdfPreview; PdfFilePreview { entry: root.entry } }
+    Component { id: officePreview; OfficeFilePreview { entry: root.entry } }
+    Component { id: textPreview; TextFilePreview { entry: root.entry } }
+    Component { id: genericPreview; GenericFilePreview { entry: root.entry } }
 }

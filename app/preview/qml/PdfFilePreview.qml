@@ -1,0 +1,326 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Pdf
+import Abrinak
+
+// A PDF: pages side by side on dark grey, snapping to whole pages, rendered only
+// when they come into view. Tapping a page slides the floating toolbar (page
+// indicator, previous, next) in or out. Pages run left to right like the
+// document, so the arrows and chevrons point where the pages are.
+Item {
+    id: root
+    objectName: "pdfFilePreview"
+    property var entry
+    property bool failed: false
+    property bool toolbarVisible: true
+    property string filePath
+    property int _request: -1
+    focus: true
+
+    readonly property bool ready: !failed && filePath.length > 0 && doc.status === PdfDocument.Ready
+    readonly property int pageCount: ready ? doc.pageCount : 0
+    /// 1-based.
+    readonly property int currentPage: _index + 1
+    property int _index: 0
+
+    // After the first frame, so that the screen shows before the overlay.
+    Component.onCompleted: Qt.callLater(() => root._request = FilePreviewState.requestLocalFile(root.entry, true))
+    Component.onDestruction: filePath = ""
+
+    Connections {
+        target: FilePreviewState
+        function onLocalFileReady(requestId: int, path: string) {
+            if (requestId !== root._request)
+                return;
+            if (path.length === 0)
+                root.failed = true;
+            else
+                root.filePath = path;
+        }
+    }
+
+    PdfDocument {
+        id: doc
+        source: root.filePath.length > 0 ? FilePreviewState.fileUrl(root.filePath) : ""
+        onStatusChanged: {
+            if (status === PdfDocument.Error)
+                root.failed = true;
+        }
+    }
+
+    function goTo(index: int, animate: bool) {
+        if (!ready || index < 0 || index >= pageCount)
+            return;
+        slide.stop();
+        const target = index * pageView.width + pageView.originX;
+        if (animate) {
+            slide.from = pageView.contentX;
+            slide.to = target;
+            slide.start();
+        } else {
+            pageView.contentX = target;
+        }
+        _index = index;
+    }
+    function previous() { goTo(_index - 1, true); }
+    function next() { goTo(_index + 1, true); }
+
+    Keys.onPressed: event => {
+        if (!ready)
+            return;
+        if (event.key === Qt.Key_Left || event.key === Qt.Key_PageUp) {
+            previous();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_PageDown) {
+            next();
+            event.accepted = true;
+        }
+    }
+
+    GenericFilePreview {
+        anchors.fill: parent
+        visible: !root.ready
+        entry: root.entry
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: root.ready
+        color: Qt.rgba(43 / 255, 43 / 255, 43 / 255, 1)
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+
+        ListView {
+            id: pageView
+            objectName: "pdfPageView"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            layoutDirection: Qt.LeftToRight
+            snapMode: ListView.SnapOneItem
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            // One page either side is rendered ahead; the rest only when reached.
+            cacheBuffer: Math.max(0, width)
+            reuseItems: true
+            model: root.pageCount
+            onMovementEnded: root._index = Math.max(0, Math.min(root.pageCount - 1, Math.round((contentX - originX) / Math.max(1, width))))
+            onWidthChanged: if (root.ready) positionViewAtIndex(root._index, ListView.Beginning)
+
+            NumberAnimation {
+                id: slide
+                target: pageView
+                property: "contentX"
+                duration: 250
+                easing.type: Easing.OutCubic
+            }
+
+            delegate: Item {
+                id: page
+                required property int index
+                width: pageView.width
+                height: pageView.height
+                readonly property size points: doc.pagePointSize(index)
+                readonly property real fit: Math.min((width - 16) / Math.max(1, points.width),
+                                                     (height - 16) / Math.max(1, points.height))
+
+                PdfPageImage {
+                    objectName: "pdfPage" + page.index
+                    anchors.centerIn: parent
+                    document: doc
+                    currentFrame: page.index
+                    width: Math.floor(page.points.width * page.fit)
+                    height: Math.floor(page.points.height * page.fit)
+                    // Rendered at the size shown; the image loader multiplies by the
+                    // screen's device pixel ratio for scalable sources.
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    asynchronous: true
+                    fillMode: Image.PreserveAspectFit
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: App.trans("صفحه") + " " + (page.index + 1)
+                    Rectangle {
+                        anchors.fill: parent
+                        z: -1
+                        color: "white"
+                    }
+                }
+                TapHandler {
+                    onTapped: root.toolbarVisible = !root.toolbarVisible
+                }
+            }
+        }
+
+        Item {
+            id: toolbar
+            objectName: "pdfToolbar"
+            x: 12
+            width: parent.width - 24
+            height: 56
+            y: root.toolbarVisible ? 12 : -80
+            Behavior on y {
+                NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
+            }
+
+            Elevation {
+                anchors.fill: parent
+                elevation: 6
+                radius: 14
+            }
+            // A blur of what lies below: the page view drawn at an eighth of the
+            // size and stretched back over the bar.
+            ShaderEffectSource {
+                anchors.fill: parent
+                anchors.margins: 2
+                sourceItem: pageView
+                sourceRect: Qt.rect(toolbar.x + 2, Math.max(0, toolbar.y) + 2, toolbar.width - 4, toolbar.height - 4)
+                textureSize: Qt.size(Math.max(1, toolbar.width / 8), Math.max(1, toolbar.height / 8))
+                smooth: true
+                live: true
+                visible: toolbar.y > -toolbar.height
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: Qt.rgba(0, 0, 0, 0.72)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.12)
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                spacing: 0
+
+                AbstractButton {
+                    id: indicator
+                    objectName: "pdfPageIndicator"
+                    Layout.alignment: Qt.AlignVCenter
+                    implicitWidth: indicatorRow.implicitWidth + 12
+                    implicitHeight: 40
+                    hoverEnabled: true
+                    Accessible.name: App.trans("رفتن به صفحه")
+                    onClicked: root.openGoToPage()
+                    background: Rectangle {
+                        radius: 8
+                        color: indicator.hovered || indicator.visualFocus ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                    }
+                    contentItem: Row {
+                        id: indicatorRow
+                        spacing: 0
+                        leftPadding: 6
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.currentPage
+                            color: "white"
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                            font.weight: 600
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.pageCount > 0
+                            text: " / " + root.pageCount
+                            color: Qt.rgba(1, 1, 1, 0.55)
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 13
+                        }
+                        Item { width: 3; height: 1 }
+                        MaterialIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "arrow_drop_down"
+                            size: 18
+                            color: "white"
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                IconButton {
+                    objectName: "pdfPreviousPage"
+                    iconName: "chevron_left"
+                    color: "white"
+                    tooltip: "صفحه قبل"
+                    onClicked: root.previous()
+                }
+                IconButton {
+                    objectName: "pdfNextPage"
+                    iconName: "chevron_right"
+                    color: "white"
+                    tooltip: "صفحه بعد"
+                    onClicked: root.next()
+                }
+                Item { implicitWidth: 4 }
+            }
+        }
+    }
+
+    function openGoToPage() {
+        if (pageCount <= 0)
+            return;
+        goToDialog.open();
+    }
+
+    AppDialog {
+        id: goToDialog
+        objectName: "goToPageDialog"
+        parent: Overlay.overlay
+        titleText: "رفتن به صفحه"
+        width: Math.min(parent ? parent.width - 48 : 360, 360)
+        onOpened: {
+            pageField.text = String(root.currentPage);
+            pageField.selectAll();
+            pageField.forceActiveFocus();
+        }
+        onClosed: root.forceActiveFocus()
+
+        function go() {
+            const target = FilePreviewState.goToPageTarget(pageField.text, root.pageCount);
+            close();
+            if (target >= 0)
+                root.goTo(target, false);
+        }
+
+        contentItem: Column {
+            LayoutMirroring.enabled: goToDialog.rtl
+            LayoutMirroring.childrenInherit: true
+            spacing: 16
+            AppTextField {
+                id: pageField
+                objectName: "goToPageField"
+                width: parent.width
+                translate: false
+                floatingLabel: false
+                hint: "شماره صفحه"
+                englishDigits: true
+                inputMethodHints: Qt.ImhDigitsOnly
+                Accessible.name: "شماره صفحه"
+                suffix: Text {
+                    text: "/ " + root.pageCount
+                    color: Theme.mutedText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                }
+                onAccepted: goToDialog.go()
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                AppTextButton {
+                    objectName: "goToPageCancel"
+                    text: "انصراف"
+                    translate: false
+                    onClicked: goToDialog.close()
+                }
+                FilledButton {
+                    objectName: "goToPageGo"
+                    text: "برو"
+                    translate: false
+                    fillWidth: false
+                    minimumHeight: 40
+                    onClicked: goToDialog.go()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,105 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// Plain text, read as UTF-8 from the local copy or the preview address, on white,
+// scrolling vertically. Not UTF-8: the generic card. A long file shows its first
+// part with a note that the whole file opens in the default application.
+Item {
+    id: root
+    objectName: "textFilePreview"
+    property var entry
+    property bool loading: true
+    property bool failed: false
+    property bool truncated: false
+    property string text
+    property int _request: -1
+
+    Component.onCompleted: _request = FilePreviewState.requestText(entry)
+
+    Connections {
+        target: FilePreviewState
+        function onTextLoaded(requestId: int, text: string, failed: bool, truncated: bool) {
+            if (requestId !== root._request)
+                return;
+            root.text = text;
+            root.failed = failed;
+            root.truncated = truncated;
+            root.loading = false;
+        }
+    }
+
+    Spinner {
+        anchors.centerIn: parent
+        visible: root.loading
+    }
+
+    GenericFilePreview {
+        anchors.fill: parent
+        visible: !root.loading && root.failed
+        entry: root.entry
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !root.loading && !root.failed
+        color: "white"
+
+        Rectangle {
+            id: note
+            objectName: "textTruncatedNote"
+            visible: root.truncated
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: visible ? noteRow.implicitHeight + 16 : 0
+            color: Theme.surfaceHighest
+            Row {
+                id: noteRow
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                spacing: 12
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, note.width - openButton.width - 44)
+                    source: "فقط بخش اول این فایل نمایش داده شده است. همه آن در برنامه پیش فرض باز می شود."
+                    singleLine: false
+                    size: 13
+                }
+                AppTextButton {
+                    id: openButton
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "باز کردن در برنامه پیش فرض"
+                    onClicked: FilePreviewState.openExternally(root.entry)
+                }
+            }
+        }
+
+        ScrollView {
+            id: scroll
+            anchors.top: note.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            clip: true
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            TextArea {
+                objectName: "previewText"
+                width: scroll.availableWidth
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                text: root.text
+                font.family: Theme.textFontFamily
+                font.pixelSize: 14
+                color: "black"
+                padding: 16
+                background: null
+                Accessible.name: root.entry ? root.entry.name : ""
+            }
+        }
+    }
+}
