@@ -37,10 +37,12 @@ LoadingHandle *LoadingDialog::show(bool dismissible, const QString &message, QOb
     _dismissible = dismissible;
     _message = message.isEmpty() ? defaultMessage : message;
     _child = child;
-    _handle = new LoadingHandle();
-    _handle->setParent(this);
+    // Kept apart from _handle: a listener may hide the overlay again before this returns.
+    auto *handle = new LoadingHandle();
+    handle->setParent(this);
+    _handle = handle;
     Q_EMIT showingChanged();
-    return _handle;
+    return handle;
 }
 
 void LoadingDialog::showDismissible(QObject *content, std::function<void()> hidden)
@@ -48,7 +50,10 @@ void LoadingDialog::showDismissible(QObject *content, std::function<void()> hidd
     LoadingHandle *handle = show(true, defaultMessage, content);
     if (!hidden)
         return;
-    connect(handle, &LoadingHandle::completedChanged, this, std::move(hidden), Qt::SingleShotConnection);
+    if (handle->isCompleted())
+        hidden();
+    else
+        connect(handle, &LoadingHandle::completedChanged, this, std::move(hidden), Qt::SingleShotConnection);
 }
 
 void LoadingDialog::hide()

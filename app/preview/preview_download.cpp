@@ -155,8 +155,6 @@ QCoro::Task<std::optional<QByteArray>> PreviewDownloader::fetchHead(QUrl url, qi
     QNetworkRequest request(url);
     request.setTransferTimeout(stallTimeoutMs);
     request.setRawHeader("Content-type", "text/plain");
-    // Servers that honour ranges send only the part shown; the rest is cut off below.
-    request.setRawHeader("Range", "bytes=0-" + QByteArray::number(maxBytes));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(_network.get(request),
                                                                     [](QNetworkReply *r) { r->deleteLater(); });
     QNetworkReply *r = reply.get();

@@ -1,0 +1,101 @@
+#include "preview/support_preview.h"
+
+#include "core/dialogs.h"
+#include "support/await.h"
+#include "support/support_signin.h"
+#include "transfers/file_upload.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
+
+PreviewRig::PreviewRig()
+{
+    storage.permanent = LocalStorageAdapter(storageDir.filePath(QStringLiteral("permanent")));
+    storage.temporary = LocalStorageAdapter(storageDir.filePath(QStringLiteral("temporary")));
+    QDir().mkpath(storage.permanent.path());
+    QDir().mkpath(storage.temporary.path());
+}
+
+PreviewRig::~PreviewRig()
+{
+    state.reset();
+    offline.reset();
+    queue.reset();
+    downloads.reset();
+    uploads.reset();
+}
+
+bool PreviewRig::start()
+{
+    if (!server.start())
+        return false;
+    client = std::make_unique<AppHttpClient>(server.url(), QStringLiteral("v1"));
+    api = std::make_unique<FileEntriesApi>(client.get(), &storage);
+    testsupport::signIn(client.get());
+    downloads = std::make_unique<DownloadManager>(api.get());
+    uploads = std::make_unique<UploadManager>(api.get());
+    queue = std::make_unique<TransferQueue>([] { return nullptr; }, downloads.get(), uploads.get(), &storage);
+    offline = std::make_unique<OfflinedEntries>(api.get(), queue.get());
+    state = std::make_unique<FilePreviewState>(offline.get(), &storage, api.get(), LoadingDialog::instance(),
+                                               &snackBars);
+    return client->accessToken().has_value();
+}
+
+FileEntryPtr PreviewRig::uploadFile(const QString &name, const QByteArray &content)
+{
+    const QString path = work.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return {};
+    f.close();
+    FileEntryPtr created;
+    auto c = QObject::connect(queue.get(), &TransferQueue::uploadCompleted, [&created](FileEntryPtr e) { created = e; });
+    awaitTask(queue->addUpload(FileUpload(path, std::nullopt)));
+    waitUntil([&] { return created != nullptr; });
+    QObject::disconnect(c);
+    return created;
+}
+
+bool PreviewRig::keepOffline(const FileEntryPtr &entry)
+{
+    awaitTask(offline->offline({entry}));
+    return waitUntil([&] { return offline->isFullyDownloaded(*entry); });
+}
+
+QByteArray makePdf(int pages)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPixelSize(48);
+        painter.setFont(font);
+        for (int i = 1; i <= pages; ++i) {
+            if (i > 1)
+                writer.newPage();
+            painter.drawText(QRect(0, 0, 400, 500), Qt::AlignCenter, QStringLiteral("Page %1").arg(i));
+        }
+    }
+    return buffer.data();
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}

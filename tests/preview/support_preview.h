@@ -1,0 +1,56 @@
+#pragma once
+// A rig for the preview tests: the real client, entries API, queue, offline store
+// and preview state against the local backend, over storage folders of the
+// test's own, with the app's real loading overlay and a recording snack bar.
+#include "core/app_http_client.h"
+#include "core/local_storage.h"
+#include "core/screen_services.h"
+#include "drive/offlined_entries.h"
+#include "entries/file_entries_api.h"
+#include "preview/file_preview_state.h"
+#include "support/test_server.h"
+#include "transfers/download_manager.h"
+#include "transfers/transfer_queue.h"
+#include "transfers/upload_manager.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class RecordingSnackBars : public SnackBarPresenter
+{
+public:
+    QStringList shown;
+    void presentSnackBar(const QString &message) override { shown.append(message); }
+};
+
+struct PreviewRig
+{
+    PreviewRig();
+    ~PreviewRig();
+    /// Starts the server, signs in and makes the queue, offline store and state.
+    bool start();
+    /// Uploads a file with the given name and content; returns the created entry.
+    FileEntryPtr uploadFile(const QString &name, const QByteArray &content);
+    /// Offlines the entry through the store and waits for its complete copy.
+    bool keepOffline(const FileEntryPtr &entry);
+
+    TestServer server;
+    QTemporaryDir storageDir;
+    QTemporaryDir work;
+    LocalStorage storage;
+    RecordingSnackBars snackBars;
+    std::unique_ptr<AppHttpClient> client;
+    std::unique_ptr<FileEntriesApi> api;
+    std::unique_ptr<DownloadManager> downloads;
+    std::unique_ptr<UploadManager> uploads;
+    std::unique_ptr<TransferQueue> queue;
+    std::unique_ptr<OfflinedEntries> offline;
+    std::unique_ptr<FilePreviewState> state;
+};
+
+/// A PDF of `pages` pages, each saying its number, written by Qt.
+QByteArray makePdf(int pages);
+/// Spins the event loop until `done` holds or the time runs out.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);

@@ -1,0 +1,301 @@
+// The preview's state against the local backend: where a local copy comes from
+// (offline copy, cached copy, download with the overlay), what a download that
+// is cut, too long, cancelled or refused leaves behind, hostile names, the text
+// preview's limits, the routing by type and the go-to-page answer.
+#include "core/dialogs.h"
+#include "core/json.h"
+#include "preview/preview_download.h"
+#include "preview/support_preview.h"
+#include "support/await.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestPreviewState : public QObject
+{
+    Q_OBJECT
+    PreviewRig rig;
+    FileEntryPtr pdf;
+
+    /// Every file below the cache folder, relative to it.
+    QStringList cacheFiles() const
+    {
+        QStringList out;
+        QDirIterator it(rig.state->downloadLocation(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.append(QDir(rig.state->downloadLocation()).relativeFilePath(it.next()));
+        return out;
+    }
+    void clearCache() const
+    {
+        QDir(rig.state->downloadLocation()).removeRecursively();
+        QDir().mkpath(rig.state->downloadLocation());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rig.start());
+        pdf = rig.uploadFile(QStringLiteral("report.pdf"), makePdf(5));
+        QVERIFY(pdf);
+        QCOMPARE(pdf->type, QStringLiteral("pdf"));
+        QVERIFY(rig.state->downloadLocation().endsWith(QStringLiteral("/open-in-external-cache")));
+    }
+
+    void init()
+    {
+        rig.snackBars.shown.clear();
+        LoadingDialog::instance()->hide();
+        clearCache();
+    }
+
+    void routingByType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("video") << "video" << "avi" << "video/x-msvideo" << "video";
+        QTest::newRow("audio") << "audio" << "wav" << "audio/wav" << "video";
+        QTest::newRow("mp4 of another type") << "default" << "mp4" << "application/octet-stream" << "video";
+        QTest::newRow("image") << "image" << "png" << "image/png" << "image";
+        QTest::newRow("pdf") << "pdf" << "pdf" << "application/pdf" << "pdf";
+        QTest::newRow("spreadsheet") << "spreadsheet" << "xlsx" << "" << "office";
+        QTest::newRow("powerPoint") << "powerPoint" << "pptx" << "" << "office";
+        QTest::newRow("word") << "word" << "docx" << "" << "office";
+        QTest::newRow("text") << "text" << "txt" << "text/plain" << "text";
+        QTest::newRow("rtf") << "text" << "rtf" << "text/rtf" << "generic";
+        QTest::newRow("archive") << "archive" << "zip" << "application/zip" << "generic";
+    }
+    void routingByType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, extension);
+        QFETCH(QString, mime);
+        QFETCH(QString, kind);
+        FileEntry e;
+        e.createdAt = e.updatedAt = QDateTime::currentDateTimeUtc();
+        e.type = type;
+        e.extension = extension;
+        if (!mime.isEmpty())
+            e.mime = mime;
+        QCOMPARE(FilePreviewState::previewKind(e), kind);
+        // The QML side asks with the entry's variant form and gets the same answer.
+        QCOMPARE(rig.state->previewKindOf(jsonToVariant(e.toJson()).toMap()), kind);
+    }
+
+    void goToPageAnswer_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("target");
+        QTest::newRow("a page") << "3" << 2;
+        QTest::newRow("zero clamps to the first") << "0" << 0;
+        QTest::newRow("beyond clamps to the last") << "999" << 9;
+        QTest::newRow("negative") << "-4" << 0;
+        QTest::newRow("spaces") << " 7 " << 6;
+        QTest::newRow("Persian digits") << "۵" << 4;
+        QTest::newRow("huge") << "99999999999999999999999" << 9;
+        QTest::newRow("letters") << "abc" << -1;
+        QTest::newRow("mixed") << "3a" << -1;
+        QTest::newRow("decimal") << "2.5" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void goToPageAnswer()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, target);
+        QCOMPARE(FilePreviewState::goToPageTarget(text, 10), target);
+    }
+
+    void progressChannel()
+    {
+        PreviewDownload d(QStringLiteral("a.pdf"), QStringLiteral("pdf"), QStringLiteral("pdf"), 2048);
+        QCOMPARE(d.percentage(), 0);
+        d.report(512);
+        QCOMPARE(d.percentage(), 25);
+        QCOMPARE(d.fraction(), 0.25);
+        QVERIFY2(d.progressText().contains(QStringLiteral("(25%) loaded")), qPrintable(d.progressText()));
+        QVERIFY(d.progressText().contains(QStringLiteral("512 B")));
+        QVERIFY(d.progressText().contains(QStringLiteral("2 کیلوبایت")));
+        d.report(2047); // floor, never rounded up to a full bar before the end
+        QCOMPARE(d.percentage(), 99);
+        d.close();
+        d.report(2048);
+        QCOMPARE(d.received(), 2047);
+    }
+
+    void offlineCopyNeedsNoDownload()
+    {
+        const FileEntryPtr entry = rig.uploadFile(QStringLiteral("offline.pdf"), makePdf(3));
+        QVERIFY(rig.keepOffline(entry));
+        QSignalSpy overlay(LoadingDialog::instance(), &LoadingDialog::showingChanged);
+        QSignalSpy downloads(rig.state.get(), &FilePreviewState::activeDownloadChanged);
+        const auto path = awaitTask(rig.state->getLocallyStoredFile(*entry, true));
+        QCOMPARE(path, std::optional<QString>(rig.offline->getPath(*entry)));
+        QCOMPARE(overlay.count(), 0);
+        QCOMPARE(downloads.count(), 0);
+        QVERIFY(cacheFiles().isEmpty());
+    }
+
+    void downloadThenCachedCopy()
+    {
+        QCOMPARE(awaitTask(rig.state->getLocallyStoredFile(*pdf, false)), std::nullopt);
+        QSignalSpy overlay(LoadingDialog::instance(), &LoadingDialog::showingChanged);
+        const auto path = awaitTask(rig.state->getLocallyStoredFile(*pdf, true));
+        QVERIFY(path);
+        QCOMPARE(*path, rig.state->cachedCopyPath(*pdf));
+        QCOMPARE(QFileInfo(*path).size(), *pdf->fileSize);
+        QCOMPARE(QFileInfo(*path).fileName(), QStringLiteral("report.pdf"));
+        QCOMPARE(overlay.count(), 2); // shown, then hidden
+        QVERIFY(!LoadingDialog::instance()->showing());
+        QVERIFY(rig.snackBars.shown.isEmpty());
+        QCOMPARE(rig.state->activeDownload(), nullptr);
+        // Later, and with the current entry as the default: the cached copy, no overlay.
+        rig.state->setCurrentEntry(*pdf);
+        QCOMPARE(awaitTask(rig.state->getLocallyStoredFile(std::nullopt, true)), path);
+        QCOMPARE(overlay.count(), 2);
+        QCOMPARE(cacheFiles(), QStringList{QString::number(pdf->id) + QStringLiteral("/report.pdf")});
+    }
+
+    void wrongSizeYieldsNoFile_data()
+    {
+        QTest::addColumn<qint64>("delta");
+        QTest::newRow("entry says more than arrives") << qint64(7);
+        QTest::newRow("more arrives than the entry says") << qint64(-7);
+    }
+    void wrongSizeYieldsNoFile()
+    {
+        QFETCH(qint64, delta);
+        FileEntry e = *pdf;
+        e.fileSize = *pdf->fileSize + delta;
+        QCOMPARE(awaitTask(rig.state->getLocallyStoredFile(e, true)), std::nullopt);
+        QVERIFY2(cacheFiles().isEmpty(), qPrintable(cacheFiles().join(u',')));
+        QVERIFY(!LoadingDialog::instance()->showing());
+        // Nothing was opened either.
+        int opened = 0;
+        rig.state->setExternalOpener([&](const QUrl &) { return ++opened > 0; });
+        QCOMPARE(awaitTask(rig.state->openInExternalApp(e)), false);
+        QCOMPARE(opened, 0);
+    }
+
+    void dismissingTheOverlayCancels()
+    {
+        const FileEntryPtr big = rig.uploadFile(QStringLiteral("big.pdf"), QByteArray(6 << 20, 'x'));
+        QVERIFY(big);
+        // Back navigation (Escape, the back button) as soon as the overlay shows.
+        bool refused = false;
+        auto c = connect(LoadingDialog::instance(), &LoadingDialog::showingChanged, this, [&] {
+            if (LoadingDialog::instance()->showing())
+                refused = !LoadingDialog::instance()->handleBack();
+        });
+        const auto path = awaitTask(rig.state->getLocallyStoredFile(*big, true));
+        disconnect(c);
+        QVERIFY(refused); // the page itself stays
+        QCOMPARE(path, std::nullopt);
+        QVERIFY(rig.snackBars.shown.isEmpty());
+        QVERIFY2(cacheFiles().isEmpty(), qPrintable(cacheFiles().join(u',')));
+    }
+
+    void failedDownloadSaysSo()
+    {
+        FileEntry e = *pdf;
+        e.hash = QStringLiteral("no-such-hash");
+        QCOMPARE(awaitTask(rig.state->getLocallyStoredFile(e, true)), std::nullopt);
+        QCOMPARE(rig.snackBars.shown, QStringList{FilePreviewState::downloadFailedMessage});
+        QVERIFY(cacheFiles().isEmpty());
+    }
+
+    void hostileNamesStayInside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("parent folders") << "../../x" << "pdf";
+        QTest::newRow("separators") << "a/b\\c.pdf" << "pdf";
+        QTest::newRow("dots only") << ".." << "";
+        QTest::newRow("extension climbs") << "r.pdf" << "/../../../evil";
+        QTest::newRow("absolute") << "/etc/passwd" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void hostileNamesStayInside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, extension);
+        FileEntry e = *pdf;
+        e.name = name;
+        e.extension = extension;
+        const QString expected = rig.state->cachedCopyPath(e);
+        const QString folder = QDir(rig.state->downloadLocation()).canonicalPath() + QLatin1Char('/');
+        const auto path = awaitTask(rig.state->getLocallyStoredFile(e, true));
+        QVERIFY(path);
+        QCOMPARE(*path, expected);
+        const QFileInfo info(*path);
+        QVERIFY2(info.canonicalFilePath().startsWith(folder), qPrintable(info.canonicalFilePath()));
+        QCOMPARE(info.dir().dirName(), QString::number(e.id));
+        QCOMPARE(info.size(), *pdf->fileSize);
+        QCOMPARE(cacheFiles().size(), 1);
+    }
+
+    void text_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("truncated");
+        const QByteArray persian = QStringLiteral("سلام دنیا\nline two\n").toUtf8();
+        QByteArray invalid = "abc\xff\xfe def";
+        // Over the limit, with a three-byte character across the cut.
+        QByteArray large = QByteArray(FilePreviewState::textPreviewLimit - 1, 'a') + QStringLiteral("€").toUtf8()
+                         + QByteArray(1000, 'b');
+        QTest::newRow("UTF-8, streamed") << persian << false << false << false;
+        QTest::newRow("UTF-8, offline") << persian << true << false << false;
+        QTest::newRow("invalid, streamed") << invalid << false << true << false;
+        QTest::newRow("invalid, offline") << invalid << true << true << false;
+        QTest::newRow("large, streamed") << large << false << false << true;
+        QTest::newRow("large, offline") << large << true << false << true;
+        QTest::newRow("cut inside a character, whole") << QByteArray("ab\xe2\x82") << true << true << false;
+    }
+    void text()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, offline);
+        QFETCH(bool, failed);
+        QFETCH(bool, truncated);
+        static int n = 0;
+        const FileEntryPtr entry = rig.uploadFile(QStringLiteral("t%1.txt").arg(++n), content);
+        QVERIFY(entry);
+        if (offline)
+            QVERIFY(rig.keepOffline(entry));
+        const TextPreview t = awaitTask(rig.state->loadText(*entry));
+        QCOMPARE(t.failed, failed);
+        QCOMPARE(t.truncated, truncated);
+        if (!failed && !truncated)
+            QCOMPARE(t.text, QString::fromUtf8(content));
+        if (truncated) {
+            QCOMPARE(t.text.size(), FilePreviewState::textPreviewLimit - 1);
+            QVERIFY(!t.text.contains(QChar::ReplacementCharacter));
+        }
+        QVERIFY(cacheFiles().isEmpty()); // the text preview never downloads the whole file
+    }
+
+    void noDefaultApplication()
+    {
+        rig.state->setExternalOpener([](const QUrl &) { return false; });
+        QCOMPARE(awaitTask(rig.state->openInExternalApp(*pdf)), false);
+        QCOMPARE(rig.snackBars.shown, QStringList{FilePreviewState::noAppMessage});
+        QUrl opened;
+        rig.state->setExternalOpener([&](const QUrl &url) {
+            opened = url;
+            return true;
+        });
+        QCOMPARE(awaitTask(rig.state->openInExternalApp(*pdf)), true);
+        QCOMPARE(opened, QUrl::fromLocalFile(rig.state->cachedCopyPath(*pdf)));
+        QCOMPARE(rig.snackBars.shown.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestPreviewState)
+#include "test_preview_state.moc"
