@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cmath>
 
 #include <memory>
 
@@ -250,10 +251,24 @@ void FilePreviewState::setLoadingFileDialog(QObject *component)
     Q_EMIT loadingFileDialogChanged();
 }
 
+/// Numbers come back from QML as doubles; whole ones are the integers they were.
+static void restoreIntegers(Json &j)
+{
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9007199254740992.0)
+            j = static_cast<qint64>(d);
+    } else if (j.is_structured()) {
+        for (Json &child : j)
+            restoreIntegers(child);
+    }
+}
+
 std::optional<FileEntry> FilePreviewState::entryOf(const QVariantMap &entry)
 {
     try {
-        const Json j = variantToJson(QVariant(entry));
+        Json j = variantToJson(QVariant(entry));
+        restoreIntegers(j);
         if (!j.is_object())
             return std::nullopt;
         return FileEntry::fromJson(j);
@@ -296,7 +311,9 @@ int FilePreviewState::requestLocalFile(const QVariantMap &entry, bool download)
         QMetaObject::invokeMethod(this, [this, id] { Q_EMIT localFileReady(id, QString()); }, Qt::QueuedConnection);
         return id;
     }
-    _answerLocalFile(id, *e, download);
+    // Answered later even when a copy is at hand, so the caller knows its id first.
+    QMetaObject::invokeMethod(
+        this, [this, id, entry = *e, download] { _answerLocalFile(id, entry, download); }, Qt::QueuedConnection);
     return id;
 }
 
@@ -323,7 +340,7 @@ int FilePreviewState::requestText(const QVariantMap &entry)
                                   Qt::QueuedConnection);
         return id;
     }
-    _answerText(id, *e);
+    QMetaObject::invokeMethod(this, [this, id, entry = *e] { _answerText(id, entry); }, Qt::QueuedConnection);
     return id;
 }
 

@@ -65,6 +65,18 @@ Rectangle {
         ScrollBar.horizontal: ScrollBar { visible: root.zoom > 1 }
         ScrollBar.vertical: ScrollBar { visible: root.zoom > 1 }
 
+        // Inside the content, so the wheel zooms before the view would scroll.
+        WheelHandler {
+            target: null
+            onWheel: event => {
+                const steps = event.angleDelta.y / 120;
+                if (steps === 0)
+                    return;
+                const p = flick.mapFromItem(flick.contentItem, point.position.x, point.position.y);
+                root.zoomTo(root.zoom * Math.pow(1.2, steps), p.x, p.y);
+            }
+        }
+
         Image {
             id: image
             objectName: "previewImage"
@@ -87,14 +99,6 @@ Rectangle {
         }
     }
 
-    WheelHandler {
-        target: null
-        onWheel: event => {
-            const steps = event.angleDelta.y / 120;
-            if (steps !== 0)
-                root.zoomTo(root.zoom * Math.pow(1.2, steps), point.position.x, point.position.y);
-        }
-    }
 
     Spinner {
         anchors.centerIn: parent

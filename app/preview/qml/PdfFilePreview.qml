@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -45,7 +44,7 @@ Item {
         id: doc
         source: root.filePath.length > 0 ? FilePreviewState.fileUrl(root.filePath) : ""
         onStatusChanged: {
-            if (status === PdfDocument.Error)
+            if (doc.status === PdfDocument.Error)
                 root.failed = true;
         }
     }
@@ -267,8 +266,8 @@ Item {
         parent: Overlay.overlay
         titleText: "رفتن به صفحه"
         width: Math.min(parent ? parent.width - 48 : 360, 360)
+        onAboutToShow: pageField.text = String(root.currentPage)
         onOpened: {
-            pageField.text = String(root.currentPage);
             pageField.selectAll();
             pageField.forceActiveFocus();
         }

@@ -80,10 +80,8 @@ Item {
             id: audio
             volume: volumeSlider.value
         }
-        onErrorOccurred: (error, errorString) => {
-            if (root.loading || !root.hasPlayer)
-                root._fail(errorString.length > 0 ? errorString : "error " + error);
-        }
+        // Also after loading: media that turns out unplayable gives way to the card.
+        onErrorOccurred: (error, errorString) => root._fail(errorString.length > 0 ? errorString : "error " + error)
         onMediaStatusChanged: {
             if (!root.loading)
                 return;

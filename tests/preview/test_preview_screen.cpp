@@ -1,0 +1,436 @@
+// The preview screen in the running app against the local backend: the PDF's
+// pages, toolbar and go-to-page dialog; an offline PDF without any download; the
+// download overlay dismissed with Escape; text, invalid UTF-8 and rtf; audio and
+// an mp4 of another type in the player; the image's zoom; and a share
+// notification that opens the shares page and the shared entry's preview.
+#include "auth/auth_state.h"
+#include "core/dialogs.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "drive/entry_cache.h"
+#include "drive/offlined_entries.h"
+#include "main/startup.h"
+#include "notifications/notifications.h"
+#include "preview/file_preview_screen.h"
+#include "preview/file_preview_state.h"
+#include "preview/support_preview.h"
+#include "support/await.h"
+#include "transfers/file_upload.h"
+#include "transfers/transfer_queue.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
+
+namespace {
+
+Navigator *nav() { return Navigator::instance(); }
+QQuickWindow *window() { return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first()); }
+
+/// A visible item by object name below `root` (visual tree).
+QQuickItem *find(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> todo{root};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        todo.append(item->childItems());
+    }
+    return nullptr;
+}
+QQuickItem *findInWindow(const QString &name) { return find(window()->contentItem(), name); }
+
+QStringList g_console;
+QtMessageHandler g_previous = nullptr;
+void recordConsole(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_console.append(message);
+    g_previous(type, context, message);
+}
+
+QByteArray wav(int samples)
+{
+    QByteArray pcm(samples * 2, '\0');
+    for (int i = 0; i < samples; ++i)
+        pcm[2 * i + 1] = static_cast<char>((i / 20) % 2 ? 0x20 : 0xE0);
+    QByteArray out;
+    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xFF)); };
+    auto u16 = [&](quint16 v) { out.append(char(v & 0xFF)); out.append(char(v >> 8)); };
+    out += "RIFF"; u32(36 + pcm.size()); out += "WAVEfmt "; u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+    out += "data"; u32(pcm.size()); out += pcm;
+    return out;
+}
+
+} // namespace
+
+class TestPreviewScreen : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir home;
+    QTemporaryDir files;
+    TestServer server;
+    Registry &registry = Registry::instance();
+
+    FileEntryPtr upload(const QString &name, const QByteArray &content)
+    {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            return {};
+        f.close();
+        FileEntryPtr created;
+        auto c = connect(registry.get<TransferQueue>(), &TransferQueue::uploadCompleted, this,
+                         [&](FileEntryPtr e) { created = e; });
+        awaitTask(registry.get<TransferQueue>()->addUpload(FileUpload(path, std::nullopt)));
+        waitUntil([&] { return created != nullptr; }, 30000);
+        disconnect(c);
+        return created;
+    }
+
+    /// Opens the preview of the entry and returns its page once shown.
+    QQuickItem *openPreview(const FileEntry &entry)
+    {
+        nav()->pushAndClear(QStringLiteral("/"));
+        if (!FilePreviewScreen::open(nav(), entry))
+            return nullptr;
+        QQuickItem *page = nullptr;
+        waitUntil([&] {
+            QQuickItem *host = findInWindow(QStringLiteral("route:filePreview"));
+            page = host && host->property("loaded").toBool() && host->opacity() == 1.0
+                ? host->property("page").value<QQuickItem *>() : nullptr;
+            return page != nullptr;
+        });
+        return page;
+    }
+
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("ABRINAK_TEST_SCREENSHOTS");
+        if (!dir.isEmpty())
+            window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        // The preview cache lives in the temporary folder: a folder of this run's own.
+        qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
+        QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+        g_previous = qInstallMessageHandler(recordConsole);
+        QVERIFY(server.start());
+        abrinak::StartOptions o;
+        o.configPath = server.writeConfig();
+        o.width = 1000;
+        o.height = 700;
+        abrinak::startApp(*qApp, o);
+        QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
+        Json form = Json::object();
+        form["email"] = TestServer::demoEmail;
+        form["password"] = TestServer::demoPassword;
+        awaitTask(registry.get<AuthState>()->login(form));
+        QVERIFY(registry.get<AuthState>()->hasUser());
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(g_previous);
+        abrinak::shutdownApp();
+    }
+
+    void init()
+    {
+        Dialogs::instance()->hideSnackBar();
+        LoadingDialog::instance()->hide();
+    }
+
+    void pdfPagesToolbarAndGoTo()
+    {
+        const FileEntryPtr entry = upload(QStringLiteral("twelve.pdf"), makePdf(12));
+        QVERIFY(entry);
+        QSignalSpy overlay(LoadingDialog::instance(), &LoadingDialog::showingChanged);
+        QQuickItem *page = openPreview(*entry);
+        QVERIFY(page);
+        QCOMPARE(find(page, QStringLiteral("previewTitle"))->property("text").toString().contains(u"twelve.pdf"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(find(page, QStringLiteral("pdfPageView")), 10000);
+        QVERIFY(overlay.count() >= 2); // it was downloaded behind the overlay, which is gone again
+        QQuickItem *pdf = find(page, QStringLiteral("pdfFilePreview"));
+        QQuickItem *view = find(page, QStringLiteral("pdfPageView"));
+        QCOMPARE(pdf->property("pageCount").toInt(), 12);
+        QCOMPARE(pdf->property("currentPage").toInt(), 1);
+        // Only the pages in and next to the view exist.
+        QTRY_VERIFY(find(view, QStringLiteral("pdfPage0")));
+        QVERIFY(!find(view, QStringLiteral("pdfPage5")));
+        shoot(QStringLiteral("pdf-toolbar"));
+
+        // The pointer rests on the page, away from the app bar's tooltips.
+        QTest::mouseMove(window(), view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
+        QTest::qWait(200);
+        // Keys: arrows and Page Up / Page Down, animated to whole pages.
+        auto pageAt = [&] { return qRound(view->property("contentX").toDouble() / view->width()) + 1; };
+        QTest::keyClick(window(), Qt::Key_Right);
+        QTRY_COMPARE(pageAt(), 2);
+        QTest::keyClick(window(), Qt::Key_PageDown);
+        QTRY_COMPARE(pageAt(), 3);
+        QTest::keyClick(window(), Qt::Key_Left);
+        QTRY_COMPARE(pageAt(), 2);
+        QCOMPARE(pdf->property("currentPage").toInt(), 2);
+        QTest::keyClick(window(), Qt::Key_PageUp);
+        QTest::keyClick(window(), Qt::Key_PageUp); // stays on the first page
+        QTRY_COMPARE(pageAt(), 1);
+        QTest::qWait(300);
+        QCOMPARE(view->property("contentX").toDouble(), 0.0);
+
+        // The go-to-page dialog: a page, clamping 0 and 999, letters do nothing.
+        struct Case { QString text; int page; };
+        for (const Case &c : {Case{QStringLiteral("7"), 7}, Case{QStringLiteral("0"), 1}, Case{QStringLiteral("999"), 12},
+                              Case{QStringLiteral("abc"), 12}, Case{QStringLiteral("۴"), 4}}) {
+            QQuickItem *indicator = find(page, QStringLiteral("pdfPageIndicator"));
+            QVERIFY(indicator);
+            QTest::mouseClick(window(), Qt::LeftButton, {}, indicator->mapToScene(QPointF(10, 10)).toPoint());
+            QQuickItem *field = nullptr;
+            QTRY_VERIFY((field = findInWindow(QStringLiteral("goToPageField"))) != nullptr);
+            QTRY_VERIFY(field->hasActiveFocus());
+            QCOMPARE(field->property("text").toString(), QString::number(pdf->property("currentPage").toInt()));
+            field->setProperty("text", c.text);
+            QTest::keyClick(window(), Qt::Key_Return);
+            QTRY_VERIFY(!findInWindow(QStringLiteral("goToPageField")));
+            QTRY_COMPARE(pdf->property("currentPage").toInt(), c.page);
+            QCOMPARE(pageAt(), c.page);
+        }
+
+        // A tap on the page slides the toolbar out and back.
+        QQuickItem *toolbar = find(page, QStringLiteral("pdfToolbar"));
+        QCOMPARE(toolbar->y(), 12.0);
+        const QPoint middle = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
+        QTest::mouseClick(window(), Qt::LeftButton, {}, middle);
+        QTRY_COMPARE(toolbar->y(), -80.0);
+        shoot(QStringLiteral("pdf-no-toolbar"));
+        QTest::qWait(400); // not a double click
+        QTest::mouseClick(window(), Qt::LeftButton, {}, middle);
+        QTRY_COMPARE(toolbar->y(), 12.0);
+        nav()->pop();
+    }
+
+    void offlinePdfOpensWithoutDownload()
+    {
+        const FileEntryPtr entry = upload(QStringLiteral("kept.pdf"), makePdf(3));
+        QVERIFY(entry);
+        OfflinedEntries *offline = registry.get<OfflinedEntries>();
+        awaitTask(offline->offline({entry}));
+        QVERIFY(waitUntil([&] { return offline->isFullyDownloaded(*entry); }));
+        QSignalSpy overlay(LoadingDialog::instance(), &LoadingDialog::showingChanged);
+        QSignalSpy downloads(registry.get<FilePreviewState>(), &FilePreviewState::activeDownloadChanged);
+        QQuickItem *page = openPreview(*entry);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(find(page, QStringLiteral("pdfPageView")), 10000);
+        QCOMPARE(find(page, QStringLiteral("pdfFilePreview"))->property("pageCount").toInt(), 3);
+        QCOMPARE(overlay.count(), 0);
+        QCOMPARE(downloads.count(), 0);
+    }
+
+    void escapeCancelsTheDownload()
+    {
+        const FileEntryPtr entry = upload(QStringLiteral("large.pdf"), makePdf(2) + QByteArray(40 << 20, ' '));
+        QVERIFY(entry);
+        FilePreviewState *state = registry.get<FilePreviewState>();
+        bool escaped = false;
+        // At the first progress report, with the overlay up: picture it, then Escape.
+        connect(state, &FilePreviewState::activeDownloadChanged, this, [&] {
+            if (PreviewDownload *d = state->activeDownload()) {
+                connect(d, &PreviewDownload::receivedChanged, this, [&, d] {
+                    if (escaped || d->received() == 0)
+                        return;
+                    escaped = true;
+                    QVERIFY(findInWindow(QStringLiteral("loadingFileDialog")));
+                    shoot(QStringLiteral("download-overlay"));
+                    QTest::keyClick(window(), Qt::Key_Escape);
+                });
+            }
+        });
+        QQuickItem *page = openPreview(*entry);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(escaped, 20000);
+        QTRY_VERIFY(!LoadingDialog::instance()->showing());
+        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
+        QCOMPARE(nav()->currentRoute(), QStringLiteral("filePreview")); // Escape closed the overlay, not the page
+        QVERIFY(Dialogs::instance()->snackMessage().isEmpty());
+        QVERIFY(!QFileInfo::exists(state->cachedCopyPath(*entry)));
+        QVERIFY(!QFileInfo::exists(state->cachedCopyPath(*entry) + QStringLiteral(".partial")));
+        shoot(QStringLiteral("generic-card"));
+        disconnect(state, &FilePreviewState::activeDownloadChanged, this, nullptr);
+    }
+
+    void textPreviews()
+    {
+        const FileEntryPtr text = upload(QStringLiteral("notes.txt"), QStringLiteral("سلام\nhello").toUtf8());
+        QQuickItem *page = openPreview(*text);
+        QTRY_VERIFY(find(page, QStringLiteral("previewText")));
+        QCOMPARE(find(page, QStringLiteral("previewText"))->property("text").toString(), QStringLiteral("سلام\nhello"));
+
+        const FileEntryPtr invalid = upload(QStringLiteral("binary.txt"), QByteArray("ok\xff\xfe\x00", 5));
+        page = openPreview(*invalid);
+        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
+        QVERIFY(find(page, QStringLiteral("textFilePreview")));
+        QVERIFY(!find(page, QStringLiteral("previewText")));
+
+        const FileEntryPtr rtf = upload(QStringLiteral("letter.rtf"), QByteArray("{\\rtf1 hi}"));
+        QCOMPARE(rtf->mime, std::optional<QString>(QStringLiteral("text/rtf")));
+        page = openPreview(*rtf);
+        QVERIFY(!find(page, QStringLiteral("textFilePreview")));
+        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
+        QVERIFY(find(page, QStringLiteral("noPreviewText")));
+    }
+
+    void audioAndMp4GoToThePlayer()
+    {
+        const FileEntryPtr audio = upload(QStringLiteral("tone.wav"), wav(16000));
+        QCOMPARE(audio->type, QStringLiteral("audio"));
+        QQuickItem *page = openPreview(*audio);
+        QQuickItem *player = nullptr;
+        QTRY_VERIFY((player = find(page, QStringLiteral("videoFilePreview"))) != nullptr);
+        shoot(QStringLiteral("audio-player"));
+        QTRY_VERIFY_WITH_TIMEOUT(!player->property("loading").toBool(), 25000);
+        if (player->property("hasPlayer").toBool()) {
+            QQuickItem *box = find(page, QStringLiteral("audioBox"));
+            QVERIFY(box);
+            QCOMPARE(box->height(), 200.0);
+        } else {
+            qWarning("the media backend could not play the WAV here; the card shows instead");
+        }
+
+        // An mp4 whose type says otherwise still opens the player; what cannot be
+        // played leaves the console line and the generic card.
+        FileEntryPtr clip = upload(QStringLiteral("clip.mp4"), QByteArray(4096, 'z'));
+        FileEntry other = *clip;
+        other.type = QStringLiteral("default");
+        g_console.clear();
+        page = openPreview(other);
+        QTRY_VERIFY((player = find(page, QStringLiteral("videoFilePreview"))) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->property("loading").toBool(), 25000);
+        QTRY_VERIFY(!player->property("hasPlayer").toBool());
+        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
+        QVERIFY2(std::any_of(g_console.begin(), g_console.end(),
+                             [](const QString &m) { return m.startsWith(u"Error initializing video player: "); }),
+                 qPrintable(g_console.join(u'\n')));
+    }
+
+    void imageZoom()
+    {
+        QImage image(1600, 1000, QImage::Format_RGB32);
+        image.fill(QColor(60, 120, 200));
+        for (int x = 0; x < image.width(); x += 100)
+            for (int y = 0; y < image.height(); ++y)
+                image.setPixel(x, y, qRgb(255, 255, 255));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const FileEntryPtr entry = upload(QStringLiteral("grid.png"), buffer.data());
+        QQuickItem *page = openPreview(*entry);
+        QQuickItem *preview = nullptr;
+        QTRY_VERIFY((preview = find(page, QStringLiteral("imageFilePreview"))) != nullptr);
+        QQuickItem *img = find(page, QStringLiteral("previewImage"));
+        QTRY_COMPARE_WITH_TIMEOUT(img->property("status").toInt(), 1, 10000); // Image.Ready
+        const double fitted = img->width();
+        QVERIFY(fitted <= preview->width());
+        shoot(QStringLiteral("image-fitted"));
+
+        QTest::keyClick(window(), Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_VERIFY(preview->property("zoom").toDouble() > 1.0);
+        QTest::keyClick(window(), Qt::Key_Plus, Qt::ControlModifier);
+        const double zoom = preview->property("zoom").toDouble();
+        QTest::keyClick(window(), Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(preview->property("zoom").toDouble() < zoom);
+        // The wheel zooms around the pointer.
+        const QPointF centre = preview->mapToScene(QPointF(preview->width() / 2, preview->height() / 2));
+        QWheelEvent wheel(centre, window()->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window(), &wheel);
+        QTRY_VERIFY(preview->property("zoom").toDouble() > zoom);
+        QVERIFY(img->width() > fitted);
+        // Dragging pans the zoomed image.
+        QQuickItem *flick = find(page, QStringLiteral("imageFlickable"));
+        const double before = flick->property("contentX").toDouble();
+        const QPoint p = centre.toPoint();
+        QTest::mousePress(window(), Qt::LeftButton, {}, p);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(window(), p + QPoint(20 * i, 0), 10);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, p + QPoint(200, 0));
+        QTRY_VERIFY(qAbs(flick->property("contentX").toDouble() - before) > 50);
+        shoot(QStringLiteral("image-zoomed"));
+        QTest::keyClick(window(), Qt::Key_0);
+        QTRY_COMPARE(preview->property("zoom").toDouble(), 1.0);
+        QCOMPARE(img->width(), fitted);
+    }
+
+    void openInTheDefaultApplication()
+    {
+        const FileEntryPtr entry = upload(QStringLiteral("open-me.txt"), QByteArray("open me"));
+        FilePreviewState *state = registry.get<FilePreviewState>();
+        QUrl opened;
+        state->setExternalOpener([&](const QUrl &url) {
+            opened = url;
+            return false;
+        });
+        QQuickItem *page = openPreview(*entry);
+        QQuickItem *button = find(page, QStringLiteral("openInExternalAppButton"));
+        QVERIFY(button);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_COMPARE(opened, QUrl::fromLocalFile(state->cachedCopyPath(*entry)));
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), FilePreviewState::noAppMessage);
+    }
+
+    void shareNotificationOpensThePreview()
+    {
+        const FileEntryPtr entry = upload(QStringLiteral("shared-note.txt"), QByteArray("shared"));
+        registry.get<EntryCache>()->set(entry->id, entry);
+        nav()->pushAndClear(QStringLiteral("/"));
+        Notifications *notifications = registry.get<Notifications>();
+        const auto payload = [](qint64 id, const char *multiple) {
+            return QStringLiteral(R"({"notifId":"A01","entryId":"%1","multiple":"%2"})").arg(id).arg(QLatin1String(multiple));
+        };
+        // Several entries: the shares page only.
+        notifications->_onSelectNotification(payload(entry->id, "true"));
+        QTRY_COMPARE(nav()->stack(), (QStringList{QStringLiteral("/"), QStringLiteral("shared")}));
+        // One entry the cache knows: its preview on top of the shares page, which is not opened twice.
+        notifications->_onSelectNotification(payload(entry->id, "false"));
+        QTRY_COMPARE(nav()->stack(), (QStringList{QStringLiteral("/"), QStringLiteral("shared"), QStringLiteral("filePreview")}));
+        QQuickItem *host = nullptr;
+        QTRY_VERIFY((host = findInWindow(QStringLiteral("route:filePreview"))) != nullptr);
+        QTRY_VERIFY(host->property("page").value<QQuickItem *>());
+        QQuickItem *title = find(host->property("page").value<QQuickItem *>(), QStringLiteral("previewTitle"));
+        QVERIFY(title->property("text").toString().contains(u"shared-note.txt"));
+        // An entry the cache does not know: the shares page only.
+        nav()->pushAndClear(QStringLiteral("/"));
+        notifications->_onSelectNotification(payload(987654, "false"));
+        QTRY_COMPARE(nav()->stack(), (QStringList{QStringLiteral("/"), QStringLiteral("shared")}));
+        QTest::qWait(50);
+        QCOMPARE(nav()->currentRoute(), QStringLiteral("shared"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The app as it runs for a Persian user: right to left, Persian texts.
+    qputenv("LANGUAGE", "fa_IR:en");
+    qputenv("LANG", "fa_IR.UTF-8");
+    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
+    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
+    QApplication app(argc, argv);
+    TestPreviewScreen t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_preview_screen.moc"
