@@ -139,7 +139,9 @@ void Notifications::_onSelectNotification(const QString &payload)
             navigator->push(QStringLiteral("transfers"));
     } else if (*p.notifId == QLatin1String(NotificationPayload::fileShared)) {
         const FileSharedNotifPayload shared = FileSharedNotifPayload::fromRawJson(payload);
-        if (navigator->currentRoute() != QLatin1String("shared"))
+        const bool shown = _sharesPageShown ? _sharesPageShown()
+                                            : navigator->currentRoute() == QLatin1String("shared");
+        if (!shown)
             navigator->push(QStringLiteral("shared"));
         if (!shared.multiple)
             Q_EMIT sharedEntryRequested(shared.entryId);

@@ -21,6 +21,8 @@ public:
     /// How a click on a transfers notification opens its screen (by default a
     /// plain push of the route; the transfers code installs its own opener).
     void setTransfersOpener(std::function<void()> opener) { _transfersOpener = std::move(opener); }
+    /// Whether the drive shows its shares page now; without it the navigator's route decides.
+    void setSharesPageCheck(std::function<bool()> check) { _sharesPageShown = std::move(check); }
     /// Starts the push-messaging set-up and the desktop-notification check in
     /// the background; calls made before the check ends wait for it, in order.
     /// `navigator` opens the pages that clicks lead to (none: clicks open nothing).
@@ -64,6 +66,7 @@ private:
     std::optional<bool> _localReady;
     std::vector<std::function<void()>> _pending;
     std::function<void()> _transfersOpener;
+    std::function<bool()> _sharesPageShown;
     Navigator *_navigator;
 };
 

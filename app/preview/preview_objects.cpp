@@ -4,7 +4,9 @@
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "core/screen_services.h"
+#include "drive/drive_state.h"
 #include "drive/entry_cache.h"
+#include "drive/file_page.h"
 #include "drive/offlined_entries.h"
 #include "entries/file_entries_api.h"
 #include "notifications/notifications.h"
@@ -26,6 +28,12 @@ void registerPreviewObjects(Registry &registry)
     // The notification has already opened the shares page; an entry the cache
     // knows gets its preview on top of it.
     if (auto *notifications = registry.get<Notifications>()) {
+        // The drive's own page decides, not the route on top (a preview may cover it).
+        // A drive state that was never made shows no page at all.
+        notifications->setSharesPageCheck([&registry] {
+            DriveState *drive = registry.isCreated<DriveState>() ? registry.get<DriveState>() : nullptr;
+            return drive && drive->activePage() && drive->activePage()->kind() == QLatin1String("shares");
+        });
         QObject::connect(notifications, &Notifications::sharedEntryRequested, notifications, [&registry](qint64 id) {
             EntryCache *cache = registry.get<EntryCache>();
             const FileEntryPtr entry = cache ? cache->get(id) : nullptr;

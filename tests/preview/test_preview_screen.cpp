@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "drive/offlined_entries.h"
 #include "main/startup.h"
@@ -108,7 +109,8 @@ class TestPreviewScreen : public QObject
             QQuickItem *host = findInWindow(QStringLiteral("route:filePreview"));
             page = host && host->property("loaded").toBool() && host->opacity() == 1.0
                 ? host->property("page").value<QQuickItem *>() : nullptr;
-            return page != nullptr;
+            // Not the page of a preview that is still going away.
+            return page && page->property("entry").toMap().value(QStringLiteral("id")).toLongLong() == entry.id;
         });
         return page;
     }
@@ -397,28 +399,34 @@ private Q_SLOTS:
     {
         const FileEntryPtr entry = upload(QStringLiteral("shared-note.txt"), QByteArray("shared"));
         registry.get<EntryCache>()->set(entry->id, entry);
-        nav()->pushAndClear(QStringLiteral("/"));
+        DriveState *drive = registry.get<DriveState>();
         Notifications *notifications = registry.get<Notifications>();
         const auto payload = [](qint64 id, const char *multiple) {
             return QStringLiteral(R"({"notifId":"A01","entryId":"%1","multiple":"%2"})").arg(id).arg(QLatin1String(multiple));
         };
+        const QString home = QStringLiteral("/"), shared = QStringLiteral("shared"), preview = QStringLiteral("filePreview");
         // Several entries: the shares page only.
+        nav()->pushAndClear(home);
+        drive->openPageOfKind(QStringLiteral("root"));
         notifications->_onSelectNotification(payload(entry->id, "true"));
-        QTRY_COMPARE(nav()->stack(), (QStringList{QStringLiteral("/"), QStringLiteral("shared")}));
-        // One entry the cache knows: its preview on top of the shares page, which is not opened twice.
+        QTRY_COMPARE(nav()->stack(), (QStringList{home, shared}));
+        // The drive shows its shares page: one entry the cache knows gets its
+        // preview on top, and the shares page is not opened a second time.
+        drive->openPageOfKind(QStringLiteral("shares"));
         notifications->_onSelectNotification(payload(entry->id, "false"));
-        QTRY_COMPARE(nav()->stack(), (QStringList{QStringLiteral("/"), QStringLiteral("shared"), QStringLiteral("filePreview")}));
+        QTRY_COMPARE(nav()->stack(), (QStringList{home, shared, preview}));
         QQuickItem *host = nullptr;
         QTRY_VERIFY((host = findInWindow(QStringLiteral("route:filePreview"))) != nullptr);
         QTRY_VERIFY(host->property("page").value<QQuickItem *>());
         QQuickItem *title = find(host->property("page").value<QQuickItem *>(), QStringLiteral("previewTitle"));
         QVERIFY(title->property("text").toString().contains(u"shared-note.txt"));
-        // An entry the cache does not know: the shares page only.
-        nav()->pushAndClear(QStringLiteral("/"));
+        // Away from the shares page, an entry the cache does not know: the shares page only.
+        nav()->pushAndClear(home);
+        drive->openPageOfKind(QStringLiteral("root"));
         notifications->_onSelectNotification(payload(987654, "false"));
-        QTRY_COMPARE(nav()->stack(), (QStringList{QStringLiteral("/"), QStringLiteral("shared")}));
+        QTRY_COMPARE(nav()->stack(), (QStringList{home, shared}));
         QTest::qWait(50);
-        QCOMPARE(nav()->currentRoute(), QStringLiteral("shared"));
+        QCOMPARE(nav()->currentRoute(), shared);
     }
 };
 
