@@ -29,7 +29,9 @@ Item {
             scale: Math.min(1, (card.width - 2 * card.padding) / Math.max(1, implicitWidth))
             x: LayoutMirroring.enabled ? card.width - 2 * card.padding - implicitWidth * scale : 0
 
+            // Columns do not mirror their children's places: each starts at the start side.
             Row {
+                x: LayoutMirroring.enabled ? content.width - width : 0
                 spacing: 5
                 Item {
                     width: 50
@@ -62,11 +64,13 @@ Item {
             }
             AppText {
                 objectName: "noPreviewText"
+                x: LayoutMirroring.enabled ? content.width - width : 0
                 width: implicitWidth
                 source: "پیش نمایش فایل در دسترس نیست !"
             }
             Column {
                 id: extraColumn
+                x: LayoutMirroring.enabled ? content.width - width : 0
                 spacing: 10
             }
         }
