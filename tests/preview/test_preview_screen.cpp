@@ -9,6 +9,7 @@
 #include "core/registry.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
+#include "entries/file_entries_api.h"
 #include "drive/offlined_entries.h"
 #include "main/startup.h"
 #include "notifications/notifications.h"
@@ -312,6 +313,25 @@ private Q_SLOTS:
             QCOMPARE(box->height(), 200.0);
         } else {
             qWarning("the media backend could not play the WAV here; the card shows instead");
+        }
+
+        // The demo drive's video, streamed from its preview address.
+        Json query = Json::object();
+        query["query"] = "ویدیوی نمونه";
+        const Json found = parseJson(awaitTask(registry.get<FileEntriesApi>()->loadEntries(query)).toUtf8());
+        QVERIFY(!found.at("data").empty());
+        const FileEntry video = FileEntry::fromJson(found.at("data").at(0));
+        QCOMPARE(video.type, QStringLiteral("video"));
+        page = openPreview(video);
+        QTRY_VERIFY((player = find(page, QStringLiteral("videoFilePreview"))) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->property("loading").toBool(), 25000);
+        if (player->property("hasPlayer").toBool()) {
+            QQuickItem *square = find(page, QStringLiteral("videoSquare"));
+            QVERIFY(square);
+            QCOMPARE(square->width(), square->height());
+            QTest::keyClick(window(), Qt::Key_Space); // plays
+            QTest::qWait(700);
+            shoot(QStringLiteral("video-player"));
         }
 
         // An mp4 whose type says otherwise still opens the player; what cannot be
