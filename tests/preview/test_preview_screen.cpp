@@ -413,6 +413,20 @@ private Q_SLOTS:
         QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
         QTRY_COMPARE(opened, QUrl::fromLocalFile(state->cachedCopyPath(*entry)));
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), FilePreviewState::noAppMessage);
+
+        // Office documents: the card, with a button that opens the file the same way.
+        const FileEntryPtr doc = upload(QStringLiteral("letter.docx"), QByteArray(2048, 'd'));
+        QCOMPARE(doc->type, QStringLiteral("word"));
+        page = openPreview(*doc);
+        QQuickItem *office = find(page, QStringLiteral("officeFilePreview"));
+        QVERIFY(office);
+        QVERIFY(find(office, QStringLiteral("noPreviewText")));
+        button = find(office, QStringLiteral("openInDefaultAppButton"));
+        QVERIFY(button);
+        shoot(QStringLiteral("office-card"));
+        opened.clear();
+        QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_COMPARE(opened, QUrl::fromLocalFile(state->cachedCopyPath(*doc)));
     }
 
     void shareNotificationOpensThePreview()
