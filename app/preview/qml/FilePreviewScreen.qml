@@ -13,7 +13,8 @@ Page {
     readonly property var entry: routeArguments && routeArguments.entry ? routeArguments.entry : null
     readonly property string kind: entry ? FilePreviewState.previewKindOf(entry) : "generic"
     /// The drive's context actions, when that area offers them.
-    readonly property var entryActions: typeof EntryActions === "undefined" ? null : EntryActions
+    readonly property var entryActions: typeof EntryActions === "undefined" || typeof EntryActions.openSheet !== "function"
+                                        ? null : EntryActions
 
     onEntryChanged: if (entry) FilePreviewState.setCurrentEntry(entry)
     Component.onCompleted: if (entry) FilePreviewState.setCurrentEntry(entry)
