@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -369,6 +371,45 @@ QUrl FilePreviewState::imageUrl(const QVariantMap &entry) const
     if (e->thumbnail.has_value())
         url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("thumbnail=true");
     return QUrl(url);
+}
+
+namespace {
+/// Addresses handed to the image provider by key. The provider asks from the
+/// engine's loader thread, hence the lock; the oldest keys go beyond a few hundred.
+struct ImageAddresses
+{
+    QMutex mutex;
+    QHash<QString, QUrl> byKey;
+    QList<QString> order;
+    quint64 next = 1;
+};
+ImageAddresses &imageAddresses()
+{
+    static ImageAddresses addresses;
+    return addresses;
+}
+} // namespace
+
+QString FilePreviewState::imageSource(const QVariantMap &entry) const
+{
+    const QUrl url = imageUrl(entry);
+    if (url.isEmpty())
+        return {};
+    ImageAddresses &a = imageAddresses();
+    QMutexLocker lock(&a.mutex);
+    const QString key = QString::number(a.next++);
+    a.byKey.insert(key, url);
+    a.order.append(key);
+    while (a.order.size() > 256)
+        a.byKey.remove(a.order.takeFirst());
+    return QStringLiteral("image://") + QLatin1String(imageProviderName) + QLatin1Char('/') + key;
+}
+
+QUrl FilePreviewState::imageAddress(const QString &key)
+{
+    ImageAddresses &a = imageAddresses();
+    QMutexLocker lock(&a.mutex);
+    return a.byKey.value(key);
 }
 
 QUrl FilePreviewState::previewUrl(const QVariantMap &entry) const

@@ -91,6 +91,12 @@ public:
     /// The image preview's address (the preview address, with "thumbnail=true" when
     /// the entry carries the thumbnail flag); empty without one.
     Q_INVOKABLE QUrl imageUrl(const QVariantMap &entry) const;
+    /// The image preview's source: the same address behind "image://abrinak-preview/",
+    /// so that it (and the access token in it) never reaches a log line of the engine.
+    Q_INVOKABLE QString imageSource(const QVariantMap &entry) const;
+    /// The address behind a key of imageSource; any thread may ask.
+    static QUrl imageAddress(const QString &key);
+    static inline const char *const imageProviderName = "abrinak-preview";
     /// The address the player streams from when there is no local copy.
     Q_INVOKABLE QUrl previewUrl(const QVariantMap &entry) const;
     Q_INVOKABLE QUrl fileUrl(const QString &path) const { return QUrl::fromLocalFile(path); }

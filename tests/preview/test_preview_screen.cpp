@@ -4,6 +4,7 @@
 // an mp4 of another type in the player; the image's zoom; and a share
 // notification that opens the shares page and the shared entry's preview.
 #include "auth/auth_state.h"
+#include "core/app_http_client.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -348,6 +349,28 @@ private Q_SLOTS:
         QVERIFY2(std::any_of(g_console.begin(), g_console.end(),
                              [](const QString &m) { return m.startsWith(u"Error initializing video player: "); }),
                  qPrintable(g_console.join(u'\n')));
+    }
+
+    void imageFailureKeepsTheTokenOutOfTheLog()
+    {
+        FileEntry gone;
+        gone.id = 999999;
+        gone.name = QStringLiteral("gone.png");
+        gone.type = QStringLiteral("image");
+        gone.extension = QStringLiteral("png");
+        gone.url = QStringLiteral("secure/file-entries/999999");
+        gone.createdAt = gone.updatedAt = QDateTime::currentDateTimeUtc();
+        gone.hash = QStringLiteral("gone");
+        g_console.clear();
+        QQuickItem *page = openPreview(gone);
+        QQuickItem *img = nullptr;
+        QTRY_VERIFY((img = find(page, QStringLiteral("previewImage"))) != nullptr);
+        // Neither on the server nor kept locally: the placeholder picture.
+        QTRY_VERIFY_WITH_TIMEOUT(img->property("source").toUrl().toString().endsWith(u"default-image.jpg"), 10000);
+        QTRY_COMPARE(img->property("status").toInt(), 1);
+        const QString token = *registry.get<AppHttpClient>()->accessToken();
+        for (const QString &line : g_console)
+            QVERIFY2(!line.contains(token) && !line.contains(u"accessToken"), qPrintable(line));
     }
 
     void imageZoom()

@@ -51,7 +51,7 @@ Item {
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 30
                         asynchronous: true
-                        source: root.entry && root.entry.type === "image" ? FilePreviewState.imageUrl(root.entry) : ""
+                        source: root.entry && root.entry.type === "image" ? FilePreviewState.imageSource(root.entry) : ""
                     }
                 }
                 Text {

@@ -89,7 +89,7 @@ Rectangle {
             smooth: true
             mipmap: true
             source: root._fallback.toString().length > 0 ? root._fallback
-                  : root.entry ? FilePreviewState.imageUrl(root.entry) : ""
+                  : root.entry ? FilePreviewState.imageSource(root.entry) : ""
             Accessible.role: Accessible.Graphic
             Accessible.name: root.entry ? root.entry.name : ""
             onStatusChanged: {

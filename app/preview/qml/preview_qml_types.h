@@ -3,6 +3,7 @@
 #include "drive/qml/drive_qml_types.h"
 #include "preview/file_preview_state.h"
 #include "preview/preview_download.h"
+#include "preview_image_provider.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlregistration.h>
@@ -14,7 +15,14 @@ struct FilePreviewStateForeign
     QML_NAMED_ELEMENT(FilePreviewState)
     QML_SINGLETON
 public:
-    static FilePreviewState *create(QQmlEngine *, QJSEngine *) { return registryObjectForQml<FilePreviewState>(); }
+    static FilePreviewState *create(QQmlEngine *engine, QJSEngine *)
+    {
+        // The image preview's sources come through this engine's provider.
+        const QString name = QString::fromLatin1(FilePreviewState::imageProviderName);
+        if (engine && !engine->imageProvider(name))
+            engine->addImageProvider(name, new PreviewImageProvider());
+        return registryObjectForQml<FilePreviewState>();
+    }
 };
 
 struct PreviewDownloadForeign
