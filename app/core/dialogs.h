@@ -53,7 +53,6 @@ public:
     void showLoading(const QString &message) override { show(false, message); }
     void hideLoading() override { hide(); }
     void showDismissible(QObject *content, std::function<void()> hidden) override;
-    [[nodiscard]] bool isLoadingShowing() const override { return _showing; }
 
     [[nodiscard]] bool showing() const { return _showing; }
     [[nodiscard]] bool dismissible() const { return _dismissible; }

@@ -36,9 +36,14 @@ public:
     /// Shows the overlay dismissible by back navigation, with `content` (a component
     /// the screens know; none: the spinner and message) as its card. `hidden` runs
     /// once when that showing ends, by any means. While one shows, nothing changes
-    /// and `hidden` waits for that showing.
-    virtual void showDismissible(QObject *content, std::function<void()> hidden) = 0;
-    [[nodiscard]] virtual bool isLoadingShowing() const = 0;
+    /// and `hidden` waits for that showing. An overlay that cannot be dismissed
+    /// shows its message and never reports.
+    virtual void showDismissible(QObject *content, std::function<void()> hidden)
+    {
+        Q_UNUSED(content);
+        Q_UNUSED(hidden);
+        showLoading(QString());
+    }
     /// Back navigation: true when it may proceed. A showing overlay refuses it and
     /// hides itself when dismissible.
     virtual bool handleBack() = 0;
