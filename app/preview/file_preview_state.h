@@ -89,8 +89,9 @@ public:
     Q_INVOKABLE int requestText(const QVariantMap &entry);
     Q_INVOKABLE void openExternally(const QVariantMap &entry);
     /// The image preview's address (the preview address, with "thumbnail=true" when
-    /// the entry carries the thumbnail flag); empty without one.
-    Q_INVOKABLE QUrl imageUrl(const QVariantMap &entry) const;
+    /// the entry carries the thumbnail flag); empty without one. It carries the
+    /// access token: QML gets imageSource instead.
+    [[nodiscard]] QUrl imageUrl(const QVariantMap &entry) const;
     /// The image preview's source: the same address behind "image://abrinak-preview/",
     /// so that it (and the access token in it) never reaches a log line of the engine.
     Q_INVOKABLE QString imageSource(const QVariantMap &entry) const;

@@ -281,6 +281,25 @@ private Q_SLOTS:
         QVERIFY(cacheFiles().isEmpty()); // the text preview never downloads the whole file
     }
 
+    void imageAddress()
+    {
+        // The thumbnail flag, true or false, asks for "thumbnail=true"; without it the address is plain.
+        FileEntry e = *pdf;
+        e.thumbnail = std::nullopt;
+        const QString plain = rig.state->imageUrl(jsonToVariant(e.toJson()).toMap()).toString();
+        QVERIFY(plain.contains(u"accessToken="));
+        QVERIFY(!plain.contains(u"thumbnail"));
+        e.thumbnail = false;
+        QCOMPARE(rig.state->imageUrl(jsonToVariant(e.toJson()).toMap()).toString(), plain + QStringLiteral("&thumbnail=true"));
+        // QML gets a key that stands for the address, never the address itself.
+        const QString source = rig.state->imageSource(jsonToVariant(e.toJson()).toMap());
+        QVERIFY(source.startsWith(u"image://abrinak-preview/"));
+        QVERIFY(!source.contains(u"accessToken"));
+        QCOMPARE(FilePreviewState::imageAddress(source.section(u'/', -1)).toString(), plain + QStringLiteral("&thumbnail=true"));
+        e.url = std::nullopt;
+        QCOMPARE(rig.state->imageSource(jsonToVariant(e.toJson()).toMap()), QString());
+    }
+
     void noDefaultApplication()
     {
         rig.state->setExternalOpener([](const QUrl &) { return false; });
