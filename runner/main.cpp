@@ -1,12 +1,28 @@
-// The program the user starts: owns the process and the event loop, and hosts
-// the app module.
+// The program the user starts: keeps one instance per user, hands the files of
+// a later start to the running one, owns the event loop and hosts the app module.
+#include "command_line.h"
+#include "desktop/shell_channel.h"
 #include "main/startup.h"
+#include "platform_console.h"
+#include "program_shell.h"
+#include "single_instance.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
+
+/// Relative paths mean the folder this start was made in, not the running instance's.
+static QStringList absolutePaths(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &p : paths)
+        out.append(p.isEmpty() || QDir::isAbsolutePath(p) ? p : QFileInfo(p).absoluteFilePath());
+    return out;
+}
 
 int main(int argc, char *argv[])
 {
@@ -17,8 +33,29 @@ int main(int argc, char *argv[])
     // Developer detail stays quiet unless QT_LOGGING_RULES asks for it.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("abrinak.*.debug=false"));
+
+    const CommandLine line = splitCommandLine(QApplication::arguments().mid(1));
+    const QStringList uploads = absolutePaths(line.uploadPaths);
+
+    SingleInstance instance;
+    // A running instance takes the files and shows its window; this start ends.
+    // When none answers, this start runs as an instance of its own.
+    if (!instance.acquire() && instance.handOff(uploads))
+        return 0;
+
+    attachConsole();
+
     // The tray keeps the app alive when the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    abrinak::startApp(app, abrinak::parseStartOptions(QApplication::arguments()));
+    ShellChannel channel;
+    ProgramShell shell(&channel, uploads);
+    QObject::connect(&instance, &SingleInstance::pathsReceived, &app,
+                     [&shell](const QStringList &paths) { shell.deliver(paths); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [] { abrinak::showMainWindow(); });
+
+    abrinak::StartOptions options = abrinak::parseStartOptions(QStringList{QApplication::arguments().value(0)}
+                                                               + line.appArguments);
+    options.shellChannel = &channel;
+    abrinak::startApp(app, options);
     return QApplication::exec();
 }

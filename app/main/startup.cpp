@@ -8,6 +8,9 @@
 #include "core/local_storage.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "desktop/shell_upload_listener.h"
+#include "desktop/windows.h"
+#include "transfers/transfer_queue.h"
 #include "main/app_facade.h"
 #include "setup/app_setup.h"
 
@@ -50,6 +53,7 @@ StartOptions parseStartOptions(const QStringList &args)
             if (wh.size() == 2) {
                 o.width = wh.at(0).toInt();
                 o.height = wh.at(1).toInt();
+                o.sizeGiven = true;
             }
         }
     }
@@ -90,6 +94,8 @@ static void installToolkitTranslations(const QString &language)
 }
 
 static std::unique_ptr<QQmlApplicationEngine> g_engine;
+static std::unique_ptr<Windows> g_windows;
+static std::unique_ptr<ShellUploadListener> g_shellUploads;
 
 static void watchWindow(QApplication &app, QQuickWindow *window, const StartOptions &options)
 {
@@ -126,6 +132,8 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         setup.configPath = options.configPath;
         setup.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));
         setup.screens = {navigator, Dialogs::instance(), Dialogs::instance(), LoadingDialog::instance()};
+        g_windows = std::make_unique<Windows>(&registry);
+        setup.windows = g_windows.get();
         co_await setUpApp(registry, std::move(setup));
         AppConfig *config = registry.get<AppConfig>();
         LocalStorage *storage = registry.get<LocalStorage>();
@@ -148,9 +156,16 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         if (g_engine->rootObjects().isEmpty())
             throw std::runtime_error("the main window could not be created");
         auto *window = qobject_cast<QQuickWindow *>(g_engine->rootObjects().constFirst());
-        if (window)
+        if (window) {
             watchWindow(app, window, options);
+            g_windows->attachWindow(window, options.sizeGiven);
+        }
         navigator->setInitialRoute(auth->hasUser() ? QStringLiteral("/") : QStringLiteral("login"));
+        if (options.shellChannel) {
+            g_shellUploads = std::make_unique<ShellUploadListener>(
+                options.shellChannel, auth, navigator, Dialogs::instance(),
+                [&registry] { return registry.get<TransferQueue>(); });
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
         CrashReporter::instance()->captureException(QStringLiteral("StartupError"), QString::fromUtf8(e.what()));
@@ -163,8 +178,16 @@ QQmlApplicationEngine *engine()
     return g_engine.get();
 }
 
+void showMainWindow()
+{
+    if (g_windows)
+        g_windows->showWindow();
+}
+
 void shutdownApp()
 {
+    g_shellUploads.reset();
+    g_windows.reset();
     g_engine.reset();
     Registry::instance().clear();
 }

@@ -4,6 +4,7 @@
 
 class QApplication;
 class QQmlApplicationEngine;
+class ShellChannel;
 
 namespace abrinak {
 
@@ -16,6 +17,9 @@ struct StartOptions
     bool quitAfterFirstFrame = false; ///< --quit-after-first-frame (start-up benchmark)
     int width = 1280;
     int height = 800;
+    bool sizeGiven = false;    ///< --size WxH: wins over the desktop window's own size
+    /// The program's end of "abrinak/shell" (files handed over); none: no shell uploads.
+    ShellChannel *shellChannel = nullptr;
 };
 
 StartOptions parseStartOptions(const QStringList &arguments);
@@ -26,6 +30,8 @@ void startApp(QApplication &app, const StartOptions &options);
 
 /// The QML engine of the running root (null before start-up finishes).
 QQmlApplicationEngine *engine();
+/// Restores, shows and raises the main window (a later start of the program asks).
+void showMainWindow();
 /// Tears the root and the registry down so a test can start the app again.
 void shutdownApp();
 

@@ -9,6 +9,7 @@
 #include "core/preference_state.h"
 #include "core/registry.h"
 #include "core/screen_services.h"
+#include "desktop/windows.h"
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
 #include "setup/app_registration.h"
@@ -60,6 +61,10 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
 
     // The SQLite layer must load before anything opens a database.
     probeSqlite();
+
+    // The desktop window and tray.
+    if (options.windows)
+        options.windows->initlize();
 
     // The sign-in state, restored from the stored record; it decides the first page.
     auto auth = std::make_unique<AuthState>(client, storage.get(), notifications.get(), std::move(options.secrets),

@@ -14,6 +14,7 @@ class LoadingOverlay;
 class Navigator;
 class Registry;
 class SnackBarPresenter;
+class Windows;
 
 /// What the screens offer the state objects; a front end without screens leaves them none.
 struct ScreenServices
@@ -36,6 +37,9 @@ struct AppSetupOptions
     bool desktopNotifications = true;
     bool pushMessaging = true;
     ScreenServices screens;
+    /// The desktop window and tray, set up after the SQLite layer loads; none
+    /// for a front end without a window.
+    Windows *windows = nullptr;
 };
 
 /// Runs start-up in its fixed order up to the registry and fills `registry` with

@@ -1,0 +1,166 @@
+#include "desktop/windows.h"
+
+#include "core/download_location.h"
+#include "core/registry.h"
+#include "desktop/desktop_log.h"
+#include "desktop/window_size.h"
+#include "transfers/transfer_queue.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+
+Windows::Windows(Registry *registry, QObject *parent)
+    : QObject(parent)
+    , _registry(registry)
+{
+}
+
+Windows::~Windows()
+{
+    if (_window)
+        _window->removeEventFilter(this);
+}
+
+void Windows::initlize()
+{
+    _prepareWindow();
+    _prepareTray();
+}
+
+void Windows::_prepareWindow()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QSize area = screen->availableGeometry().isValid() ? screen->availableGeometry().size()
+                                                                 : screen->geometry().size();
+        _size = desktopWindowSize(area);
+    }
+    _preventClose = true;
+}
+
+void Windows::_prepareTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Nothing could bring a hidden window back: closing it ends the program.
+        qCInfo(lcDesktop) << "no system tray: closing the window ends the program";
+        return;
+    }
+    _tray = std::make_unique<QSystemTrayIcon>();
+    QIcon icon(QStringLiteral(":/assets/logos/tray_icon.ico"));
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/assets/logos/logo-mark.svg"));
+    _tray->setIcon(icon);
+    _tray->setToolTip(QStringLiteral("Abrinak"));
+
+    _menu = std::make_unique<QMenu>();
+    const auto item = [this](const char *key, const QString &label) {
+        QAction *action = _menu->addAction(label);
+        action->setObjectName(QString::fromLatin1(key));
+        connect(action, &QAction::triggered, this, [this, key] { onTrayMenuItemClick(QString::fromLatin1(key)); });
+    };
+    item("show", QStringLiteral("نمایش ابرینک"));
+    item("downloads", QStringLiteral("پوشه دانلودها"));
+    _menu->addSeparator()->setEnabled(false);
+    item("exit", QStringLiteral("خروج"));
+    // The right button opens this menu; the platform does that itself.
+    _tray->setContextMenu(_menu.get());
+    connect(_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            onTrayIconMouseDown();
+    });
+    _tray->show();
+}
+
+void Windows::attachWindow(QWindow *window, bool keepSize)
+{
+    if (_window)
+        _window->removeEventFilter(this);
+    _window = window;
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    window->setMinimumSize(desktopWindowMinimum);
+    window->setTitle(QStringLiteral("Abrinak"));
+    if (!keepSize)
+        window->resize(_size);
+    if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    showWindow();
+}
+
+void Windows::showWindow()
+{
+    if (!_window)
+        return;
+    if (_window->windowStates() & Qt::WindowMinimized)
+        _window->setWindowStates(_window->windowStates() & ~Qt::WindowMinimized);
+    _window->show();
+    _window->raise();
+    _window->requestActivate();
+}
+
+void Windows::onTrayIconMouseDown()
+{
+    if (_window && _window->isVisible() && _window->isActive())
+        _window->hide();
+    else
+        showWindow();
+}
+
+void Windows::onTrayMenuItemClick(const QString &key)
+{
+    if (key == QLatin1String("show"))
+        showWindow();
+    else if (key == QLatin1String("downloads"))
+        DownloadLocation::instance()->open();
+    else if (key == QLatin1String("exit"))
+        exitProgram();
+}
+
+void Windows::exitProgram()
+{
+    if (_window)
+        _window->removeEventFilter(this);
+    _tray.reset();
+    _menu.reset();
+    _preventClose = false;
+    // Transfers in progress stop here; the queue file brings them back next time.
+    if (_registry && _registry->isCreated<TransferQueue>())
+        _registry->get<TransferQueue>()->flush();
+    qCInfo(lcDesktop) << "exit";
+    QCoreApplication::exit(0);
+}
+
+bool Windows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _window)
+        return false;
+    if (event->type() == QEvent::Close) {
+        if (!_preventClose)
+            return false;
+        event->ignore();
+        if (_tray)
+            _window->hide();
+        else
+            QTimer::singleShot(0, this, &Windows::exitProgram);
+        return true;
+    }
+    if (event->type() == QEvent::WindowStateChange && (_window->windowStates() & Qt::WindowMinimized)) {
+        // To the tray, not the taskbar; hidden outside the state change itself.
+        if (_tray)
+            QTimer::singleShot(0, this, [this] {
+                if (_window && (_window->windowStates() & Qt::WindowMinimized))
+                    _window->hide();
+            });
+    }
+    return false;
+}

@@ -1,0 +1,65 @@
+#include "hand_off.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+
+namespace handoff {
+
+QByteArray encode(const QStringList &paths)
+{
+    QByteArray text;
+    for (const QString &p : paths) {
+        text += p.toUtf8();
+        text += '\n';
+    }
+    QByteArray message(headerBytes, Qt::Uninitialized);
+    qToBigEndian<quint32>(tag, message.data());
+    qToBigEndian<quint32>(quint32(text.size()), message.data() + 4);
+    return message + text;
+}
+
+QStringList parseText(const QByteArray &text)
+{
+    QStringList paths;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString path = decoder.decode(line);
+        if (decoder.hasError())
+            continue;
+        paths.append(path);
+    }
+    return paths;
+}
+
+Reader::State Reader::feed(const QByteArray &bytes)
+{
+    if (_state != State::incomplete)
+        return _state;
+    _buffer += bytes;
+    if (!_length && _buffer.size() >= headerBytes) {
+        _tag = qFromBigEndian<quint32>(_buffer.constData());
+        const quint32 length = qFromBigEndian<quint32>(_buffer.constData() + 4);
+        if (length > maxTextBytes)
+            return _state = State::invalid;
+        _length = length;
+    }
+    if (!_length)
+        return _state;
+    const qsizetype total = headerBytes + qsizetype(*_length);
+    if (_buffer.size() > total)
+        return _state = State::invalid; // one message per connection
+    if (_buffer.size() < total)
+        return _state;
+    return _state = (_tag == tag ? State::complete : State::otherTag);
+}
+
+QStringList Reader::paths() const
+{
+    if (_state != State::complete)
+        return {};
+    return parseText(_buffer.mid(headerBytes));
+}
+
+} // namespace handoff

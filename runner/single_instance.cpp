@@ -1,0 +1,126 @@
+#include "single_instance.h"
+
+#include "hand_off.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcInstance, "abrinak.runner")
+
+SingleInstance::SingleInstance(QString name, QObject *parent)
+    : QObject(parent)
+    , _name(std::move(name))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (_server)
+        _server->close();
+}
+
+QString SingleInstance::socketPath() const
+{
+#ifdef Q_OS_WIN
+    // Pipe names are machine-wide: the user's name keeps them per user.
+    return _name + QLatin1Char('.') + qEnvironmentVariable("USERNAME");
+#else
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(dir).filePath(_name);
+#endif
+}
+
+bool SingleInstance::acquire()
+{
+    QString lockPath = socketPath() + QStringLiteral(".lock");
+#ifdef Q_OS_WIN
+    lockPath = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(_name + QStringLiteral(".lock"));
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+#endif
+    _lock = std::make_unique<QLockFile>(lockPath);
+    // Only a dead holder makes the lock stale, never its age.
+    _lock->setStaleLockTime(0);
+    if (!_lock->tryLock(0)) {
+        if (_lock->error() != QLockFile::LockFailedError)
+            qCWarning(lcInstance) << "instance lock not usable:" << lockPath;
+        _lock.reset();
+        return false;
+    }
+    // Whatever socket is there belongs to an instance that is gone.
+    QLocalServer::removeServer(socketPath());
+    _server = std::make_unique<QLocalServer>();
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    _server->setMaxPendingConnections(16);
+    connect(_server.get(), &QLocalServer::newConnection, this, &SingleInstance::_accept);
+    if (!_server->listen(socketPath()))
+        qCWarning(lcInstance) << "later starts cannot reach this instance:" << _server->errorString();
+    else
+        qCInfo(lcInstance).noquote() << "listening for later starts";
+    return true;
+}
+
+void SingleInstance::_accept()
+{
+    while (QLocalSocket *socket = _server->nextPendingConnection()) {
+        auto reader = std::make_shared<handoff::Reader>();
+        // A peer that never finishes its message is dropped.
+        QTimer::singleShot(receiveTimeoutMs, socket, &QLocalSocket::abort);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+            if (reader->state() != handoff::Reader::State::incomplete) {
+                socket->readAll();
+                return;
+            }
+            switch (reader->feed(socket->readAll())) {
+            case handoff::Reader::State::incomplete:
+                return;
+            case handoff::Reader::State::complete: {
+                const QStringList paths = reader->paths();
+                qCInfo(lcInstance).noquote() << "a later start handed over" << paths.size() << "paths";
+                Q_EMIT pathsReceived(paths);
+                Q_EMIT activationRequested();
+                socket->write("\1", 1);
+                socket->flush();
+                socket->disconnectFromServer();
+                return;
+            }
+            case handoff::Reader::State::otherTag:
+            case handoff::Reader::State::invalid:
+                qCInfo(lcInstance) << "a message that is not a hand-off was ignored";
+                socket->abort();
+                return;
+            }
+        });
+    }
+}
+
+bool SingleInstance::handOff(const QStringList &paths, HandOffTiming timing) const
+{
+    QLocalSocket socket;
+    bool found = false;
+    for (int i = 0; i < timing.tries && !found; ++i) {
+        socket.connectToServer(socketPath());
+        found = socket.waitForConnected(timing.intervalMs);
+        if (!found) {
+            socket.abort();
+            QThread::msleep(timing.intervalMs);
+        }
+    }
+    if (!found)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    socket.write(handoff::encode(paths));
+    while (socket.bytesToWrite() > 0 && clock.elapsed() < timing.sendTimeoutMs)
+        socket.waitForBytesWritten(int(timing.sendTimeoutMs - clock.elapsed()));
+    // The answer only says the message was read; a hung instance is not retried.
+    if (socket.bytesToWrite() == 0 && clock.elapsed() < timing.sendTimeoutMs)
+        socket.waitForReadyRead(int(timing.sendTimeoutMs - clock.elapsed()));
+    socket.abort();
+    return true;
+}
