@@ -48,10 +48,10 @@ Reader::State Reader::feed(const QByteArray &bytes)
     if (!_length)
         return _state;
     const qsizetype total = headerBytes + qsizetype(*_length);
-    if (_buffer.size() > total)
-        return _state = State::invalid; // one message per connection
     if (_buffer.size() < total)
         return _state;
+    // One message per connection: anything after it is not read.
+    _buffer.truncate(total);
     return _state = (_tag == tag ? State::complete : State::otherTag);
 }
 
