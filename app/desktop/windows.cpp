@@ -16,6 +16,28 @@
 #include <QTimer>
 #include <QWindow>
 
+#ifdef Q_OS_WIN
+#include <QSettings>
+
+#include <dwmapi.h>
+#include <windows.h>
+
+/// The title bar follows the system's light or dark setting for apps; an
+/// unreadable setting changes nothing.
+static void applyTitleBarTheme(QWindow *window)
+{
+    const QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
+    const QVariant light = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    if (!light.isValid())
+        return;
+    const BOOL dark = light.toInt() == 0 ? TRUE : FALSE;
+    constexpr DWORD useImmersiveDarkMode = 20; // DWMWA_USE_IMMERSIVE_DARK_MODE
+    ::DwmSetWindowAttribute(reinterpret_cast<HWND>(window->winId()), useImmersiveDarkMode, &dark, sizeof dark);
+}
+#endif
+
 Windows::Windows(Registry *registry, QObject *parent)
     : QObject(parent)
     , _registry(registry)
@@ -88,6 +110,9 @@ void Windows::attachWindow(QWindow *window, bool keepSize)
     window->installEventFilter(this);
     window->setMinimumSize(desktopWindowMinimum);
     window->setTitle(QStringLiteral("Abrinak"));
+#ifdef Q_OS_WIN
+    applyTitleBarTheme(window);
+#endif
     if (!keepSize)
         window->resize(_size);
     if (const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
@@ -144,6 +169,10 @@ bool Windows::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != _window)
         return false;
+#ifdef Q_OS_WIN
+    if (event->type() == QEvent::ThemeChange)
+        applyTitleBarTheme(_window);
+#endif
     if (event->type() == QEvent::Close) {
         if (!_preventClose)
             return false;

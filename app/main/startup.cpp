@@ -150,8 +150,11 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         g_engine = std::make_unique<QQmlApplicationEngine>();
         g_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdownApp);
-        g_engine->setInitialProperties({{QStringLiteral("initialWidth"), options.width},
-                                        {QStringLiteral("initialHeight"), options.height}});
+        // Hidden until the desktop window logic has applied its options and shows it.
+        const QSize size = options.sizeGiven ? QSize(options.width, options.height) : g_windows->windowSize();
+        g_engine->setInitialProperties({{QStringLiteral("initialWidth"), size.width()},
+                                        {QStringLiteral("initialHeight"), size.height()},
+                                        {QStringLiteral("visible"), false}});
         g_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Abrinak/main/Main.qml")));
         if (g_engine->rootObjects().isEmpty())
             throw std::runtime_error("the main window could not be created");

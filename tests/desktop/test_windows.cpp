@@ -1,0 +1,80 @@
+// The main window's desktop behaviour on a plain window, offscreen: its options,
+// the tray-less close that ends the program, minimising, and showing it again.
+#include "core/registry.h"
+#include "desktop/window_size.h"
+#include "desktop/windows.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+class TestWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void optionsAtStart()
+    {
+        Registry registry;
+        Windows windows(&registry);
+        windows.initlize();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(windows.windowSize(), desktopWindowSize(area.size()));
+        QWindow window;
+        window.resize(100, 100);
+        windows.attachWindow(&window);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.size(), windows.windowSize());
+        QCOMPARE(window.minimumSize(), QSize(380, 600));
+        QCOMPARE(window.title(), QStringLiteral("Abrinak"));
+        QVERIFY((window.geometry().center() - area.center()).manhattanLength() <= 2);
+
+        // A size asked for on the command line wins.
+        QWindow sized;
+        sized.resize(1024, 700);
+        windows.attachWindow(&sized, true);
+        QCOMPARE(sized.size(), QSize(1024, 700));
+    }
+
+    void withoutTrayClosingEndsTheProgram()
+    {
+        Registry registry;
+        Windows windows(&registry);
+        windows.initlize();
+        QVERIFY(!windows.hasTray()); // offscreen has none
+        QWindow window;
+        windows.attachWindow(&window);
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+        QCOMPARE(loop.exec(), 0);
+        // The close itself was refused: the window is ended with the program.
+        QVERIFY(window.handle());
+    }
+
+    void minimisedWindowIsRestored()
+    {
+        Registry registry;
+        Windows windows(&registry);
+        windows.initlize();
+        QWindow window;
+        windows.attachWindow(&window);
+        window.setWindowStates(Qt::WindowMinimized);
+        QTRY_VERIFY(window.windowStates() & Qt::WindowMinimized);
+        windows.onTrayMenuItemClick(QStringLiteral("show"));
+        QVERIFY(!(window.windowStates() & Qt::WindowMinimized));
+        QVERIFY(window.isVisible());
+        // Unknown keys do nothing.
+        windows.onTrayMenuItemClick(QStringLiteral("nothing"));
+        QVERIFY(window.isVisible());
+        // A hidden window comes back on a click on the tray icon.
+        window.hide();
+        windows.onTrayIconMouseDown();
+        QVERIFY(window.isVisible());
+    }
+};
+
+QTEST_MAIN(TestWindows)
+#include "test_windows.moc"
