@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include <QStringDecoder>
-
 /// The argument as it survives a round trip through UTF-8, or empty when it cannot.
 static QString validText(const QString &argument)
 {

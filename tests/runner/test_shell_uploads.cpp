@@ -7,12 +7,15 @@
 #include "core/screen_services.h"
 #include "desktop/shell_channel.h"
 #include "desktop/shell_upload_listener.h"
+#include "desktop/windows.h"
 #include "entries/file_entries_api.h"
 #include "entries/file_entry.h"
+#include "core/local_storage.h"
 #include "program_shell.h"
 #include "setup/app_setup.h"
 #include "support/await.h"
 #include "support/test_server.h"
+#include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
 
 #include <QSignalSpy>
@@ -170,6 +173,19 @@ private Q_SLOTS:
         QCOMPARE(batches.size(), 0);
         QVERIFY(listener->pendingPaths().isEmpty());
         QVERIFY(navigator.currentRoute() != QLatin1String("transfers"));
+    }
+
+    void exitFromTheTrayWritesTheQueueDown()
+    {
+        TransferQueue *queue = registry.get<TransferQueue>();
+        queue->addUpload(FileUpload(file(QStringLiteral("queued-at-exit.txt")), std::nullopt));
+        // Ended at once, before the queue's own delayed write.
+        Windows windows(&registry);
+        windows.exitProgram();
+        QFile stored(LocalStorage::permanentFolder() + QStringLiteral("/transfer-queue.json"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains("queued-at-exit.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(uploadsSettled(), 10000);
     }
 
     void otherCallsAndShapesAreIgnored()
