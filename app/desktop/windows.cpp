@@ -67,20 +67,16 @@ void Windows::_prepareWindow()
     _preventClose = true;
 }
 
+QIcon Windows::trayIcon()
+{
+    QIcon icon(QStringLiteral(":/assets/logos/tray_icon.ico"));
+    if (icon.availableSizes().isEmpty())
+        icon = QIcon(QStringLiteral(":/assets/logos/logo-mark.svg"));
+    return icon;
+}
+
 void Windows::_prepareTray()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Nothing could bring a hidden window back: closing it ends the program.
-        qCInfo(lcDesktop) << "no system tray: closing the window ends the program";
-        return;
-    }
-    _tray = std::make_unique<QSystemTrayIcon>();
-    QIcon icon(QStringLiteral(":/assets/logos/tray_icon.ico"));
-    if (icon.isNull())
-        icon = QIcon(QStringLiteral(":/assets/logos/logo-mark.svg"));
-    _tray->setIcon(icon);
-    _tray->setToolTip(QStringLiteral("Abrinak"));
-
     _menu = std::make_unique<QMenu>();
     const auto item = [this](const char *key, const QString &label) {
         QAction *action = _menu->addAction(label);
@@ -91,6 +87,15 @@ void Windows::_prepareTray()
     item("downloads", QStringLiteral("پوشه دانلودها"));
     _menu->addSeparator()->setEnabled(false);
     item("exit", QStringLiteral("خروج"));
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Nothing could bring a hidden window back: closing it ends the program.
+        qCInfo(lcDesktop) << "no system tray: closing the window ends the program";
+        return;
+    }
+    _tray = std::make_unique<QSystemTrayIcon>();
+    _tray->setIcon(trayIcon());
+    _tray->setToolTip(QStringLiteral("Abrinak"));
     // The right button opens this menu; the platform does that itself.
     _tray->setContextMenu(_menu.get());
     connect(_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -156,7 +161,9 @@ void Windows::exitProgram()
     if (_window)
         _window->removeEventFilter(this);
     _tray.reset();
-    _menu.reset();
+    // "exit" is chosen from this menu: it goes once its signal has returned.
+    if (_menu)
+        _menu.release()->deleteLater();
     _preventClose = false;
     // Transfers in progress stop here; the queue file brings them back next time.
     if (_registry && _registry->isCreated<TransferQueue>())

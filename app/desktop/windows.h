@@ -7,6 +7,7 @@
 #include <QSize>
 #include <memory>
 
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 class QWindow;
@@ -34,6 +35,8 @@ public:
 
     [[nodiscard]] QSize windowSize() const { return _size; }
     [[nodiscard]] bool hasTray() const { return bool(_tray); }
+    /// The project's icon for the tray.
+    static QIcon trayIcon();
     /// The tray menu's items by key ("show", "downloads", "exit"); the separator has none.
     [[nodiscard]] QMenu *trayMenu() const { return _menu.get(); }
     /// A tray menu item chosen by its key; unknown keys do nothing.

@@ -4,7 +4,7 @@
 #include "desktop/window_size.h"
 #include "desktop/windows.h"
 
-#include <QEventLoop>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -14,6 +14,16 @@
 class TestWindows : public QObject
 {
     Q_OBJECT
+
+    /// The application's own event loop, as the program runs it; 99 when nothing ends it.
+    static int runEventLoop()
+    {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
+        return QCoreApplication::exec();
+    }
 private Q_SLOTS:
     void optionsAtStart()
     {
@@ -38,6 +48,30 @@ private Q_SLOTS:
         QCOMPARE(sized.size(), QSize(1024, 700));
     }
 
+    void trayMenuAndIcon()
+    {
+        Registry registry;
+        Windows windows(&registry);
+        windows.initlize();
+        QVERIFY(windows.trayMenu());
+        QStringList keys;
+        QStringList labels;
+        for (QAction *a : windows.trayMenu()->actions()) {
+            keys.append(a->isSeparator() ? QStringLiteral("|") : a->objectName());
+            labels.append(a->text());
+            if (a->isSeparator())
+                QVERIFY(!a->isEnabled());
+        }
+        QCOMPARE(keys, (QStringList{"show", "downloads", "|", "exit"}));
+        QCOMPARE(labels.at(0), QStringLiteral("نمایش ابرینک"));
+        QCOMPARE(labels.at(1), QStringLiteral("پوشه دانلودها"));
+        QCOMPARE(labels.at(3), QStringLiteral("خروج"));
+        QVERIFY(!Windows::trayIcon().availableSizes().isEmpty());
+        // "exit" from the menu itself ends the event loop.
+        QTimer::singleShot(0, &windows, [&windows] { windows.trayMenu()->actions().constLast()->trigger(); });
+        QCOMPARE(runEventLoop(), 0);
+    }
+
     void withoutTrayClosingEndsTheProgram()
     {
         Registry registry;
@@ -47,9 +81,7 @@ private Q_SLOTS:
         QWindow window;
         windows.attachWindow(&window);
         QTimer::singleShot(0, &window, [&window] { window.close(); });
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
-        QCOMPARE(loop.exec(), 0);
+        QCOMPARE(runEventLoop(), 0);
         // The close itself was refused: the window is ended with the program.
         QVERIFY(window.handle());
     }
@@ -69,8 +101,11 @@ private Q_SLOTS:
         // Unknown keys do nothing.
         windows.onTrayMenuItemClick(QStringLiteral("nothing"));
         QVERIFY(window.isVisible());
-        // A hidden window comes back on a click on the tray icon.
-        window.hide();
+        // A click on the tray icon hides the window in front and brings it back.
+        window.requestActivate();
+        QTRY_VERIFY(window.isActive());
+        windows.onTrayIconMouseDown();
+        QVERIFY(!window.isVisible());
         windows.onTrayIconMouseDown();
         QVERIFY(window.isVisible());
     }

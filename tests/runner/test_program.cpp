@@ -183,6 +183,15 @@ private Q_SLOTS:
         stopFirst();
     }
 
+    void failedStartEndsWithOne()
+    {
+        // No configuration: start-up stops before the first page.
+        auto p = start({QStringLiteral("--config"), home.filePath(QStringLiteral("missing.yaml"))});
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 1);
+    }
+
     void cleanupTestCase() { stopFirst(); }
 };
 
