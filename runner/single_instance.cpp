@@ -11,7 +11,28 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcInstance, "abrinak.runner")
+
+/// Only the user's own processes may hand files over; the folder's rights say so
+/// already, the peer's credentials make sure.
+static bool peerIsThisUser(QLocalSocket *socket)
+{
+#ifdef Q_OS_LINUX
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+#else
+    Q_UNUSED(socket);
+    return true;
+#endif
+}
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
@@ -68,6 +89,12 @@ bool SingleInstance::acquire()
 void SingleInstance::_accept()
 {
     while (QLocalSocket *socket = _server->nextPendingConnection()) {
+        if (!peerIsThisUser(socket)) {
+            qCWarning(lcInstance) << "a hand-off from another user was refused";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto reader = std::make_shared<handoff::Reader>();
         // A peer that never finishes its message is dropped.
         QTimer::singleShot(receiveTimeoutMs, socket, &QLocalSocket::abort);
