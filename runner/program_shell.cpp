@@ -1,10 +1,7 @@
 #include "program_shell.h"
 
 #include "desktop/shell_channel.h"
-
-#include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcInstance)
+#include "runner_log.h"
 
 ProgramShell::ProgramShell(ShellChannel *channel, QStringList pending)
     : _channel(channel)

@@ -1,12 +1,12 @@
 #include "single_instance.h"
 
 #include "hand_off.h"
+#include "runner_log.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
