@@ -16,7 +16,7 @@ ProgramShell::ProgramShell(ShellChannel *channel, QStringList pending)
         QVariantList list;
         for (const QString &p : std::as_const(_pending))
             list.append(p);
-        qCInfo(lcInstance).noquote() << "the app took" << list.size() << "pending paths";
+        qCDebug(lcInstance).noquote() << "the app took" << list.size() << "pending paths";
         _pending.clear();
         return ShellCallResult::success(list);
     });

@@ -82,7 +82,7 @@ bool SingleInstance::acquire()
     if (!_server->listen(socketPath()))
         qCWarning(lcInstance) << "later starts cannot reach this instance:" << _server->errorString();
     else
-        qCInfo(lcInstance).noquote() << "listening for later starts";
+        qCDebug(lcInstance).noquote() << "listening for later starts";
     return true;
 }
 
@@ -109,7 +109,7 @@ void SingleInstance::_accept()
                 return;
             case handoff::Reader::State::complete: {
                 const QStringList paths = reader->paths();
-                qCInfo(lcInstance).noquote() << "a later start handed over" << paths.size() << "paths";
+                qCDebug(lcInstance).noquote() << "a later start handed over" << paths.size() << "paths";
                 Q_EMIT pathsReceived(paths);
                 Q_EMIT activationRequested();
                 socket->write("\1", 1);

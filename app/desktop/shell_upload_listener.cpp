@@ -102,7 +102,7 @@ void ShellUploadListener::_uploadPending()
         queue->addUpload(FileUpload(info.absoluteFilePath(), std::nullopt));
         ++queued;
     }
-    qCInfo(lcDesktop).noquote() << "shell uploads:" << queued << "of" << paths.size() << "paths queued";
+    qCDebug(lcDesktop).noquote() << "shell uploads:" << queued << "of" << paths.size() << "paths queued";
     if (queued == 0) {
         if (_snackBars)
             _snackBars->presentSnackBar(trans(QStringLiteral("فایلی برای آپلود پیدا نشد.")));

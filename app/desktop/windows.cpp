@@ -168,7 +168,7 @@ void Windows::exitProgram()
     // Transfers in progress stop here; the queue file brings them back next time.
     if (_registry && _registry->isCreated<TransferQueue>())
         _registry->get<TransferQueue>()->flush();
-    qCInfo(lcDesktop) << "exit";
+    qCDebug(lcDesktop) << "exit";
     QCoreApplication::exit(0);
 }
 

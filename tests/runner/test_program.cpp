@@ -36,7 +36,7 @@ class TestProgram : public QObject
         // No keychain of the machine's user is touched.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath("no-bus"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("*.debug=false;abrinak.runner.info=true;abrinak.desktop.info=true"));
+                   QStringLiteral("*.debug=false;abrinak.runner.debug=true;abrinak.desktop.debug=true"));
         return env;
     }
 
