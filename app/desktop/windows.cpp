@@ -172,6 +172,25 @@ void Windows::exitProgram()
     QCoreApplication::exit(0);
 }
 
+void Windows::onWindowClose()
+{
+    if (_tray)
+        _window->hide();
+    else
+        QTimer::singleShot(0, this, &Windows::exitProgram);
+}
+
+void Windows::onWindowMinimize()
+{
+    // To the tray, not the taskbar; hidden outside the state change itself.
+    if (!_tray)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (_window && (_window->windowStates() & Qt::WindowMinimized))
+            _window->hide();
+    });
+}
+
 bool Windows::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != _window)
@@ -184,19 +203,10 @@ bool Windows::eventFilter(QObject *watched, QEvent *event)
         if (!_preventClose)
             return false;
         event->ignore();
-        if (_tray)
-            _window->hide();
-        else
-            QTimer::singleShot(0, this, &Windows::exitProgram);
+        onWindowClose();
         return true;
     }
-    if (event->type() == QEvent::WindowStateChange && (_window->windowStates() & Qt::WindowMinimized)) {
-        // To the tray, not the taskbar; hidden outside the state change itself.
-        if (_tray)
-            QTimer::singleShot(0, this, [this] {
-                if (_window && (_window->windowStates() & Qt::WindowMinimized))
-                    _window->hide();
-            });
-    }
+    if (event->type() == QEvent::WindowStateChange && (_window->windowStates() & Qt::WindowMinimized))
+        onWindowMinimize();
     return false;
 }

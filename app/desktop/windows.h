@@ -50,6 +50,9 @@ protected:
 private:
     void _prepareWindow();
     void _prepareTray();
+    /// A close request while closing is prevented: to the tray, or the end without one.
+    void onWindowClose();
+    void onWindowMinimize();
 
     Registry *_registry;
     QPointer<QWindow> _window;
