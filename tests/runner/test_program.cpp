@@ -128,11 +128,18 @@ private Q_SLOTS:
     void laterStartsHandTheirFilesOver()
     {
         startFirst({QStringLiteral("--upload"), file(QStringLiteral("own.txt"))});
-        // The program's own file waits until the app asks, then goes up alone.
-        QTRY_VERIFY_WITH_TIMEOUT(logCount("the app took 1 pending paths"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads: 1 of 1 paths queued"), 5000);
+        // A later start while the first is still starting: its file waits in the
+        // program with the first's own until the app asks for them.
+        QTRY_VERIFY_WITH_TIMEOUT(logCount("listening for later starts"), 10000);
+        auto early = start({QStringLiteral("--upload"), file(QStringLiteral("early.txt"))});
+        QVERIFY(finishedWithZero(*early));
+        QTRY_VERIFY_WITH_TIMEOUT(logCount("the app took"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rootNames().contains(QStringLiteral("early.txt")), 10000);
+        QVERIFY(rootNames().contains(QStringLiteral("own.txt")));
+        QTest::qWait(1000);
+        const int batchesBefore = logCount("shell uploads:");
 
-        // Three starts 200 ms apart: one batch of three.
+        // Three starts 200 ms apart, once the app has asked: one batch of three.
         std::vector<std::unique_ptr<QProcess>> later;
         for (const char *name : {"one.txt", "two.txt", "three.txt"}) {
             later.push_back(start({QStringLiteral("--upload"), file(QString::fromLatin1(name))}));
@@ -142,12 +149,13 @@ private Q_SLOTS:
             QVERIFY2(finishedWithZero(*p), p->readAllStandardError().constData());
         QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads: 3 of 3 paths queued"), 5000);
         QTest::qWait(1000);
-        QCOMPARE(logCount("shell uploads:"), 2);
+        QCOMPARE(logCount("shell uploads:"), batchesBefore + 1);
 
         // The same path twice: one upload. A folder alone: nothing, and the message.
         auto twice = start({QStringLiteral("--upload"), file(QStringLiteral("twice.txt")), file(QStringLiteral("twice.txt"))});
         QVERIFY(finishedWithZero(*twice));
-        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads: 1 of 1 paths queued") == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads:") == batchesBefore + 2, 5000);
+        QVERIFY(firstLog.mid(firstLog.lastIndexOf("shell uploads:")).startsWith("shell uploads: 1 of 1 paths queued"));
         auto folder = start({QStringLiteral("--upload"), home.filePath(QStringLiteral("files"))});
         QVERIFY(finishedWithZero(*folder));
         QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads: 0 of 1 paths queued"), 5000);
