@@ -1,6 +1,11 @@
 #include "platform_console.h"
 
+#include <QtGlobal>
+
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <cstdio>

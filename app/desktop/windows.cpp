@@ -19,8 +19,12 @@
 #ifdef Q_OS_WIN
 #include <QSettings>
 
-#include <dwmapi.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+
+#include <dwmapi.h>
 
 /// The title bar follows the system's light or dark setting for apps; an
 /// unreadable setting changes nothing.
