@@ -1,0 +1,20 @@
+# Installs the build into a scratch prefix and checks what a desktop needs to
+# offer the program for files: the program, its desktop entry and its icons.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed: ${rc}")
+endif()
+foreach(f bin/abrinak share/applications/abrinak.desktop share/icons/hicolor/scalable/apps/abrinak.svg
+          share/icons/hicolor/48x48/apps/abrinak.png share/icons/hicolor/256x256/apps/abrinak.png)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+file(READ ${PREFIX}/share/applications/abrinak.desktop entry)
+foreach(line "Exec=abrinak --upload %F" "Name=Abrinak" "Name[fa]=ابرینک" "Icon=abrinak" "Type=Application")
+  string(FIND "${entry}" "\n${line}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "desktop entry lacks: ${line}")
+  endif()
+endforeach()
