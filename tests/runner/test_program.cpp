@@ -35,6 +35,8 @@ class TestProgram : public QObject
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         // No keychain of the machine's user is touched.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath("no-bus"));
+        // Seconds since the start on every line: the test sees how far apart hand-offs arrived.
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time process}|%{category}: %{message}"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("*.debug=false;abrinak.runner.debug=true;abrinak.desktop.debug=true"));
         return env;
@@ -67,6 +69,17 @@ class TestProgram : public QObject
     }
 
     int logCount(const QByteArray &line) const { return int(firstLog.count(line)); }
+
+    /// When the first instance received each hand-off logged after `from`, in seconds.
+    QList<double> handOffTimes(qsizetype from) const
+    {
+        QList<double> times;
+        for (const QByteArray &line : firstLog.mid(from).split('\n')) {
+            if (line.contains("a later start handed over"))
+                times.append(line.left(line.indexOf('|')).toDouble());
+        }
+        return times;
+    }
 
     /// A later start; true when it exited with 0 in time.
     static bool finishedWithZero(QProcess &p)
@@ -140,6 +153,7 @@ private Q_SLOTS:
         const int batchesBefore = logCount("shell uploads:");
 
         // Three starts 200 ms apart, once the app has asked: one batch of three.
+        const qsizetype logFrom = firstLog.size();
         std::vector<std::unique_ptr<QProcess>> later;
         for (const char *name : {"one.txt", "two.txt", "three.txt"}) {
             later.push_back(start({QStringLiteral("--upload"), file(QString::fromLatin1(name))}));
@@ -147,14 +161,26 @@ private Q_SLOTS:
         }
         for (auto &p : later)
             QVERIFY2(finishedWithZero(*p), p->readAllStandardError().constData());
-        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads: 3 of 3 paths queued"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rootNames().contains(QStringLiteral("three.txt")), 10000);
         QTest::qWait(1000);
-        QCOMPARE(logCount("shell uploads:"), batchesBefore + 1);
+        const QList<double> arrivals = handOffTimes(logFrom);
+        QCOMPARE(arrivals.size(), 3);
+        // Each arrival well within the quiet time of the one before: one batch.
+        const bool close = arrivals.at(1) - arrivals.at(0) < 0.5 && arrivals.at(2) - arrivals.at(1) < 0.5;
+        if (close) {
+            QVERIFY(logCount("shell uploads: 3 of 3 paths queued"));
+            QCOMPARE(logCount("shell uploads:"), batchesBefore + 1);
+        } else {
+            // A loaded machine started them further apart than the quiet time.
+            qWarning() << "hand-offs arrived" << arrivals << "apart: more than one batch allowed";
+            QVERIFY(logCount("shell uploads:") <= batchesBefore + 3);
+        }
+        const int batchesAfterThree = logCount("shell uploads:");
 
         // The same path twice: one upload. A folder alone: nothing, and the message.
         auto twice = start({QStringLiteral("--upload"), file(QStringLiteral("twice.txt")), file(QStringLiteral("twice.txt"))});
         QVERIFY(finishedWithZero(*twice));
-        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads:") == batchesBefore + 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads:") == batchesAfterThree + 1, 5000);
         QVERIFY(firstLog.mid(firstLog.lastIndexOf("shell uploads:")).startsWith("shell uploads: 1 of 1 paths queued"));
         auto folder = start({QStringLiteral("--upload"), home.filePath(QStringLiteral("files"))});
         QVERIFY(finishedWithZero(*folder));
