@@ -78,6 +78,9 @@ inline void isolateUserFolders(const QTemporaryDir &home)
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
     QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+    QDir().mkpath(home.filePath(QStringLiteral("config")));
+    QCoreApplication::setOrganizationName(QStringLiteral("AbrinakTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("Updates"));
     QStandardPaths::setTestModeEnabled(false);
 }
 

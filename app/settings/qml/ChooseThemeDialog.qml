@@ -1,0 +1,58 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Abrinak
+
+// The theme dialog: dark, light and the system's, the current one selected; a
+// choice closes it with that mode, "لغو" (or Escape) with nothing.
+AppDialog {
+    id: root
+    objectName: "chooseThemeDialog"
+    property int current: PreferenceState.system
+    signal chosen(int mode)
+
+    titleText: App.trans("انتخاب تم")
+
+    contentItem: ColumnLayout {
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        spacing: 0
+        Repeater {
+            model: [
+                { mode: PreferenceState.dark, label: "تاریک" },
+                { mode: PreferenceState.light, label: "روشن" },
+                { mode: PreferenceState.system, label: "پیشفرض سیستم" }
+            ]
+            delegate: RadioDelegate {
+                id: option
+                required property var modelData
+                Layout.fillWidth: true
+                text: App.trans(modelData.label)
+                font.family: Theme.fontFamily
+                checked: root.current === modelData.mode
+                onClicked: {
+                    root.chosen(option.modelData.mode);
+                    root.close();
+                }
+            }
+        }
+    }
+    footer: Item {
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        implicitHeight: 64
+        RaisedButton {
+            objectName: "chooseThemeCancel"
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            fillWidth: false
+            minimumHeight: 40
+            topPadding: 8
+            bottomPadding: 8
+            text: "لغو"
+            onClicked: root.close()
+        }
+    }
+}
