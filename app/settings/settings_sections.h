@@ -106,14 +106,19 @@ class ThemeSectionState : public QObject
     Q_OBJECT
     Q_PROPERTY(QString modeLabel READ modeLabel NOTIFY changed)
     Q_PROPERTY(PreferenceState::ThemeMode mode READ mode NOTIFY changed)
+    /// The stored name of the current mode ("system", "light", "dark").
+    Q_PROPERTY(QString modeName READ modeName NOTIFY changed)
 public:
     explicit ThemeSectionState(SettingsServices services, QObject *parent = nullptr);
     [[nodiscard]] PreferenceState::ThemeMode mode() const;
     /// The current mode's name as the row shows it (before translation).
     [[nodiscard]] QString modeLabel() const;
+    [[nodiscard]] QString modeName() const { return PreferenceState::themeModeToName(mode()); }
     static QString labelOf(PreferenceState::ThemeMode mode);
     /// The theme dialog's answer: stored even when it is the current mode.
     Q_INVOKABLE void choose(PreferenceState::ThemeMode mode);
+    /// The same by the mode's stored name.
+    Q_INVOKABLE void chooseByName(const QString &name) { choose(PreferenceState::themeModeFromName(name)); }
 
 Q_SIGNALS:
     void changed();

@@ -38,6 +38,12 @@ class UpdateState : public QObject
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
     Q_PROPERTY(QString downloadError READ downloadError NOTIFY changed)
     Q_PROPERTY(QString downloadedFile READ downloadedFile NOTIFY changed)
+    // The states the screens branch on, as plain flags.
+    Q_PROPERTY(bool required READ isRequired NOTIFY changed)
+    Q_PROPERTY(bool downloading READ isDownloading NOTIFY changed)
+    Q_PROPERTY(bool verifying READ isVerifying NOTIFY changed)
+    Q_PROPERTY(bool downloadCompleted READ isDownloadCompleted NOTIFY changed)
+    Q_PROPERTY(bool downloadFailed READ isDownloadFailed NOTIFY changed)
     /// The update dialog shows (one at a time, app-wide).
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogOpenChanged)
 public:
@@ -128,6 +134,11 @@ public:
     [[nodiscard]] QString downloadError() const { return _downloadError.value_or(QString()); }
     [[nodiscard]] QString downloadedFile() const { return _downloadedFile.value_or(QString()); }
     [[nodiscard]] bool dialogOpen() const { return _dialogOpen; }
+    [[nodiscard]] bool isRequired() const { return _status == UpdateStatus::required; }
+    [[nodiscard]] bool isDownloading() const { return _downloadStatus == UpdateDownloadStatus::downloading; }
+    [[nodiscard]] bool isVerifying() const { return _downloadStatus == UpdateDownloadStatus::verifying; }
+    [[nodiscard]] bool isDownloadCompleted() const { return _downloadStatus == UpdateDownloadStatus::completed; }
+    [[nodiscard]] bool isDownloadFailed() const { return _downloadStatus == UpdateDownloadStatus::failed; }
     /// The automatic checks' period; 0 before startAutoCheck.
     [[nodiscard]] int autoCheckIntervalMs() const { return _timer.isActive() ? _timer.interval() : 0; }
     [[nodiscard]] QString downloadFolder() const;

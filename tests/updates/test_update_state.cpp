@@ -4,7 +4,10 @@
 #include "core/navigator.h"
 #include "support/await.h"
 #include "update_fakes.h"
+#include "core/app_config.h"
+#include "notifications/notifications.h"
 #include "updates/update_listener.h"
+#include "updates/updates_objects.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -333,6 +336,22 @@ private Q_SLOTS:
         site.write(QStringLiteral("update.json"), "<html>maintenance</html>");
         auto fresh = makeState();
         QCOMPARE(awaitTask(fresh->check(false, true)), UpdateState::UpdateStatus::optional);
+    }
+
+    void notificationClickOpensTheDialog()
+    {
+        site.publish(manifestWith(release("1.0.10")));
+        AppConfig config;
+        config.localConfig.backendUrl = site.server.url();
+        Notifications notifications(std::make_unique<UnsupportedLocalNotifications>(), nullptr, &navigator);
+        auto state = createUpdateState(config, QString(), &notifications, &navigator, &snackBars);
+        awaitTask(state->init());
+        awaitTask(state->check(false, true));
+        QVERIFY(!state->dialogOpen());
+        notifications._onSelectNotification(QStringLiteral("{\"notifId\": \"U01\"}"));
+        QVERIFY(state->dialogOpen());
+        QCOMPARE(updateManifestAddress(QStringLiteral("https://account.example/")),
+                 QStringLiteral("https://account.example/update.json"));
     }
 
     void overlappingChecks()

@@ -9,8 +9,9 @@ import Abrinak
 AppDialog {
     id: root
     objectName: "chooseThemeDialog"
-    property int current: PreferenceState.system
-    signal chosen(int mode)
+    /// The current mode's stored name.
+    property string current: "system"
+    signal chosen(string mode)
 
     titleText: App.trans("انتخاب تم")
 
@@ -20,9 +21,9 @@ AppDialog {
         spacing: 0
         Repeater {
             model: [
-                { mode: PreferenceState.dark, label: "تاریک" },
-                { mode: PreferenceState.light, label: "روشن" },
-                { mode: PreferenceState.system, label: "پیشفرض سیستم" }
+                { mode: "dark", label: "تاریک" },
+                { mode: "light", label: "روشن" },
+                { mode: "system", label: "پیشفرض سیستم" }
             ]
             delegate: RadioDelegate {
                 id: option

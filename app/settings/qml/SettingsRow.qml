@@ -12,7 +12,7 @@ ItemDelegate {
     property bool translateTitle: true
     property string subtitle
     property bool translateSubtitle: true
-    /// The second line reads left to right and sits at the end (paths).
+    /// The second line reads left to right (paths, versions), still at the start side.
     property bool subtitleLeftToRight: false
     property color titleColor: Theme.mainText
     default property alias trailing: trailingHolder.data
@@ -46,7 +46,6 @@ ItemDelegate {
                 visible: root.subtitle.length > 0
                 source: root.subtitleLeftToRight ? "\u2066" + root.subtitle + "\u2069" : root.subtitle
                 translate: root.translateSubtitle && !root.subtitleLeftToRight
-                align: root.subtitleLeftToRight ? Text.AlignRight : Text.AlignLeft
                 singleLine: !root.subtitleLeftToRight
                 size: Theme.bodyMedium
                 color: Theme.bodyText

@@ -9,8 +9,8 @@ ColumnLayout {
 
     ChooseThemeDialog {
         id: dialog
-        current: state.mode
-        onChosen: (mode) => state.choose(mode)
+        current: state.modeName
+        onChosen: (mode) => state.chooseByName(mode)
     }
 
     SectionTitle { Layout.fillWidth: true; text: "تم" }

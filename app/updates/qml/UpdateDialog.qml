@@ -10,15 +10,13 @@ import Abrinak
 AppDialog {
     id: root
     objectName: "updateDialog"
-    readonly property bool required: UpdateState.status === UpdateState.required
-    readonly property int downloadStatus: UpdateState.downloadStatus
-    readonly property bool busy: downloadStatus === UpdateState.downloading
-                                 || downloadStatus === UpdateState.verifying
+    readonly property bool required: UpdateState.required
+    readonly property bool busy: UpdateState.downloading || UpdateState.verifying
 
-    /// Digits as Persian digits, the whole value left to right.
-    function shownValue(value: string): string {
+    /// Digits as Persian digits; a version reads left to right, a size as the sentence does.
+    function shownValue(value: string, leftToRight: bool): string {
         const persian = value.replace(/[0-9]/g, d => String.fromCharCode(0x06F0 + Number(d)));
-        return "\u2066" + persian + "\u2069";
+        return (leftToRight ? "\u2066" : "\u2068") + persian + "\u2069";
     }
 
     closePolicy: required ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
@@ -47,16 +45,16 @@ AppDialog {
         }
         Repeater {
             model: [
-                { label: "نسخه فعلی", value: UpdateState.currentVersion, shown: true },
-                { label: "نسخه جدید", value: UpdateState.latestVersion, shown: true },
+                { label: "نسخه فعلی", value: UpdateState.currentVersion, shown: true, ltr: true },
+                { label: "نسخه جدید", value: UpdateState.latestVersion, shown: true, ltr: true },
                 { label: "حجم فایل", value: UpdateState.fileSize >= 0 ? App.sizeText(UpdateState.fileSize) : "",
-                  shown: UpdateState.directDownload && UpdateState.fileSize >= 0 }
+                  shown: UpdateState.directDownload && UpdateState.fileSize >= 0, ltr: false }
             ]
             delegate: AppText {
                 required property var modelData
                 Layout.fillWidth: true
                 visible: modelData.shown
-                source: App.trans(modelData.label) + ": " + root.shownValue(modelData.value)
+                source: App.trans(modelData.label) + ": " + root.shownValue(modelData.value, modelData.ltr)
                 translate: false
                 color: Theme.mainText
             }
@@ -92,12 +90,12 @@ AppDialog {
             from: 0
             to: 1
             value: UpdateState.downloadProgress
-            indeterminate: root.downloadStatus === UpdateState.verifying
+            indeterminate: UpdateState.verifying
         }
         AppText {
             Layout.fillWidth: true
             visible: root.busy
-            source: root.downloadStatus === UpdateState.verifying
+            source: UpdateState.verifying
                     ? App.trans("در حال بررسی فایل...")
                     : App.trans("در حال دانلود ") + Math.floor(UpdateState.downloadProgress * 100) + "%"
             translate: false
@@ -106,7 +104,7 @@ AppDialog {
         AppText {
             objectName: "updateError"
             Layout.fillWidth: true
-            visible: root.downloadStatus === UpdateState.failed
+            visible: UpdateState.downloadFailed
             source: UpdateState.downloadError
             singleLine: false
             color: Theme.error
@@ -124,7 +122,6 @@ AppDialog {
             anchors.verticalCenter: parent.verticalCenter
             anchors.leftMargin: 20
             anchors.rightMargin: 20
-            layoutDirection: root.rtl ? Qt.RightToLeft : Qt.LeftToRight
             spacing: 8
             AppTextButton {
                 objectName: "updateSkip"
@@ -150,9 +147,9 @@ AppDialog {
                 topPadding: 10
                 bottomPadding: 10
                 enabled: !root.busy
-                iconName: root.downloadStatus === UpdateState.completed ? "install_desktop" : "download"
-                text: root.downloadStatus === UpdateState.completed ? "نصب"
-                    : root.downloadStatus === UpdateState.failed ? "تلاش مجدد" : "بهروزرسانی"
+                iconName: UpdateState.downloadCompleted ? "install_desktop" : "download"
+                text: UpdateState.downloadCompleted ? "نصب"
+                    : UpdateState.downloadFailed ? "تلاش مجدد" : "بهروزرسانی"
                 onClicked: UpdateState.runMainAction()
             }
         }
