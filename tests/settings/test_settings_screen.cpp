@@ -9,7 +9,9 @@
 #include "core/registry.h"
 #include "main/startup.h"
 #include "support/await.h"
+#include "support/http_fixture.h"
 #include "support/test_server.h"
+#include "core/preference_state.h"
 #include "updates/update_state.h"
 
 #include <QApplication>
@@ -142,8 +144,22 @@ private Q_SLOTS:
         QVERIFY(updates()->dialogOpen());
         shoot(QStringLiteral("update-dialog-required"));
 
-        publish(manifest(server.url()));
+        // Downloading: an installer whose answer does not come yet.
+        HttpFixture slow([](const FixtureRequest &) {
+            FixtureResponse r;
+            r.kind = FixtureResponse::Kind::never;
+            return r;
+        });
+        Json pending = manifest(server.url());
+        pending["linux"]["download"]["url"] = (slow.url() + QStringLiteral("/abrinak-1.1.0.bin")).toStdString();
+        publish(pending);
         awaitTask(updates()->check(false, true));
+        QMetaObject::invokeMethod(find(QStringLiteral("updateMain")), "clicked");
+        QTRY_VERIFY(updates()->isDownloading());
+        QTRY_VERIFY(find(QStringLiteral("updateProgress")));
+        QVERIFY(!find(QStringLiteral("updateMain"))->isEnabled());
+        shoot(QStringLiteral("update-dialog-downloading"));
+
         QTest::keyClick(window(), Qt::Key_Escape); // an optional one closes with Escape
         QTRY_VERIFY(!updates()->dialogOpen());
     }
@@ -175,6 +191,22 @@ private Q_SLOTS:
         QVERIFY(!DownloadLocation::instance()->isCustom());
         QVERIFY(Dialogs::instance()->snackMessage().isEmpty());
         QVERIFY(!find(QStringLiteral("resetDownloadFolder")));
+
+        // The theme dialog: cancelling keeps the mode, a choice shows on the row.
+        auto *preferences = Registry::instance().get<PreferenceState>();
+        const auto before = preferences->themeMode();
+        QMetaObject::invokeMethod(find(QStringLiteral("themeRow")), "clicked");
+        QTRY_VERIFY(find(QStringLiteral("chooseThemeCancel")));
+        shoot(QStringLiteral("settings-theme-dialog"));
+        QMetaObject::invokeMethod(find(QStringLiteral("chooseThemeCancel")), "clicked");
+        QTRY_VERIFY(!find(QStringLiteral("chooseThemeCancel")));
+        QCOMPARE(preferences->themeMode(), before);
+        QMetaObject::invokeMethod(find(QStringLiteral("themeRow")), "clicked");
+        QTRY_VERIFY(find(QStringLiteral("themeOption_light")));
+        QMetaObject::invokeMethod(find(QStringLiteral("themeOption_light")), "clicked");
+        QTRY_COMPARE(preferences->themeMode(), PreferenceState::ThemeMode::light);
+        QCOMPARE(find(QStringLiteral("themeRow"))->property("subtitle").toString(), QStringLiteral("روشن"));
+        QTRY_VERIFY(!find(QStringLiteral("chooseThemeCancel")));
 
         shoot(QStringLiteral("settings-1280x800"));
         window()->resize(420, 800);

@@ -28,6 +28,7 @@ AppDialog {
             delegate: RadioDelegate {
                 id: option
                 required property var modelData
+                objectName: "themeOption_" + modelData.mode
                 Layout.fillWidth: true
                 text: App.trans(modelData.label)
                 font.family: Theme.fontFamily
