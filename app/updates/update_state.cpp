@@ -107,6 +107,11 @@ QCoro::Task<QByteArray> UpdateState::_fetchManifest()
     auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
     reply->setReadBufferSize(64 * 1024);
+    // A whole-answer time limit too: a peer that drips bytes never trips the pause limit.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline->start(_options.requestTimeoutMs);
     connect(reply, &QIODevice::readyRead, reply, [reply, body, tooLarge] {
         if (*tooLarge)
             return;
@@ -117,6 +122,7 @@ QCoro::Task<QByteArray> UpdateState::_fetchManifest()
         }
     });
     co_await reply;
+    deadline->stop();
     reply->deleteLater();
     if (*tooLarge)
         throw std::runtime_error("the update manifest is too large");

@@ -3,6 +3,7 @@
 // rules, checks by hand and an unreachable site.
 #include "core/navigator.h"
 #include "support/await.h"
+#include "support/http_fixture.h"
 #include "update_fakes.h"
 #include "core/app_config.h"
 #include "notifications/notifications.h"
@@ -352,6 +353,26 @@ private Q_SLOTS:
         QVERIFY(state->dialogOpen());
         QCOMPARE(updateManifestAddress(QStringLiteral("https://account.example/")),
                  QStringLiteral("https://account.example/update.json"));
+    }
+
+    void manifestThatNeverComes()
+    {
+        // A site that takes the request and never answers: the check ends by its time limit.
+        HttpFixture silent([](const FixtureRequest &) {
+            FixtureResponse r;
+            r.kind = FixtureResponse::Kind::never;
+            return r;
+        });
+        UpdateState::Options o;
+        o.manifestUrl = silent.url() + QStringLiteral("/update.json");
+        o.currentVersion = appVersion;
+        o.requestTimeoutMs = 300;
+        UpdateState state({&notifier, &navigator, &snackBars}, o);
+        awaitTask(state.init());
+        QCOMPARE(awaitTask(state.check(false, true)), UpdateState::UpdateStatus::unknown);
+        QVERIFY(!state.checking());
+        QCOMPARE(silent.requests().size(), 1);
+        QCOMPARE(silent.requests().at(0).headers.value("cache-control"), QByteArray("no-cache"));
     }
 
     void overlappingChecks()
