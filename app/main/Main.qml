@@ -107,6 +107,11 @@ ApplicationWindow {
         }
     }
 
+    // Around every page: the automatic update checks and the update dialog.
+    UpdateListener {
+        anchors.fill: parent
+    }
+
     DialogHost {
         anchors.fill: parent
         z: 1000

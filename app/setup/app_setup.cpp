@@ -13,6 +13,7 @@
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
 #include "setup/app_registration.h"
+#include "updates/updates_objects.h"
 
 #include <QSqlDatabase>
 
@@ -73,6 +74,11 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
 
     preferences->init();
 
+    // The update checker, announcing through the notifications.
+    auto updates = createUpdateState(*config, options.configPath, notifications.get(), screens.navigator,
+                                     screens.snackBars);
+    co_await updates->init();
+
     // The stored sign-in record, held for the entry cache.
     const std::optional<QString> storedUser = storage->permanent.get(QStringLiteral("currentUser.json"));
 
@@ -83,6 +89,7 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     registry.provide<Notifications>(notifications.release());
     registry.provide<AuthState>(auth.release());
     registry.provide<PreferenceState>(preferences.release());
+    registry.provide<UpdateState>(updates.release());
     if (screens.navigator)
         registry.provideUnowned<Navigator>(screens.navigator);
     if (screens.confirmer)

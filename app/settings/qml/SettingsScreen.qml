@@ -1,10 +1,51 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Abrinak
 
-// Filled in by the settings screens.
+// The settings page: account, notifications, download location, document cache,
+// theme and about, one scrolling column at most 760 wide.
 Page {
+    id: root
     property var routeArguments
     objectName: "SettingsScreen"
     background: Rectangle { color: Theme.background }
+
+    header: AppBar {
+        title: "تنظیمات"
+    }
+
+    Component.onCompleted: {
+        if (SpaceUsageState)
+            SpaceUsageState.refresh();
+    }
+
+    ResponsiveBody {
+        anchors.fill: parent
+        maxWidth: 760
+
+        ScrollView {
+            id: scroll
+            anchors.fill: parent
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: scroll.availableWidth
+                spacing: 0
+                AccountSection { Layout.fillWidth: true }
+                AppDivider { Layout.fillWidth: true }
+                NotificationSection { Layout.fillWidth: true }
+                AppDivider { Layout.fillWidth: true }
+                DownloadLocationSection { Layout.fillWidth: true }
+                AppDivider { Layout.fillWidth: true }
+                DocumentCacheSection { Layout.fillWidth: true }
+                AppDivider { Layout.fillWidth: true }
+                ThemeSection { Layout.fillWidth: true }
+                AppDivider { Layout.fillWidth: true }
+                AboutSection { Layout.fillWidth: true }
+                Item { Layout.preferredHeight: 24 }
+            }
+        }
+    }
 }

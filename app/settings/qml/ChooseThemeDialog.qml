@@ -1,0 +1,60 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Abrinak
+
+// The theme dialog: dark, light and the system's, the current one selected; a
+// choice closes it with that mode, "لغو" (or Escape) with nothing.
+AppDialog {
+    id: root
+    objectName: "chooseThemeDialog"
+    /// The current mode's stored name.
+    property string current: "system"
+    signal chosen(string mode)
+
+    titleText: App.trans("انتخاب تم")
+
+    contentItem: ColumnLayout {
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        spacing: 0
+        Repeater {
+            model: [
+                { mode: "dark", label: "تاریک" },
+                { mode: "light", label: "روشن" },
+                { mode: "system", label: "پیشفرض سیستم" }
+            ]
+            delegate: RadioDelegate {
+                id: option
+                required property var modelData
+                objectName: "themeOption_" + modelData.mode
+                Layout.fillWidth: true
+                text: App.trans(modelData.label)
+                font.family: Theme.fontFamily
+                checked: root.current === modelData.mode
+                onClicked: {
+                    root.chosen(option.modelData.mode);
+                    root.close();
+                }
+            }
+        }
+    }
+    footer: Item {
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        implicitHeight: 64
+        RaisedButton {
+            objectName: "chooseThemeCancel"
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            fillWidth: false
+            minimumHeight: 40
+            topPadding: 8
+            bottomPadding: 8
+            text: "لغو"
+            onClicked: root.close()
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Abrinak
+
+// The download folder: shown, opened in the file manager, changed and reset.
+ColumnLayout {
+    id: root
+    spacing: 0
+    DownloadLocationSectionState { id: state }
+
+    function pickFolder() {
+        chooser.currentFolder = state.folderUrl();
+        chooser.open();
+    }
+
+    FolderDialog {
+        id: chooser
+        objectName: "downloadFolderChooser"
+        title: App.trans("انتخاب پوشه دانلود")
+        onAccepted: state.setFolderUrl(selectedFolder)
+    }
+
+    SectionTitle { Layout.fillWidth: true; text: "محل ذخیره دانلودها" }
+    SettingsRow {
+        objectName: "downloadFolderRow"
+        Layout.fillWidth: true
+        iconName: "folder"
+        title: "پوشه دانلود"
+        subtitle: state.folder
+        subtitleLeftToRight: true
+        onClicked: root.pickFolder()
+        IconButton {
+            objectName: "openDownloadFolder"
+            iconName: "open_in_new"
+            tooltip: "باز کردن پوشه"
+            onClicked: state.openFolder()
+        }
+    }
+    Flow {
+        Layout.fillWidth: true
+        Layout.leftMargin: 8
+        Layout.rightMargin: 8
+        Layout.bottomMargin: 8
+        spacing: 8
+        OutlinedButton {
+            objectName: "changeDownloadFolder"
+            text: "تغییر پوشه"
+            iconName: "drive_folder_upload"
+            onClicked: root.pickFolder()
+        }
+        OutlinedButton {
+            objectName: "resetDownloadFolder"
+            visible: state.custom
+            text: "بازگشت به پیشفرض"
+            iconName: "restore"
+            onClicked: state.reset()
+        }
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What the settings page's sections need of the app, handed in at construction.
+#include <QUrl>
+#include <functional>
+
+class AppConfig;
+class AppHttpClient;
+class AuthState;
+class Confirmer;
+class DownloadLocation;
+class LocalStorage;
+class PreferenceState;
+class SnackBarPresenter;
+
+struct SettingsServices
+{
+    AuthState *auth = nullptr;
+    AppHttpClient *client = nullptr;
+    AppConfig *config = nullptr;
+    LocalStorage *storage = nullptr;
+    PreferenceState *preferences = nullptr;
+    DownloadLocation *downloadLocation = nullptr;
+    Confirmer *confirmer = nullptr;
+    SnackBarPresenter *snackBars = nullptr;
+    /// Opens an address in the default browser; false when the system cannot.
+    std::function<bool(const QUrl &)> openUrl;
+};

@@ -1,0 +1,252 @@
+// The settings page and the update dialog in the running app against the local
+// backend (its account website offering a newer version): what the page shows,
+// that a cancelled folder chooser changes nothing, and the dialog's forms. With
+// ABRINAK_SCREENSHOT_DIR set, pictures of both go there.
+#include "auth/auth_state.h"
+#include "core/dialogs.h"
+#include "core/download_location.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "main/startup.h"
+#include "support/await.h"
+#include "support/http_fixture.h"
+#include "support/test_server.h"
+#include "core/preference_state.h"
+#include "updates/update_state.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
+
+namespace {
+
+QQuickWindow *window()
+{
+    return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
+}
+
+/// A visible item by object name anywhere in the window (popups included).
+QQuickItem *find(const QString &name)
+{
+    QList<QQuickItem *> todo{window()->contentItem()};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        todo.append(item->childItems());
+    }
+    return nullptr;
+}
+
+/// A non-visual object by object name (dialogs of the QtQuick.Dialogs module).
+QObject *findObject(const QString &name)
+{
+    QList<QQuickItem *> todo{window()->contentItem()};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        for (QObject *child : item->children())
+            if (child->objectName() == name)
+                return child;
+        todo.append(item->childItems());
+    }
+    return nullptr;
+}
+
+void shoot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ABRINAK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(400); // transitions and fades end
+    QDir().mkpath(dir);
+    window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+Json manifest(const QString &siteUrl, const Json &extra = Json::object())
+{
+    Json release = {{"latest_version", "1.1.0"},
+                    {"release_notes", Json::array({"بارگذاری سریع تر پوشه های بزرگ", "رفع خطای ادامه دانلود"})},
+                    {"download", {{"type", "direct"}, {"url", (siteUrl + QStringLiteral("/abrinak-1.1.0.bin")).toStdString()}}},
+                    {"file", {{"name", "abrinak-1.1.0.bin"}, {"size", 48 * 1024 * 1024}}}};
+    release.update(extra);
+    return Json{{"linux", release}};
+}
+
+} // namespace
+
+class TestSettingsScreen : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir home;
+    QTemporaryDir site;
+    TestServer server{{QStringLiteral("--account-site-dir"), site.path()}};
+
+    void publish(const Json &m)
+    {
+        QFile f(site.filePath(QStringLiteral("update.json")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dumpJson(m));
+    }
+    static UpdateState *updates() { return Registry::instance().get<UpdateState>(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DOWNLOAD_DIR", home.filePath(QStringLiteral("Downloads")).toUtf8());
+        qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
+        QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+        QVERIFY(server.start());
+        publish(manifest(server.url()));
+        abrinak::StartOptions o;
+        o.configPath = server.writeConfig();
+        abrinak::startApp(*qApp, o);
+        QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
+        window()->resize(1280, 800);
+    }
+    void cleanupTestCase()
+    {
+        abrinak::shutdownApp();
+    }
+
+    void updateDialogOpensByItself()
+    {
+        // The automatic check after the first frame finds 1.1.0 and opens the dialog once.
+        QTRY_VERIFY_WITH_TIMEOUT(updates() && updates()->dialogOpen(), 10000);
+        QTRY_VERIFY(find(QStringLiteral("updateMain")));
+        QVERIFY(find(QStringLiteral("updateSkip")));
+        QVERIFY(find(QStringLiteral("updateLater")));
+        shoot(QStringLiteral("update-dialog-optional"));
+
+        // Downloading: the installer is missing, so the download fails and says so.
+        QMetaObject::invokeMethod(find(QStringLiteral("updateMain")), "clicked");
+        QTRY_COMPARE(updates()->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
+        QTRY_VERIFY(find(QStringLiteral("updateError")));
+        shoot(QStringLiteral("update-dialog-failed"));
+
+        // Required: no skip, no later, and a tap outside does not close it.
+        publish(manifest(server.url(), {{"force_update", true}}));
+        awaitTask(updates()->check(false, true));
+        QTRY_VERIFY(!find(QStringLiteral("updateLater")));
+        QVERIFY(!find(QStringLiteral("updateSkip")));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(updates()->dialogOpen());
+        shoot(QStringLiteral("update-dialog-required"));
+
+        // Downloading: an installer whose answer does not come yet.
+        HttpFixture slow([](const FixtureRequest &) {
+            FixtureResponse r;
+            r.kind = FixtureResponse::Kind::never;
+            return r;
+        });
+        Json pending = manifest(server.url());
+        pending["linux"]["download"]["url"] = (slow.url() + QStringLiteral("/abrinak-1.1.0.bin")).toStdString();
+        publish(pending);
+        awaitTask(updates()->check(false, true));
+        QMetaObject::invokeMethod(find(QStringLiteral("updateMain")), "clicked");
+        QTRY_VERIFY(updates()->isDownloading());
+        QTRY_VERIFY(find(QStringLiteral("updateProgress")));
+        QVERIFY(!find(QStringLiteral("updateMain"))->isEnabled());
+        shoot(QStringLiteral("update-dialog-downloading"));
+
+        QTest::keyClick(window(), Qt::Key_Escape); // an optional one closes with Escape
+        QTRY_VERIFY(!updates()->dialogOpen());
+    }
+
+    void settingsPage()
+    {
+        AuthState *auth = Registry::instance().get<AuthState>();
+        Json form = {{"email", TestServer::demoEmail}, {"password", TestServer::demoPassword}};
+        awaitTask(auth->login(form));
+        DownloadLocation::instance()->set(QString());
+        Navigator::instance()->pushAndClear(QStringLiteral("/"));
+        Navigator::instance()->push(QStringLiteral("settings"));
+        QTRY_VERIFY(find(QStringLiteral("signOutRow")));
+        QQuickItem *box = find(QStringLiteral("sharedNotificationBox"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->isEnabled()); // loading ended
+        QVERIFY(box->property("checked").toBool());
+        QVERIFY(find(QStringLiteral("changeDownloadFolder")));
+        QVERIFY(!find(QStringLiteral("resetDownloadFolder"))); // the default folder
+        QVERIFY(find(QStringLiteral("deleteAccountRow")));
+
+        // A cancelled chooser changes nothing and says nothing.
+        QObject *chooser = findObject(QStringLiteral("downloadFolderChooser"));
+        QVERIFY(chooser);
+        QMetaObject::invokeMethod(find(QStringLiteral("changeDownloadFolder")), "clicked");
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QMetaObject::invokeMethod(chooser, "reject");
+        QTest::qWait(100);
+        QVERIFY(!DownloadLocation::instance()->isCustom());
+        QVERIFY(Dialogs::instance()->snackMessage().isEmpty());
+        QVERIFY(!find(QStringLiteral("resetDownloadFolder")));
+
+        // The theme dialog: cancelling keeps the mode, a choice shows on the row.
+        auto *preferences = Registry::instance().get<PreferenceState>();
+        const auto before = preferences->themeMode();
+        QMetaObject::invokeMethod(find(QStringLiteral("themeRow")), "clicked");
+        QTRY_VERIFY(find(QStringLiteral("chooseThemeCancel")));
+        shoot(QStringLiteral("settings-theme-dialog"));
+        QMetaObject::invokeMethod(find(QStringLiteral("chooseThemeCancel")), "clicked");
+        QTRY_VERIFY(!find(QStringLiteral("chooseThemeCancel")));
+        QCOMPARE(preferences->themeMode(), before);
+        QMetaObject::invokeMethod(find(QStringLiteral("themeRow")), "clicked");
+        QTRY_VERIFY(find(QStringLiteral("themeOption_light")));
+        QMetaObject::invokeMethod(find(QStringLiteral("themeOption_light")), "clicked");
+        QTRY_COMPARE(preferences->themeMode(), PreferenceState::ThemeMode::light);
+        QCOMPARE(find(QStringLiteral("themeRow"))->property("subtitle").toString(), QStringLiteral("روشن"));
+        QTRY_VERIFY(!find(QStringLiteral("chooseThemeCancel")));
+
+        shoot(QStringLiteral("settings-1280x800"));
+        window()->resize(420, 800);
+        QTest::qWait(100);
+        shoot(QStringLiteral("settings-420x800"));
+        window()->resize(1280, 800);
+    }
+
+    void menuTileForms()
+    {
+        // The drive frame places the tile; here both forms sit on a plain card.
+        QQmlComponent component(abrinak::engine());
+        component.setData("import QtQuick\nimport Abrinak\n"
+                          "Rectangle { width: 320; height: 140; color: Theme.surface; z: 2000\n"
+                          "  Column { anchors.fill: parent; anchors.margins: 8\n"
+                          "    UpdateMenuTile { objectName: 'drawerTile'; width: parent.width }\n"
+                          "    UpdateMenuTile { objectName: 'sidebarTile'; width: parent.width; dense: true } } }",
+                          QUrl(QStringLiteral("qrc:/tile-test.qml")));
+        QObject *made = component.create();
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto *card = qobject_cast<QQuickItem *>(made);
+        card->setParentItem(window()->contentItem());
+        card->setProperty("LayoutMirroring.enabled", true);
+        QVERIFY(updates()->updateAvailable());
+        QTRY_VERIFY(find(QStringLiteral("drawerTile")));
+        QCOMPARE(find(QStringLiteral("drawerTile"))->property("titleText").toString(), QStringLiteral("بهروزرسانی برنامه"));
+        QVERIFY(find(QStringLiteral("sidebarTile"))->height() < find(QStringLiteral("drawerTile"))->height());
+        shoot(QStringLiteral("update-menu-tile"));
+        delete made;
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("LANGUAGE", "fa_IR:en");
+    qputenv("LANG", "fa_IR.UTF-8");
+    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
+    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
+    QApplication app(argc, argv);
+    TestSettingsScreen t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_settings_screen.moc"

@@ -1,0 +1,215 @@
+// The installer's download from the local backend's account website: progress
+// notices, the digest check, opening the file and falling back to the browser.
+#include "core/navigator.h"
+#include "support/await.h"
+#include "update_fakes.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestUpdateDownload : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir home;
+    UpdateSite site;
+    RecordingNotifier notifier;
+    std::shared_ptr<FakeOpener> opener;
+    Navigator navigator;
+    QByteArray installer;
+
+    std::unique_ptr<UpdateState> checkedState()
+    {
+        UpdateState::Options o;
+        o.manifestUrl = site.manifestUrl();
+        o.currentVersion = QStringLiteral("1.0.8");
+        o.opener = opener;
+        auto state = std::make_unique<UpdateState>(UpdateState::Services{&notifier, &navigator, nullptr}, o);
+        awaitTask(state->init());
+        awaitTask(state->check(false, true));
+        return state;
+    }
+    /// A direct release of the installer "setup.bin" with the given file members.
+    Json directRelease(const Json &file) const
+    {
+        return {{"latest_version", "1.1.0"},
+                {"download", {{"type", "direct"}, {"url", (site.server.url() + QStringLiteral("/setup.bin")).toStdString()}}},
+                {"file", file}};
+    }
+    [[nodiscard]] QList<int> downloadPercents() const
+    {
+        QList<int> out;
+        for (const Notice &n : notifier.withId(UpdateState::downloadNoticeId))
+            if (n.title.startsWith(QStringLiteral("در حال دانلود نسخه ")))
+                out.append(n.body.chopped(1).toInt());
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserFolders(home);
+        QVERIFY(site.server.start());
+        navigator.addRoute({QStringLiteral("/"), QStringLiteral("x.qml")});
+        navigator.setInitialRoute(QStringLiteral("/"));
+        installer.resize(3 * 1024 * 1024 + 17);
+        QRandomGenerator gen(7);
+        for (char &c : installer)
+            c = static_cast<char>(gen.bounded(256));
+    }
+    void init()
+    {
+        clearUpdatePreferences();
+        notifier = {};
+        opener = std::make_shared<FakeOpener>();
+    }
+
+    void noticesAtQuartersOnly()
+    {
+        site.publish(manifestWith(directRelease(Json::object())));
+        auto state = checkedState();
+        const PlatformRelease release = *state->release();
+        QSignalSpy changed(state.get(), &UpdateState::changed);
+        // Reports every half percent, twice each, then one without a total and none from the manifest.
+        for (int i = 0; i <= 200; ++i) {
+            state->_onProgress(release, i * 5, 1000);
+            state->_onProgress(release, i * 5, 1000);
+        }
+        state->_onProgress(release, 10, -1);
+        QCOMPARE(downloadPercents(), (QList<int>{0, 25, 50, 75, 100}));
+        QCOMPARE(changed.size(), 101); // once per whole percent
+        QCOMPARE(notifier.notices.last().title, QStringLiteral("در حال دانلود نسخه 1.1.0"));
+        QCOMPARE(notifier.notices.last().notifId, QStringLiteral("U01"));
+    }
+
+    void goodDigestOpensTheInstaller()
+    {
+        const QString digest = site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        // Upper case in the manifest; the file name tries to leave its folder.
+        site.publish(manifestWith(directRelease({{"name", "../../abrinak-setup.bin"}, {"sha256", digest.toUpper().toStdString()}})));
+        auto state = checkedState();
+        QVERIFY(state->directDownload());
+        QList<UpdateState::UpdateDownloadStatus> seen;
+        connect(state.get(), &UpdateState::changed, this, [&] {
+            if (seen.isEmpty() || seen.last() != state->downloadStatus())
+                seen.append(state->downloadStatus());
+        });
+        awaitTask(state->startUpdate());
+        using D = UpdateState::UpdateDownloadStatus;
+        QCOMPARE(state->downloadStatus(), D::completed);
+        QCOMPARE(seen, (QList<D>{D::downloading, D::verifying, D::completed}));
+        const QString expected = QDir(QDir::tempPath()).filePath(QStringLiteral("abrinak-updates/abrinak-setup.bin"));
+        QCOMPARE(state->downloadedFile(), expected);
+        QFile saved(expected);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), installer);
+        QCOMPARE(opener->files, QStringList{expected});
+        QVERIFY(notifier.cancelled.contains(UpdateState::noticeId));
+
+        const QList<int> percents = downloadPercents();
+        QVERIFY(!percents.isEmpty());
+        QCOMPARE(percents.last(), 100);
+        for (int i = 0; i < percents.size(); ++i) {
+            QCOMPARE(percents.at(i) % 25, 0);
+            QVERIFY(i == 0 || percents.at(i) > percents.at(i - 1));
+        }
+        const Notice done = notifier.notices.last();
+        QCOMPARE(done.id, UpdateState::downloadNoticeId);
+        QCOMPARE(done.title, QStringLiteral("دانلود نسخه 1.1.0 کامل شد"));
+        QCOMPARE(done.body, QStringLiteral("برای نصب بهروزرسانی ضربه بزنید."));
+
+        // Once downloaded, the update (and a click on its notice) opens the same file again.
+        awaitTask(state->startUpdate());
+        state->onNotificationSelected();
+        QCOMPARE(opener->files.size(), 3);
+        QVERIFY(!state->dialogOpen());
+    }
+
+    void badDigestDeletesTheFile()
+    {
+        site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "bad.bin"}, {"sha256", std::string(64, 'a')}})));
+        auto state = checkedState();
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
+        QCOMPARE(state->downloadError(), QStringLiteral("فایل دانلود شده معتبر نیست."));
+        QVERIFY(state->downloadedFile().isEmpty());
+        QVERIFY(!QFileInfo::exists(QDir(state->downloadFolder()).filePath(QStringLiteral("bad.bin"))));
+        QVERIFY(opener->files.isEmpty());
+        QVERIFY(notifier.cancelled.contains(UpdateState::downloadNoticeId));
+        // A click on the notice then shows the dialog instead of opening anything.
+        state->onNotificationSelected();
+        QVERIFY(state->dialogOpen());
+    }
+
+    void shortDigestTurnsTheCheckOff()
+    {
+        site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "short.bin"}, {"sha256", std::string(63, 'a')}})));
+        auto state = checkedState();
+        QList<UpdateState::UpdateDownloadStatus> seen;
+        connect(state.get(), &UpdateState::changed, this, [&] { seen.append(state->downloadStatus()); });
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::completed);
+        QVERIFY(!seen.contains(UpdateState::UpdateDownloadStatus::verifying));
+        QCOMPARE(opener->files.size(), 1);
+    }
+
+    void failedDownloadThenRetry()
+    {
+        QFile::remove(site.folder.filePath(QStringLiteral("setup.bin")));
+        site.publish(manifestWith(directRelease({{"name", "retry.bin"}})));
+        auto state = checkedState();
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
+        QCOMPARE(state->downloadError(), QStringLiteral("دانلود بهروزرسانی با خطا مواجه شد."));
+        QVERIFY(!QFileInfo::exists(QDir(state->downloadFolder()).filePath(QStringLiteral("retry.bin"))));
+
+        site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::completed);
+        QVERIFY(state->downloadError().isEmpty());
+    }
+
+    void largerThanAnnounced()
+    {
+        site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "big.bin"}, {"size", 1024}})));
+        auto state = checkedState();
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
+        QVERIFY(!QFileInfo::exists(QDir(state->downloadFolder()).filePath(QStringLiteral("big.bin"))));
+    }
+
+    void installerThatCannotBeOpened()
+    {
+        site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "x.bin"}})));
+        opener->fileOpens = false;
+        auto state = checkedState();
+        awaitTask(state->startUpdate());
+        QCOMPARE(opener->files.size(), 1);
+        QCOMPARE(opener->urls, QList<QUrl>{QUrl(site.server.url() + QStringLiteral("/setup.bin"))});
+    }
+
+    void storeReleaseOpensTheBrowser()
+    {
+        site.publish(manifestWith({{"latest_version", "1.1.0"}, {"download", {{"url", "https://example.org/abrinak"}}}}));
+        auto state = checkedState();
+        QSignalSpy close(state.get(), &UpdateState::dialogCloseRequested);
+        state->runMainAction();
+        QTRY_COMPARE(close.size(), 1);
+        QCOMPARE(opener->urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/abrinak"))});
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::idle);
+
+        // Only web addresses: a manifest cannot make the app open a local file.
+        site.publish(manifestWith({{"latest_version", "1.1.0"}, {"download", {{"url", "file:///etc/passwd"}}}}));
+        awaitTask(state->check(false, true));
+        awaitTask(state->startUpdate());
+        QCOMPARE(opener->urls.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateDownload)
+#include "test_update_download.moc"
