@@ -192,7 +192,12 @@ void StreamedUpload::onReadyRead()
 {
     if (_finished || !_socket)
         return;
-    _in += _socket->readAll();
+    consume(_socket->readAll());
+}
+
+void StreamedUpload::consume(const QByteArray &bytes)
+{
+    _in += bytes;
     // The answer may come before the body is complete (a refusal): it ends the request.
     if (parseResponse())
         finish(QNetworkReply::NoError);
