@@ -278,8 +278,9 @@ bool StreamedUpload::parseResponse()
             break;
         }
         case Stage::chunkData: {
-            // The chunk's data and its closing line break.
-            if (_in.size() < _remaining + 2)
+            // The chunk's data and its closing line break. Compared without adding
+            // to the peer's size, which may be as large as a qint64 holds.
+            if (_remaining > _in.size() - 2)
                 return false;
             _body += _in.left(_remaining);
             _in.remove(0, _remaining + 2);
