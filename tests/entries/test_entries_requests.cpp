@@ -192,7 +192,7 @@ private Q_SLOTS:
         Json q = Json::object();
         q["orderBy"] = "updatedAt";
         q["page"] = "2";
-        q["query"] = "گزارش سال & x";
+        q["query"] = "c++ & 100%/x گزارش";
         q["type"] = nullptr;
         awaitTask(api->loadEntries(q));
         const FixtureRequest r = peer.last();
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(r.path(), QStringLiteral("/api/v3/drive/file-entries"));
         QCOMPARE(r.queryItems(), (QList<QPair<QString, QString>>{{QStringLiteral("orderBy"), QStringLiteral("updatedAt")},
                                                                  {QStringLiteral("page"), QStringLiteral("2")},
-                                                                 {QStringLiteral("query"), QStringLiteral("گزارش سال & x")}}));
+                                                                 {QStringLiteral("query"), QStringLiteral("c++ & 100%/x گزارش")}}));
         QVERIFY(r.body.isEmpty());
     }
 
