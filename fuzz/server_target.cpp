@@ -4,6 +4,7 @@
 // report anywhere in the server ends the fuzzer; a request that gets no answer
 // within a few seconds counts as a hang and aborts.
 #include "app.h"
+#include "connection.h"
 #include "seed.h"
 #include "server_requests.h"
 #include "store.h"
@@ -131,10 +132,10 @@ void startServer()
     auto *app = new App(opt);
     create_schema(app->db);
     const DemoAccount demo = prepare_demo_account(*app);
-    auto *srv = new httplib::Server;
-    srv->new_task_queue = [] { return new httplib::ThreadPool(4); };
-    srv->set_read_timeout(5, 0);
-    srv->set_write_timeout(5, 0);
+    // As the server's main() sets it up (the connection layer keeps its own limits).
+    auto *srv = new GuardedServer;
+    srv->new_task_queue = [] { return new LifoThreadPool(8); };
+    srv->set_keep_alive_max_count(1000);
     srv->set_tcp_nodelay(true);
     register_auth_routes(*app);
     register_entry_routes(*app);
@@ -146,6 +147,7 @@ void startServer()
     port = srv->bind_to_any_port("127.0.0.1");
     if (port <= 0)
         std::abort();
+    srv->widen_backlog(512);
     app->base_url = "http://127.0.0.1:" + std::to_string(port);
     std::thread([srv] { srv->listen_after_bind(); }).detach();
 
