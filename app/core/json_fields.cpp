@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+
 namespace jsonfield {
 
 std::runtime_error typeError(const char *key)
@@ -79,10 +82,21 @@ std::optional<QString> textConverting(const Json &j, const char *key)
 /// The integer reading of a value, or none when it has none.
 static std::optional<qint64> asInt(const Json &v)
 {
+    if (v.is_number_unsigned()) {
+        const quint64 u = v.get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
     if (v.is_number_integer())
         return v.get<qint64>();
-    if (v.is_number_float())
-        return static_cast<qint64>(v.get<double>());
+    if (v.is_number_float()) {
+        // Only what a qint64 holds: casting anything else is undefined.
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            return std::nullopt;
+        return static_cast<qint64>(d);
+    }
     if (v.is_string()) {
         bool ok = false;
         const qint64 n = toQt(v.get<std::string>()).trimmed().toLongLong(&ok);

@@ -192,7 +192,12 @@ void StreamedUpload::onReadyRead()
 {
     if (_finished || !_socket)
         return;
-    _in += _socket->readAll();
+    consume(_socket->readAll());
+}
+
+void StreamedUpload::consume(const QByteArray &bytes)
+{
+    _in += bytes;
     // The answer may come before the body is complete (a refusal): it ends the request.
     if (parseResponse())
         finish(QNetworkReply::NoError);
@@ -273,8 +278,9 @@ bool StreamedUpload::parseResponse()
             break;
         }
         case Stage::chunkData: {
-            // The chunk's data and its closing line break.
-            if (_in.size() < _remaining + 2)
+            // The chunk's data and its closing line break. Compared without adding
+            // to the peer's size, which may be as large as a qint64 holds.
+            if (_remaining > _in.size() - 2)
                 return false;
             _body += _in.left(_remaining);
             _in.remove(0, _remaining + 2);

@@ -56,9 +56,14 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // The fuzz target feeds answers to consume() without a socket.
+    friend struct StreamedUploadFuzzAccess;
+
     void onConnected();
     void onBytesWritten(qint64 n);
     void onReadyRead();
+    /// Takes bytes of the answer; ends the request once it is whole or too large.
+    void consume(const QByteArray &bytes);
     void onDisconnected();
     void onSocketError();
     void pump();

@@ -302,6 +302,26 @@ private Q_SLOTS:
         QCOMPARE(User::fromJson(j).createdAt, u.createdAt);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, User::fromRawJson(R"({"id":7})"));
     }
+
+    void userNumbersOutsideTheRangeAreNone_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qint64>("expected"); // -1: none
+        QTest::newRow("integer") << QByteArray("1073741824") << qint64(1073741824);
+        QTest::newRow("text") << QByteArray("\"12\"") << qint64(12);
+        QTest::newRow("whole float") << QByteArray("5.0") << qint64(5);
+        QTest::newRow("float far too large") << QByteArray("1.07e44") << qint64(-1);
+        QTest::newRow("unsigned above qint64") << QByteArray("18446744073709551615") << qint64(-1);
+        QTest::newRow("negative float far too small") << QByteArray("-1e300") << qint64(-1);
+    }
+    void userNumbersOutsideTheRangeAreNone()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(qint64, expected);
+        const User u = User::fromRawJson(R"({"created_at":"2024-01-02T03:04:05Z","updated_at":"2024-01-02T03:04:05Z","available_space":)"
+                                         + value + "}");
+        QCOMPARE(u.availableSpace, expected < 0 ? std::nullopt : std::optional<qint64>(expected));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAuthState)

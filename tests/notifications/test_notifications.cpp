@@ -151,23 +151,31 @@ private Q_SLOTS:
 
     void clickRoutesByPayload_data()
     {
+        // What each click leads to: the page stack, the shared entry whose preview is
+        // asked for (-1: none), and whether the update flow is asked to act.
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QStringList>("stack");
-        QTest::addColumn<int>("previews");
-        QTest::addColumn<int>("updates");
-        QTest::newRow("transfers") << QByteArray(R"({"notifId":"L01"})") << QStringList{"/", "transfers"} << 0 << 0;
+        QTest::addColumn<qint64>("previewed");
+        QTest::addColumn<bool>("update");
+        QTest::newRow("transfers") << QByteArray(R"({"notifId":"L01"})") << QStringList{"/", "transfers"}
+                                   << qint64(-1) << false;
         QTest::newRow("one shared entry") << QByteArray(R"({"notifId":"A01","entryId":"42","multiple":"false"})")
-                                          << QStringList{"/", "shared"} << 1 << 0;
+                                          << QStringList{"/", "shared"} << qint64(42) << false;
+        QTest::newRow("one shared, no multiple key") << QByteArray(R"({"notifId":"A01","entryId":"9007199254740993"})")
+                                                     << QStringList{"/", "shared"} << qint64(9007199254740993LL)
+                                                     << false;
         QTest::newRow("several shared") << QByteArray(R"({"notifId":"A01","entryId":"42","multiple":"true"})")
-                                        << QStringList{"/", "shared"} << 0 << 0;
-        QTest::newRow("update") << QByteArray(R"({"notifId":"U01"})") << QStringList{"/"} << 0 << 1;
-        QTest::newRow("no id") << QByteArray(R"({"title":"x"})") << QStringList{"/"} << 0 << 0;
+                                        << QStringList{"/", "shared"} << qint64(-1) << false;
+        QTest::newRow("update") << QByteArray(R"({"notifId":"U01"})") << QStringList{"/"} << qint64(-1) << true;
+        QTest::newRow("unknown id") << QByteArray(R"({"notifId":"Z99"})") << QStringList{"/"} << qint64(-1) << false;
+        QTest::newRow("no id") << QByteArray(R"({"title":"x"})") << QStringList{"/"} << qint64(-1) << false;
     }
     void clickRoutesByPayload()
     {
         QFETCH(QByteArray, payload);
         QFETCH(QStringList, stack);
-        const QStringList stackExpected = stack;
+        QFETCH(qint64, previewed);
+        QFETCH(bool, update);
         Navigator::instance()->setInitialRoute(QStringLiteral("/"));
         auto n = makeNotifications();
         QSignalSpy previews(n.get(), &Notifications::sharedEntryRequested);
@@ -180,12 +188,32 @@ private Q_SLOTS:
         service.click(id, QStringLiteral("other-action"));
         service.click(id + 1000); // another application's notification
         service.click(id);
-        QTRY_COMPARE(Navigator::instance()->stack(), stackExpected);
+        QTRY_COMPARE(Navigator::instance()->stack(), stack);
         QTest::qWait(50);
-        QTEST(int(previews.count()), "previews");
-        QTEST(int(updates.count()), "updates");
-        if (!previews.isEmpty())
-            QCOMPARE(previews.first().first().toLongLong(), 42);
+        QCOMPARE(Navigator::instance()->stack(), stack); // one click, one route
+        QCOMPARE(updates.count(), update ? 1 : 0);
+        if (previewed < 0) {
+            QCOMPARE(previews.count(), 0);
+        } else {
+            QCOMPARE(previews.count(), 1);
+            QCOMPARE(previews.first().first().toLongLong(), previewed);
+        }
+    }
+
+    void transfersClickUsesTheScreensOpener()
+    {
+        // The transfers notice opens the screen through its opening operation (which
+        // clears finished transfers when the screen is left), not a bare route push.
+        Navigator::instance()->setInitialRoute(QStringLiteral("/"));
+        auto n = makeNotifications();
+        int opened = 0;
+        n->setTransfersOpener([&opened] { ++opened; });
+        n->_onSelectNotification(QStringLiteral(R"({"notifId":"L01"})"));
+        QCOMPARE(opened, 1);
+        QCOMPARE(Navigator::instance()->stack(), QStringList{QStringLiteral("/")});
+        n->_onSelectNotification(QStringLiteral(R"({"notifId":"U01"})"));
+        n->_onSelectNotification(QStringLiteral(R"({"notifId":"A01","multiple":"true"})"));
+        QCOMPARE(opened, 1);
     }
 
     void sharesPageIsNotOpenedTwice()

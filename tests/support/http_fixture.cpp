@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QUrl>
+#include <QUrlQuery>
 
 QString FixtureRequest::path() const
 {
@@ -11,6 +12,16 @@ QString FixtureRequest::path() const
 QString FixtureRequest::query() const
 {
     return QUrl(QString::fromUtf8(target)).query(QUrl::FullyDecoded);
+}
+
+QList<QPair<QString, QString>> FixtureRequest::queryItems() const
+{
+    return QUrlQuery(QUrl(QString::fromUtf8(target))).queryItems(QUrl::FullyDecoded);
+}
+
+Json FixtureRequest::json() const
+{
+    return parseJson(body);
 }
 
 HttpFixture::HttpFixture(Handler handler, QObject *parent)

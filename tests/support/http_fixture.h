@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <functional>
 
+#include "core/json.h"
+
 struct FixtureRequest
 {
     QByteArray method;
@@ -19,6 +21,10 @@ struct FixtureRequest
     QByteArray body;
     [[nodiscard]] QString path() const;
     [[nodiscard]] QString query() const;
+    /// The query's keys and decoded values, in the order they were sent.
+    [[nodiscard]] QList<QPair<QString, QString>> queryItems() const;
+    /// The body parsed as JSON (throws on anything else, which fails the test).
+    [[nodiscard]] Json json() const;
 };
 
 struct FixtureResponse
@@ -46,6 +52,8 @@ public:
     [[nodiscard]] QString url() const;
     [[nodiscard]] const QList<FixtureRequest> &requests() const { return _requests; }
     [[nodiscard]] int count(const QString &path) const;
+    /// The latest request; an empty one when none arrived.
+    [[nodiscard]] FixtureRequest last() const { return _requests.value(_requests.size() - 1); }
     void clear() { _requests.clear(); }
 
 private:
