@@ -1,0 +1,25 @@
+#pragma once
+// Drive paths and ids turned into entries, whole listings, and entry lines.
+#include "cli/cli_session.h"
+#include "entries/file_entry.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <optional>
+
+/// Every record of a listing, page after page (the backend's records, unchanged).
+QCoro::Task<QList<Json>> listAll(CliSession &s, Json query);
+/// The children of a folder (none: the drive's root).
+QCoro::Task<QList<Json>> listFolder(CliSession &s, std::optional<qint64> folderId);
+/// A number is an id; anything else a path from the root. In the trash, a name
+/// is looked up among the trash's entries. Throws CliError when none or several match.
+QCoro::Task<FileEntry> resolveEntry(CliSession &s, QString pathOrId, bool inTrash = false);
+/// "/" (or "") is the root (none); anything else must be a folder.
+QCoro::Task<std::optional<qint64>> resolveFolder(CliSession &s, QString pathOrId);
+
+/// Aligned lines: type, size text, date, name; folders first.
+QStringList entryTable(const QList<FileEntry> &entries);
+/// "12.3 MB"-style size in English.
+QString cliSizeText(qint64 bytes);
+/// A name from the backend made safe to print: no control or direction characters.
+QString printableName(const QString &name);
