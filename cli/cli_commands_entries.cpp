@@ -60,7 +60,9 @@ QCoro::Task<> cmdLs(CliSession &s, CliArgs args)
     if (args.has(QStringLiteral("type")))
         q["type"] = toStd(args.value(QStringLiteral("type")));
     if (!args.positional.isEmpty()) {
-        if (const auto folder = co_await resolveFolder(s, args.positional.first()))
+        const QString target = args.positional.first();
+        const std::optional<qint64> folder = co_await resolveFolder(s, target);
+        if (folder)
             q["folderId"] = std::to_string(*folder);
     }
     QList<Json> records;
@@ -79,9 +81,13 @@ QCoro::Task<> cmdMkdir(CliSession &s, CliArgs args)
     if (parts.isEmpty())
         throw CliError(CliExit::usage, QStringLiteral("mkdir needs a folder name."));
     const QString name = parts.takeLast();
-    const std::optional<qint64> parent = co_await resolveFolder(s, parts.join(QLatin1Char('/')));
-    const FileEntry created = co_await s.api()->createFolder(
-        name, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt);
+    const QString parentPath = parts.join(QLatin1Char('/'));
+    const std::optional<qint64> parent = co_await resolveFolder(s, parentPath);
+    // Arguments as named values: GCC 12 frees temporaries of a throwing co_await twice.
+    std::optional<QString> parentId;
+    if (parent)
+        parentId = QString::number(*parent);
+    const FileEntry created = co_await s.api()->createFolder(name, parentId);
     if (s.json)
         s.outJson(created.toJson());
     else
@@ -104,8 +110,8 @@ QCoro::Task<> cmdMvCp(CliSession &s, CliArgs args, bool copy)
     const QString dest = args.positional.takeLast();
     const std::optional<qint64> folder = co_await resolveFolder(s, dest);
     const QList<qint64> ids = co_await resolveIds(s, args.positional);
-    const QList<FileEntry> done
-        = co_await s.api()->moveOrCopyEntries(ids, folder, copy ? EntryMoveType::copy : EntryMoveType::move);
+    const EntryMoveType type = copy ? EntryMoveType::copy : EntryMoveType::move;
+    const QList<FileEntry> done = co_await s.api()->moveOrCopyEntries(ids, folder, type);
     if (s.json) {
         for (const FileEntry &e : done)
             s.outJson(e.toJson());
@@ -128,7 +134,8 @@ QCoro::Task<> cmdRm(CliSession &s, CliArgs args)
         if (permanently) {
             bool found = false;
             try {
-                ids.append((co_await resolveEntry(s, item)).id);
+                const FileEntry e = co_await resolveEntry(s, item);
+                ids.append(e.id);
                 found = true;
             } catch (const CliError &) {
                 inDrive = false;
@@ -136,7 +143,8 @@ QCoro::Task<> cmdRm(CliSession &s, CliArgs args)
             if (found)
                 continue;
         }
-        ids.append((co_await resolveEntry(s, item, !inDrive)).id);
+        const FileEntry e = co_await resolveEntry(s, item, !inDrive);
+        ids.append(e.id);
     }
     co_await s.api()->deleteFiles(ids, permanently);
     if (!s.json)
@@ -197,9 +205,11 @@ QCoro::Task<> cmdShare(CliSession &s, CliArgs args)
         name = EntryPermissionName::download;
     else
         throw CliError(CliExit::usage, QStringLiteral("--level must be view, edit or download."));
-    const FileEntry entry = co_await resolveEntry(s, args.positional.takeFirst());
-    const QList<FileEntryUser> users
-        = co_await s.api()->addUsers(entry.id, args.positional, SharedEntryPermissions::fromName(name));
+    const QString target = args.positional.takeFirst();
+    const FileEntry entry = co_await resolveEntry(s, target);
+    const SharedEntryPermissions permissions = SharedEntryPermissions::fromName(name);
+    const QStringList emails = args.positional;
+    const QList<FileEntryUser> users = co_await s.api()->addUsers(entry.id, emails, permissions);
     if (s.json) {
         for (const FileEntryUser &u : users)
             s.outJson(u.toJson());
@@ -226,7 +236,8 @@ QCoro::Task<> cmdLink(CliSession &s, CliArgs args)
             throw CliError(CliExit::usage, QStringLiteral("No password given."));
         payload["password"] = toStd(password);
     }
-    const FileEntry entry = co_await resolveEntry(s, args.positional.first());
+    const QString target = args.positional.first();
+    const FileEntry entry = co_await resolveEntry(s, target);
     Json existing;
     bool exists = false;
     try {

@@ -83,7 +83,8 @@ QCoro::Task<FileEntry> resolveEntry(CliSession &s, QString pathOrId, bool inTras
         // Entries in the trash are listed flat, without their folders.
         Json q = Json::object();
         q["deletedOnly"] = "true";
-        co_return pickNamed(co_await listAll(s, std::move(q)), parts.constLast(), pathOrId);
+        const QList<Json> trashed = co_await listAll(s, std::move(q));
+        co_return pickNamed(trashed, parts.constLast(), pathOrId);
     }
     std::optional<qint64> folder;
     QString walked;

@@ -53,7 +53,8 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
     for (const QString &item : args.positional) {
         FileEntry e = co_await resolveEntry(s, item);
         if (e.type == QLatin1String("folder")) {
-            co_await planFolder(s, e, safeDestination(dest, e.name), plan, 0);
+            const QString local = safeDestination(dest, e.name);
+            co_await planFolder(s, e, local, plan, 0);
         } else if (args.positional.size() == 1 && !QFileInfo(dest).isDir()) {
             // One file and a destination that is no folder: the file's own name.
             QDir().mkpath(QFileInfo(dest).absolutePath());
@@ -134,16 +135,21 @@ QCoro::Task<> planLocalFolder(CliSession &s, QString path, std::optional<qint64>
 {
     if (depth > maxDepth)
         throw CliError(CliExit::refused, QStringLiteral("Folders nested too deep under %1.").arg(path));
-    const FileEntry folder = co_await s.api()->createFolder(
-        QFileInfo(path).fileName(), parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt);
+    // Arguments as named values: GCC 12 frees temporaries of a throwing co_await twice.
+    const QString name = QFileInfo(path).fileName();
+    std::optional<QString> parentId;
+    if (parent)
+        parentId = QString::number(*parent);
+    const FileEntry folder = co_await s.api()->createFolder(name, parentId);
     // Links are not followed: a link to a parent would never end.
     const QFileInfoList children = QDir(path).entryInfoList(
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::DirsFirst);
     for (const QFileInfo &c : children) {
+        const QString childPath = c.filePath();
         if (c.isDir())
-            co_await planLocalFolder(s, c.filePath(), folder.id, plan, depth + 1);
+            co_await planLocalFolder(s, childPath, folder.id, plan, depth + 1);
         else
-            plan.append({c.filePath(), QString::number(folder.id)});
+            plan.append({childPath, QString::number(folder.id)});
     }
 }
 
@@ -153,8 +159,10 @@ QCoro::Task<> cmdPut(CliSession &s, CliArgs args)
 {
     s.requireUser();
     std::optional<qint64> parent;
-    if (args.has(QStringLiteral("to")))
-        parent = co_await resolveFolder(s, args.value(QStringLiteral("to")));
+    if (args.has(QStringLiteral("to"))) {
+        const QString to = args.value(QStringLiteral("to"));
+        parent = co_await resolveFolder(s, to);
+    }
     for (const QString &item : args.positional)
         if (!QFileInfo::exists(item))
             throw CliError(CliExit::usage, QStringLiteral("No such file or folder: %1").arg(item));

@@ -1,0 +1,287 @@
+// abrinak-cli against the real local backend: sign-in shared with the app,
+// transfers that match their sources, refusals and usage errors by exit code.
+#include "cli_rig.h"
+
+#include "auth/auth_state.h"
+#include "cli/cli_progress.h"
+#include "core/registry.h"
+#include "setup/app_setup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTest>
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir home;
+    QTemporaryDir work;
+    TestServer server;
+    QString config;
+    MemorySecretStore secrets;
+
+    CliRun cli(QStringList arguments, const QByteArray &input = {})
+    {
+        return runCliIn(config, &secrets, std::move(arguments), input);
+    }
+    QString local(const QString &relative) const { return work.filePath(relative); }
+    /// The names of a listing's lines, in order (the last column).
+    static QStringList names(const QString &listing)
+    {
+        QStringList out;
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            out.append(line.section(QStringLiteral("  "), -1).trimmed());
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useHome(home);
+        QVERIFY(server.start());
+        config = server.writeConfig();
+    }
+
+    void signInWithPasswordOrCodeSharedWithTheApp()
+    {
+        const QByteArray password = QByteArray(TestServer::demoPassword) + '\n';
+        CliRun r = cli({QStringLiteral("login"), QString::fromLatin1(TestServer::demoEmail)}, "wrong-password\n");
+        QCOMPARE(r.code, CliExit::refused);
+        QVERIFY(!r.err.trimmed().isEmpty());
+
+        r = cli({QStringLiteral("login"), QString::fromLatin1(TestServer::demoEmail)}, password);
+        QCOMPARE(r.code, CliExit::ok);
+        QVERIFY(r.out.contains(QLatin1String(TestServer::demoEmail)));
+        r = cli({QStringLiteral("whoami")});
+        QCOMPARE(r.code, CliExit::ok);
+        QVERIFY(r.out.startsWith(QLatin1String(TestServer::demoEmail)));
+
+        QCOMPARE(cli({QStringLiteral("logout")}).code, CliExit::ok);
+        r = cli({QStringLiteral("whoami")});
+        QCOMPARE(r.code, CliExit::refused);
+        QVERIFY(r.err.contains(QLatin1String("login")));
+
+        // The code read from standard input, which is no terminal here.
+        r = cli({QStringLiteral("login"), QStringLiteral("09121234567"), QStringLiteral("--code")},
+                QByteArray(TestServer::otpCode) + '\n');
+        QCOMPARE(r.code, CliExit::ok);
+        QCOMPARE(cli({QStringLiteral("whoami")}).code, CliExit::ok);
+
+        // The app started in the same folders with the same keychain starts signed in.
+        Registry registry;
+        AppSetupOptions o;
+        o.configPath = config;
+        o.secrets = std::make_unique<SharedSecretStore>(&secrets);
+        o.desktopNotifications = false;
+        o.pushMessaging = false;
+        awaitTask(setUpApp(registry, std::move(o)));
+        QVERIFY(registry.get<AuthState>()->hasUser());
+        QCOMPARE(registry.get<AuthState>()->user()->email.value_or(QString()), QLatin1String(TestServer::demoEmail));
+    }
+
+    void putFolderThenListAndGetIt()
+    {
+        QVERIFY(QDir().mkpath(local(QStringLiteral("project/notes"))));
+        writeFile(local(QStringLiteral("project/a.bin")), 3 * 1024 * 1024 + 17, 1);
+        writeFile(local(QStringLiteral("project/b.txt")), 1000, 2);
+        writeFile(local(QStringLiteral("project/notes/c.md")), 0, 3);
+        writeFile(local(QStringLiteral("project/notes/d.md")), 4096, 4);
+        CliRun r = cli({QStringLiteral("put"), local(QStringLiteral("project"))});
+        QCOMPARE(r.code, CliExit::ok);
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out)); // no terminal: no progress bar
+
+        r = cli({QStringLiteral("ls"), QStringLiteral("project")});
+        QCOMPARE(r.code, CliExit::ok);
+        QCOMPARE(names(r.out), (QStringList{QStringLiteral("notes/"), QStringLiteral("a.bin"), QStringLiteral("b.txt")}));
+        r = cli({QStringLiteral("ls"), QStringLiteral("/project/notes/")});
+        QCOMPARE(names(r.out), (QStringList{QStringLiteral("c.md"), QStringLiteral("d.md")}));
+        // Aligned columns: every line starts its name at the same place.
+        const QStringList lines = cli({QStringLiteral("ls"), QStringLiteral("project")}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.at(1).indexOf(QLatin1String("a.bin")), lines.at(2).indexOf(QLatin1String("b.txt")));
+        QVERIFY(lines.at(1).contains(QLatin1String("3.0 MB")));
+
+        r = cli({QStringLiteral("get"), QStringLiteral("project"), QStringLiteral("-o"), local(QStringLiteral("down"))});
+        QCOMPARE(r.code, CliExit::ok);
+        for (const char *file : {"a.bin", "b.txt", "notes/c.md", "notes/d.md"}) {
+            const QString name = QString::fromLatin1(file);
+            QCOMPARE(sha256Of(local(QStringLiteral("down/project/") + name)), sha256Of(local(QStringLiteral("project/") + name)));
+        }
+    }
+
+    void jsonLinesAreTheBackendsRecords()
+    {
+        const CliRun r = cli({QStringLiteral("ls"), QStringLiteral("project"), QStringLiteral("--json")});
+        QCOMPARE(r.code, CliExit::ok);
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (const QString &line : lines) {
+            const Json j = parseJson(line.toUtf8());
+            QVERIFY(j.is_object());
+            QVERIFY(j.contains("id") && j.contains("hash") && j.contains("file_size"));
+        }
+        QCOMPARE(parseJson(lines.first().toUtf8())["name"].get<std::string>(), std::string("notes"));
+        const Json usage = parseJson(cli({QStringLiteral("usage"), QStringLiteral("--json")}).out.toUtf8());
+        QVERIFY(usage.contains("used") && usage.contains("available"));
+    }
+
+    void refusalsCarryTheBackendsMessage()
+    {
+        CliRun r = cli({QStringLiteral("mv"), QStringLiteral("project"), QStringLiteral("project/notes")});
+        QCOMPARE(r.code, CliExit::refused);
+        QCOMPARE(r.err.trimmed(), QStringLiteral("امکان انتقال پوشه به داخل خودش یا زیرپوشه هایش وجود ندارد."));
+
+        // The same name twice: an error listing both ids.
+        QCOMPARE(cli({QStringLiteral("put"), local(QStringLiteral("project/b.txt")), QStringLiteral("--to"),
+                      QStringLiteral("project")}).code,
+                 CliExit::ok);
+        r = cli({QStringLiteral("get"), QStringLiteral("project/b.txt"), QStringLiteral("-o"), local(QStringLiteral("x"))});
+        QCOMPARE(r.code, CliExit::refused);
+        QVERIFY(r.err.contains(QLatin1String("ambiguous")));
+        const QStringList candidates = cli({QStringLiteral("ls"), QStringLiteral("project"), QStringLiteral("--json")}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        int listed = 0;
+        for (const QString &line : candidates) {
+            const Json j = parseJson(line.toUtf8());
+            if (j["name"] == "b.txt") {
+                QVERIFY(r.err.contains(QString::number(j["id"].get<qint64>())));
+                ++listed;
+            }
+        }
+        QCOMPARE(listed, 2);
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("frob")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("ls"), QStringLiteral("--bogus")};
+        QTest::newRow("missing argument") << QStringList{QStringLiteral("mkdir")};
+        QTest::newRow("missing value") << QStringList{QStringLiteral("ls"), QStringLiteral("--search")};
+        QTest::newRow("bad level") << QStringList{QStringLiteral("share"), QStringLiteral("project"),
+                                                  QStringLiteral("a@b.test"), QStringLiteral("--level"),
+                                                  QStringLiteral("owner")};
+        QTest::newRow("bad date") << QStringList{QStringLiteral("link"), QStringLiteral("project"),
+                                                 QStringLiteral("--expires"), QStringLiteral("soon")};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun r = cli(arguments);
+        QCOMPARE(r.code, CliExit::usage);
+        QVERIFY(!r.err.isEmpty());
+    }
+
+    void helpForEveryCommand()
+    {
+        for (const char *name : {"login", "logout", "whoami", "ls", "get", "put", "mkdir", "mv", "cp", "rm",
+                                       "restore", "star", "unstar", "usage", "share", "link"}) {
+            const QString command = QString::fromLatin1(name);
+            const CliRun r = cli({command, QStringLiteral("--help")});
+            QCOMPARE(r.code, CliExit::ok);
+            QVERIFY2(r.out.startsWith(QStringLiteral("Usage: abrinak-cli ") + command), qPrintable(r.out));
+        }
+    }
+
+    void noConnectionAndAnExpiredSignIn()
+    {
+        // A port nothing listens on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        const QString dead = local(QStringLiteral("dead.yaml"));
+        QFile f(dead);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("backend_url: http://127.0.0.1:%1\n").arg(port).toUtf8());
+        f.close();
+        CliRun r = runCliIn(dead, &secrets, {QStringLiteral("ls")});
+        QCOMPARE(r.code, CliExit::noConnection);
+        r = runCliIn(dead, &secrets, {QStringLiteral("login"), QString::fromLatin1(TestServer::demoEmail)}, "x\n");
+        QCOMPARE(r.code, CliExit::noConnection);
+
+        const QString token = secrets.contents().value(QString::fromLatin1(AuthState::tokenKey));
+        awaitTask(secrets.write(QString::fromLatin1(AuthState::tokenKey), QStringLiteral("no-longer-valid")));
+        r = cli({QStringLiteral("ls")});
+        QCOMPARE(r.code, CliExit::refused);
+        QVERIFY(r.err.contains(QLatin1String("run \"abrinak-cli login\" again")));
+        awaitTask(secrets.write(QString::fromLatin1(AuthState::tokenKey), token));
+        QCOMPARE(cli({QStringLiteral("whoami")}).code, CliExit::ok);
+    }
+
+    void removeToTheTrashThenRestore()
+    {
+        writeFile(local(QStringLiteral("solo.txt")), 10, 5);
+        QCOMPARE(cli({QStringLiteral("put"), local(QStringLiteral("solo.txt"))}).code, CliExit::ok);
+        QVERIFY(names(cli({QStringLiteral("ls")}).out).contains(QStringLiteral("solo.txt")));
+        QCOMPARE(cli({QStringLiteral("rm"), QStringLiteral("solo.txt")}).code, CliExit::ok);
+        QVERIFY(!names(cli({QStringLiteral("ls")}).out).contains(QStringLiteral("solo.txt")));
+        QVERIFY(names(cli({QStringLiteral("ls"), QStringLiteral("--trash")}).out).contains(QStringLiteral("solo.txt")));
+        QCOMPARE(cli({QStringLiteral("restore"), QStringLiteral("solo.txt")}).code, CliExit::ok);
+        QVERIFY(names(cli({QStringLiteral("ls")}).out).contains(QStringLiteral("solo.txt")));
+        QVERIFY(!names(cli({QStringLiteral("ls"), QStringLiteral("--trash")}).out).contains(QStringLiteral("solo.txt")));
+    }
+
+    void shareThenTheOtherAccountSeesIt()
+    {
+        CliRun r = cli({QStringLiteral("share"), QStringLiteral("project"), QStringLiteral("sara@abrinak.test"),
+                        QStringLiteral("--level"), QStringLiteral("view")});
+        QCOMPARE(r.code, CliExit::ok);
+        const QByteArray password = QByteArray(TestServer::demoPassword) + '\n';
+        QCOMPARE(cli({QStringLiteral("login"), QStringLiteral("sara@abrinak.test")}, password).code, CliExit::ok);
+        QCOMPARE(names(cli({QStringLiteral("ls"), QStringLiteral("--shared")}).out), QStringList{QStringLiteral("project/")});
+        QCOMPARE(cli({QStringLiteral("login"), QString::fromLatin1(TestServer::demoEmail)}, password).code, CliExit::ok);
+    }
+
+    void interruptedGetResumes()
+    {
+        TestServer dropping({QStringLiteral("--drop-after-bytes"), QString::number(1 << 20)});
+        QVERIFY(dropping.start());
+        const QString cfg = dropping.writeConfig();
+        const QByteArray password = QByteArray(TestServer::demoPassword) + '\n';
+        QCOMPARE(runCliIn(cfg, &secrets, {QStringLiteral("login"), QString::fromLatin1(TestServer::demoEmail)}, password).code,
+                 CliExit::ok);
+        const QString source = local(QStringLiteral("big.bin"));
+        writeFile(source, 4 * 1024 * 1024 + 5, 9);
+        QCOMPARE(runCliIn(cfg, &secrets, {QStringLiteral("put"), source}).code, CliExit::ok);
+
+        const QString into = local(QStringLiteral("resumed"));
+        QVERIFY(QDir().mkpath(into));
+        const QStringList get{QStringLiteral("get"), QStringLiteral("big.bin"), QStringLiteral("-o"), into};
+        CliRun r = runCliIn(cfg, &secrets, get);
+        QCOMPARE(r.code, CliExit::refused);
+        QVERIFY(r.err.contains(QLatin1String("resume")));
+        const qint64 kept = QFileInfo(into + QStringLiteral("/big.bin.partial")).size();
+        QVERIFY2(kept > 0 && kept < 4 * 1024 * 1024, qPrintable(QString::number(kept)));
+        QVERIFY(!QFileInfo::exists(into + QStringLiteral("/big.bin")));
+
+        // A mark in the kept bytes shows that the second run continued the file
+        // rather than fetching it again.
+        QFile partial(into + QStringLiteral("/big.bin.partial"));
+        QVERIFY(partial.open(QIODevice::ReadWrite));
+        QByteArray first = partial.read(1);
+        first[0] = char(~first[0]);
+        partial.seek(0);
+        partial.write(first);
+        partial.close();
+
+        r = runCliIn(cfg, &secrets, get);
+        QCOMPARE(r.code, CliExit::ok);
+        QVERIFY(!QFileInfo::exists(into + QStringLiteral("/big.bin.partial")));
+        QFile got(into + QStringLiteral("/big.bin")), sent(source);
+        QVERIFY(got.open(QIODevice::ReadOnly) && sent.open(QIODevice::ReadOnly));
+        QByteArray gotBytes = got.readAll();
+        QCOMPARE(gotBytes.size(), sent.size());
+        QCOMPARE(gotBytes.at(0), first.at(0));
+        gotBytes[0] = char(~gotBytes[0]);
+        QVERIFY(gotBytes == sent.readAll());
+    }
+
+    void progressLine()
+    {
+        QCOMPARE(CliProgress::line(50, 100, 10, 10), QStringLiteral("[#####-----]  50%  10 B/s  0:05 left"));
+        QCOMPARE(CliProgress::line(100, 100, 2048, 4), QStringLiteral("[####] 100%  2.0 KB/s"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
