@@ -47,8 +47,11 @@ QCoro::Task<> cmdLs(CliSession &s, CliArgs args)
 {
     s.requireUser();
     Json q = Json::object();
-    if (args.has(QStringLiteral("recent")))
+    if (args.has(QStringLiteral("recent"))) {
         q["recentOnly"] = "true";
+        q["orderBy"] = "updatedAt";
+        q["orderDir"] = "desc";
+    }
     if (args.has(QStringLiteral("shared")))
         q["sharedOnly"] = "true";
     if (args.has(QStringLiteral("starred")))

@@ -13,8 +13,10 @@ QCoro::Task<QList<Json>> listAll(CliSession &s, Json query)
 {
     QList<Json> records;
     query["perPage"] = "1000";
-    query["orderBy"] = "name";
-    query["orderDir"] = "asc";
+    if (!query.contains("orderBy")) {
+        query["orderBy"] = "name";
+        query["orderDir"] = "asc";
+    }
     for (int page = 1; page <= maxPages; ++page) {
         query["page"] = std::to_string(page);
         const QString text = co_await s.api()->loadEntries(query);

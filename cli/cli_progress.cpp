@@ -3,9 +3,10 @@
 #include "cli/cli_entries.h"
 
 
-CliProgress::CliProgress(QIODevice *terminal, qint64 totalBytes, QString label)
+CliProgress::CliProgress(QIODevice *terminal, qint64 totalBytes, QString label, qint64 alreadyDone)
     : _terminal(terminal)
     , _total(totalBytes)
+    , _baseline(alreadyDone)
     , _label(std::move(label))
 {
     _started.start();
@@ -28,7 +29,8 @@ QString CliProgress::line(qint64 done, qint64 total, double bytesPerSecond, int 
 void CliProgress::draw(qint64 done, const QString &current)
 {
     const double seconds = std::max(0.001, double(_started.elapsed()) / 1000.0);
-    QString text = QLatin1Char('\r') + line(done, _total, double(done) / seconds);
+    const double speed = double(std::max<qint64>(0, done - _baseline)) / seconds;
+    QString text = QLatin1Char('\r') + line(done, _total, speed);
     const QString name = current.isEmpty() ? _label : current;
     if (!name.isEmpty())
         text += QStringLiteral("  ") + printableName(name).left(40);

@@ -12,7 +12,8 @@
 class CliProgress
 {
 public:
-    CliProgress(QIODevice *terminal, qint64 totalBytes, QString label);
+    /// `alreadyDone`: bytes on disk before this run (resumed files); the speed leaves them out.
+    CliProgress(QIODevice *terminal, qint64 totalBytes, QString label, qint64 alreadyDone = 0);
     /// Redraws at most five times a second.
     void update(qint64 doneBytes, const QString &current = {});
     /// The last line, then a line break.
@@ -25,6 +26,7 @@ private:
     void draw(qint64 done, const QString &current);
     QIODevice *_terminal;
     qint64 _total;
+    qint64 _baseline;
     QString _label;
     QElapsedTimer _started;
     qint64 _lastDraw = -1000;

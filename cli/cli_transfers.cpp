@@ -70,6 +70,7 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
     struct Running { PlannedDownload item; QPointer<DownloadTask> task; };
     QList<Running> running;
     qint64 total = 0;
+    qint64 resumed = 0;
     for (const PlannedDownload &p : plan) {
         DownloadTask *task = facility.add(s.api()->downloadUrl(QList<FileEntry>{p.entry}), p.destination);
         if (!task || task->destination() != p.destination)
@@ -77,9 +78,10 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
         QObject::connect(task, &DownloadTask::statusChanged, &waiter, &CliWaiter::poke);
         QObject::connect(task, &DownloadTask::progressChanged, &waiter, &CliWaiter::poke);
         total += p.entry.fileSize.value_or(0);
+        resumed += QFileInfo(task->partialPath()).size();
         running.append({p, task});
     }
-    CliProgress progress(s.env.outputIsTerminal && !s.json ? s.env.output : nullptr, total, QString());
+    CliProgress progress(s.env.outputIsTerminal && !s.json ? s.env.output : nullptr, total, QString(), resumed);
     QStringList failed;
     for (;;) {
         qint64 done = 0;
