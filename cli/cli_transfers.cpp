@@ -65,6 +65,20 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
         }
     }
 
+    // The download code takes a file already at its destination as done. That is
+    // right for a get run again after an interruption (same size), but a different
+    // local file must not be passed off as the download, nor silently replaced.
+    QStringList clashes;
+    for (const PlannedDownload &p : plan) {
+        const QFileInfo there(p.destination);
+        if (there.exists() && (!there.isFile() || there.size() != p.entry.fileSize.value_or(-1)))
+            clashes.append(p.destination);
+    }
+    if (!clashes.isEmpty())
+        throw CliError(CliExit::refused, QStringLiteral("A different file is already there (remove it or choose "
+                                                        "another -o): %1")
+                                             .arg(clashes.join(QStringLiteral(", "))));
+
     DownloadFacility facility;
     CliWaiter waiter;
     struct Running { PlannedDownload item; QPointer<DownloadTask> task; };

@@ -107,6 +107,16 @@ private Q_SLOTS:
             const QString name = QString::fromLatin1(file);
             QCOMPARE(sha256Of(local(QStringLiteral("down/project/") + name)), sha256Of(local(QStringLiteral("project/") + name)));
         }
+
+        // Run again, what is there already counts as done; a different local file is
+        // neither taken for the download nor overwritten.
+        QCOMPARE(cli({QStringLiteral("get"), QStringLiteral("project"), QStringLiteral("-o"), local(QStringLiteral("down"))}).code,
+                 CliExit::ok);
+        writeFile(local(QStringLiteral("down/project/b.txt")), 10, 7);
+        r = cli({QStringLiteral("get"), QStringLiteral("project"), QStringLiteral("-o"), local(QStringLiteral("down"))});
+        QCOMPARE(r.code, CliExit::refused);
+        QVERIFY(r.err.contains(local(QStringLiteral("down/project/b.txt"))));
+        QCOMPARE(QFileInfo(local(QStringLiteral("down/project/b.txt"))).size(), 10);
     }
 
     void jsonLinesAreTheBackendsRecords()
