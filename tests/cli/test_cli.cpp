@@ -231,6 +231,31 @@ private Q_SLOTS:
         QVERIFY(!names(cli({QStringLiteral("ls"), QStringLiteral("--trash")}).out).contains(QStringLiteral("solo.txt")));
     }
 
+    void starCopyAndLink()
+    {
+        QCOMPARE(cli({QStringLiteral("star"), QStringLiteral("solo.txt")}).code, CliExit::ok);
+        QVERIFY(names(cli({QStringLiteral("ls"), QStringLiteral("--starred")}).out).contains(QStringLiteral("solo.txt")));
+        QCOMPARE(cli({QStringLiteral("unstar"), QStringLiteral("solo.txt")}).code, CliExit::ok);
+        QVERIFY(!names(cli({QStringLiteral("ls"), QStringLiteral("--starred")}).out).contains(QStringLiteral("solo.txt")));
+
+        QCOMPARE(cli({QStringLiteral("cp"), QStringLiteral("solo.txt"), QStringLiteral("project/notes")}).code, CliExit::ok);
+        QVERIFY(names(cli({QStringLiteral("ls"), QStringLiteral("project/notes")}).out).contains(QStringLiteral("solo.txt")));
+        QVERIFY(names(cli({QStringLiteral("ls")}).out).contains(QStringLiteral("solo.txt")));
+
+        CliRun r = cli({QStringLiteral("link"), QStringLiteral("solo.txt"), QStringLiteral("--expires"),
+                        QStringLiteral("2030-01-31"), QStringLiteral("--password")},
+                       "link-secret\n");
+        QCOMPARE(r.code, CliExit::ok);
+        QVERIFY2(r.out.startsWith(server.url() + QStringLiteral("/drive/s/")), qPrintable(r.out));
+        r = cli({QStringLiteral("link"), QStringLiteral("solo.txt"), QStringLiteral("--json")});
+        const Json link = parseJson(r.out.toUtf8());
+        // The end of that day in local time, in UTC.
+        const std::string expires = link["expires_at"].get<std::string>();
+        QVERIFY2(expires.starts_with("2030-01-31") || expires.starts_with("2030-02-01"), expires.c_str());
+        QVERIFY(r.out.startsWith(QLatin1Char('{')));
+        QVERIFY(!r.out.contains(QLatin1String("link-secret")));
+    }
+
     void shareThenTheOtherAccountSeesIt()
     {
         CliRun r = cli({QStringLiteral("share"), QStringLiteral("project"), QStringLiteral("sara@abrinak.test"),
