@@ -11,6 +11,7 @@
 #include "setup/app_setup.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QCoroTimer>
 
 AuthState *CliSession::auth() { return registry.get<AuthState>(); }
@@ -239,6 +240,8 @@ QCoro::Task<int> runCli(CliEnvironment env)
         if (!p.configPath.isEmpty())
             configArgs = {QStringLiteral("--config"), p.configPath};
         options.configPath = AppConfig::configPath(configArgs);
+        if (!options.configPath.startsWith(QLatin1Char(':')) && !QFileInfo(options.configPath).isFile())
+            throw CliError(CliExit::usage, QStringLiteral("No configuration file at %1.").arg(options.configPath));
         std::unique_ptr<SecretStore> secrets = env.makeSecrets
             ? env.makeSecrets()
             : std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));

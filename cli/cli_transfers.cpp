@@ -89,8 +89,8 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
         DownloadTask *task = facility.add(s.api()->downloadUrl(QList<FileEntry>{p.entry}), p.destination);
         if (!task || task->destination() != p.destination)
             continue; // the same file asked for twice
+        // Only the ends of transfers wake the command; the bar is redrawn on the waiter's timer.
         QObject::connect(task, &DownloadTask::statusChanged, &waiter, &CliWaiter::poke);
-        QObject::connect(task, &DownloadTask::progressChanged, &waiter, &CliWaiter::poke);
         total += p.entry.fileSize.value_or(0);
         resumed += QFileInfo(task->partialPath()).size();
         running.append({p, task});
@@ -115,7 +115,7 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
         progress.update(done, current);
         if (open == 0)
             break;
-        co_await waiter.next(std::chrono::milliseconds(500));
+        co_await waiter.next(std::chrono::milliseconds(200));
     }
     progress.finish();
     for (const Running &r : running) {
@@ -224,7 +224,7 @@ QCoro::Task<> cmdPut(CliSession &s, CliArgs args)
                                      if (status == UploadTaskStatus::complete)
                                          st.percent = 100;
                                  }
-                                 if (wake)
+                                 if (wake && status != UploadTaskStatus::running)
                                      wake->poke();
                              });
         }
@@ -242,7 +242,7 @@ QCoro::Task<> cmdPut(CliSession &s, CliArgs args)
         }
         progress.update(done, current);
         if (running >= parallel || (next >= plan.size() && running > 0))
-            co_await waiter.next(std::chrono::milliseconds(500));
+            co_await waiter.next(std::chrono::milliseconds(200));
     }
     progress.update(total);
     progress.finish();

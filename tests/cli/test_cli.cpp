@@ -179,6 +179,14 @@ private Q_SLOTS:
         const CliRun r = cli(arguments);
         QCOMPARE(r.code, CliExit::usage);
         QVERIFY(!r.err.isEmpty());
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void aMissingConfigurationIsAUsageError()
+    {
+        const CliRun r = runCliIn(local(QStringLiteral("none.yaml")), &secrets, {QStringLiteral("whoami")});
+        QCOMPARE(r.code, CliExit::usage);
+        QVERIFY(r.err.contains(QLatin1String("none.yaml")));
     }
 
     void helpForEveryCommand()
