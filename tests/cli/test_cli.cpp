@@ -5,6 +5,7 @@
 #include "auth/auth_state.h"
 #include "cli/cli_progress.h"
 #include "core/registry.h"
+#include "drive/offlined_entries.h"
 #include "setup/app_setup.h"
 
 #include <QDir>
@@ -262,6 +263,31 @@ private Q_SLOTS:
         QVERIFY2(expires.starts_with("2030-01-31") || expires.starts_with("2030-02-01"), expires.c_str());
         QVERIFY(r.out.startsWith(QLatin1Char('{')));
         QVERIFY(!r.out.contains(QLatin1String("link-secret")));
+    }
+
+    void offlineListingIsTheAppsOfflineStore()
+    {
+        // The app keeps solo.txt offline; the command line lists what the app keeps.
+        const Json record = parseJson(cli({QStringLiteral("ls"), QStringLiteral("--search"), QStringLiteral("solo"),
+                                           QStringLiteral("--json")})
+                                          .out.section(QLatin1Char('\n'), 0, 0)
+                                          .toUtf8());
+        QVERIFY(record.is_object());
+        {
+            Registry registry;
+            AppSetupOptions o;
+            o.configPath = config;
+            o.secrets = std::make_unique<SharedSecretStore>(&secrets);
+            o.desktopNotifications = false;
+            o.pushMessaging = false;
+            awaitTask(setUpApp(registry, std::move(o)));
+            auto entry = std::make_shared<FileEntry>(FileEntry::fromJson(record));
+            awaitTask(registry.get<OfflinedEntries>()->offline({entry}));
+            QVERIFY(registry.get<OfflinedEntries>()->isOfflined(entry->id));
+        }
+        const CliRun r = cli({QStringLiteral("ls"), QStringLiteral("--offline")});
+        QCOMPARE(r.code, CliExit::ok);
+        QCOMPARE(names(r.out), QStringList{QStringLiteral("solo.txt")});
     }
 
     void shareThenTheOtherAccountSeesIt()
