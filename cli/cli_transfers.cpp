@@ -80,6 +80,8 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
                                              .arg(clashes.join(QStringLiteral(", "))));
 
     DownloadFacility facility;
+    // A terminal fetch of many small files should not wait half a second per file.
+    facility.setPace(4, 0);
     CliWaiter waiter;
     struct Running { PlannedDownload item; QPointer<DownloadTask> task; };
     QList<Running> running;

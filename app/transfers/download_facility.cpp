@@ -127,12 +127,19 @@ int DownloadFacility::runningCount() const
     return n;
 }
 
+void DownloadFacility::setPace(int running, int intervalMs)
+{
+    _maxRunning = qMax(1, running);
+    _startIntervalMs = qMax(0, intervalMs);
+    schedule();
+}
+
 void DownloadFacility::schedule()
 {
-    while (!_queue.isEmpty() && runningCount() < maxRunning) {
-        const qint64 since = _sinceStart.isValid() ? _sinceStart.elapsed() : startIntervalMs;
-        if (since < startIntervalMs) {
-            _timer.start(int(startIntervalMs - since));
+    while (!_queue.isEmpty() && runningCount() < _maxRunning) {
+        const qint64 since = _sinceStart.isValid() ? _sinceStart.elapsed() : _startIntervalMs;
+        if (since < _startIntervalMs) {
+            _timer.start(int(_startIntervalMs - since));
             return;
         }
         QPointer<DownloadTask> t = _queue.takeFirst();

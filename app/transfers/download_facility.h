@@ -68,8 +68,12 @@ public:
     explicit DownloadFacility(QObject *parent = nullptr);
     ~DownloadFacility() override;
 
+    /// The app's pace: at most two at once, started half a second apart.
     static constexpr int maxRunning = 2;
     static constexpr int startIntervalMs = 500;
+    /// Another pace, for a front end that fetches many small files in a row (the
+    /// command line): the app's half-second spacing would hold it to two files a second.
+    void setPace(int running, int intervalMs);
     /// What a reply may hold before the network thread stops reading the socket.
     static constexpr qint64 readBufferBytes = 4 << 20;
     /// What may wait for the disk writer before reading stops; read in pieces of this size.
@@ -92,6 +96,8 @@ public:
 private:
     void schedule();
     void start(DownloadTask *task);
+    int _maxRunning = maxRunning;
+    int _startIntervalMs = startIntervalMs;
     /// Hands what the reply holds to the writer; unless `all`, only while the
     /// writer's backlog is under its limit.
     void onReadyRead(DownloadTask *task, bool all = false);

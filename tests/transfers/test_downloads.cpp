@@ -166,6 +166,26 @@ private Q_SLOTS:
         for (int i = 1; i < starts.size(); ++i)
             QVERIFY2(starts[i] - starts[i - 1] >= 450, "queued downloads start half a second apart");
     }
+
+    void anotherPaceStartsAllAtOnce()
+    {
+        // The command line's pace: four at once and no spacing between starts.
+        DownloadFacility facility;
+        facility.setPace(4, 0);
+        const QString address = rig.api->downloadUrl(QList<FileEntry>{*entry});
+        QList<DownloadTask *> tasks;
+        for (int i = 0; i < 5; ++i)
+            tasks.append(facility.add(address + QStringLiteral("&copy=%1").arg(i),
+                                      folder(QStringLiteral("pace%1").arg(i)) + "/f.bin"));
+        QTRY_VERIFY_WITH_TIMEOUT(tasks[0]->status() != DownloadTask::Status::queued, 2000);
+        QCoreApplication::processEvents();
+        const auto left = std::count_if(tasks.begin(), tasks.end(), [](DownloadTask *t) {
+            return t->status() != DownloadTask::Status::queued;
+        });
+        QVERIFY2(left >= 4, "four start together");
+        for (DownloadTask *t : tasks)
+            facility.cancel(t->address());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDownloads)
