@@ -1,0 +1,147 @@
+#include "drive/destination_picker_state.h"
+
+#include "core/backend_error.h"
+#include "core/dialogs.h"
+#include "core/localization.h"
+#include "core/navigator.h"
+#include "drive/drive_log.h"
+#include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+
+const QString DestinationPickerState::refusedMessage =
+    QStringLiteral("شما نمیتوانید یک فایل را به خود یا هر یک از زیرپوشههای آن منتقل یا کپی کنید.");
+
+static const QString pickerRoute = QStringLiteral("destinationPicker");
+
+DestinationPickerState::DestinationPickerState(DriveState *drive, QObject *parent)
+    : QObject(parent)
+    , _drive(drive)
+{
+}
+
+QCoro::Task<> DestinationPickerState::open(std::optional<QList<FileEntryPtr>> entries, bool disableMoveAction,
+                                           FileEntryPtr folder)
+{
+    QPointer<DestinationPickerState> self(this);
+    _pickerMode = true;
+    const bool first = entries.has_value();
+    if (first) {
+        _entries = *entries;
+        _disableMoveAction = disableMoveAction;
+    }
+    Q_EMIT changed();
+    QVariantMap args;
+    if (folder)
+        args.insert(QStringLiteral("folderId"), folder->id);
+    Navigator *nav = Navigator::instance();
+    if (!nav->push(pickerRoute, args)) {
+        if (first)
+            reset();
+        co_return;
+    }
+    const qsizetype depth = nav->stack().size();
+    // Closed once the stack no longer holds this picker page at its place.
+    while (nav->stack().size() >= depth && nav->stack().value(depth - 1) == pickerRoute)
+        co_await qCoro(nav, &Navigator::stackChanged);
+    if (self && first)
+        reset();
+}
+
+void DestinationPickerState::reset()
+{
+    _entries.clear();
+    _disableMoveAction = false;
+    _pickerMode = false;
+    if (_drive)
+        _drive->deselectAll();
+    Q_EMIT changed();
+}
+
+bool DestinationPickerState::canMoveEntriesTo(const QList<FileEntryPtr> &entries, const FileEntryPtr &destination,
+                                              EntryMoveType type)
+{
+    if (destination && !destination->isFolder())
+        return false;
+    const std::optional<qint64> destinationId = destination ? std::optional<qint64>(destination->id) : std::nullopt;
+    for (const FileEntryPtr &e : entries) {
+        if (type == EntryMoveType::move && destinationId == e->parentId)
+            return false;
+        // Compared as text on purpose: a folder whose path merely starts the same
+        // way is refused as well.
+        if (destination && destination->path.startsWith(e->path))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<> DestinationPickerState::moveEntries(EntryMoveType type, QList<FileEntryPtr> entries,
+                                                  FileEntryPtr destination)
+{
+    QPointer<DestinationPickerState> self(this);
+    LoadingDialog::instance()->show(false, trans(type == EntryMoveType::move ? QStringLiteral("در حال انتقال...")
+                                                                             : QStringLiteral("درحال کپی ...")));
+    bool ok = false;
+    try {
+        const std::optional<qint64> destinationId =
+            destination ? std::optional<qint64>(destination->id) : std::nullopt;
+        co_await _drive->moveOrCopyEntries(entries, destinationId, type);
+        ok = true;
+    } catch (const BackendError &e) {
+        Dialogs::instance()->showSnackBar(trans(e.message));
+    } catch (...) {
+        LoadingDialog::instance()->hide();
+        if (self)
+            _drive->deselectAll();
+        throw;
+    }
+    LoadingDialog::instance()->hide();
+    if (!self)
+        co_return;
+    if (ok) {
+        reset();
+        Navigator *nav = Navigator::instance();
+        while (nav->currentRoute() == pickerRoute)
+            nav->pop();
+    }
+    _drive->deselectAll();
+    Q_EMIT moveFinished(ok);
+}
+
+void DestinationPickerState::openFolder(qint64 folderId)
+{
+    FileEntryPtr folder = _drive->cache()->get(folderId);
+    if (!folder || !folder->isFolder())
+        return;
+    open(std::nullopt, false, folder);
+}
+
+void DestinationPickerState::openFor(const QVariantList &entryIds, bool copyOnly)
+{
+    QList<FileEntryPtr> entries;
+    for (const QVariant &v : entryIds)
+        if (FileEntryPtr e = _drive->cache()->get(v.toLongLong()))
+            entries.append(e);
+    if (entries.isEmpty())
+        return;
+    open(entries, copyOnly);
+}
+
+void DestinationPickerState::moveHere(bool copy)
+{
+    _moveHere(copy ? EntryMoveType::copy : EntryMoveType::move);
+}
+
+QCoro::Task<> DestinationPickerState::_moveHere(EntryMoveType type)
+{
+    const FilePagePtr page = _drive->activePage();
+    FileEntryPtr destination = page ? page->folder() : FileEntryPtr();
+    if (!canMoveEntriesTo(_entries, destination, type)) {
+        Dialogs::instance()->showSnackBar(trans(refusedMessage));
+        Q_EMIT moveFinished(false);
+        co_return;
+    }
+    co_await moveEntries(type, _entries, destination);
+}
