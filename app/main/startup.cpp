@@ -169,6 +169,9 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
                 options.shellChannel, auth, navigator, Dialogs::instance(),
                 [&registry] { return registry.get<TransferQueue>(); });
         }
+        // Interrupted transfers of a signed-in user resume now, not when a screen first uses the queue.
+        if (auth->hasUser())
+            registry.get<TransferQueue>();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
         CrashReporter::instance()->captureException(QStringLiteral("StartupError"), QString::fromUtf8(e.what()));
