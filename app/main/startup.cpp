@@ -12,6 +12,7 @@
 #include "desktop/windows.h"
 #include "transfers/transfer_queue.h"
 #include "main/app_facade.h"
+#include "main/network_image_cache.h"
 #include "setup/app_setup.h"
 
 #include <QApplication>
@@ -148,6 +149,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
 
         loadFonts();
         g_engine = std::make_unique<QQmlApplicationEngine>();
+        installNetworkImageCache(*g_engine);
         g_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdownApp);
         // Hidden until the desktop window logic has applied its options and shows it.
