@@ -128,13 +128,14 @@ private Q_SLOTS:
                     && !drive()->isLoading());
         QQuickItem *row = rig.waitFor(QStringLiteral("fileRow:%1").arg(gone.id));
         QVERIFY(row);
+        QTest::qWait(400); // the page's entrance transition takes no input
 
         // Cancel: nothing restored, nothing opened.
         rig.click(row);
         QTRY_VERIFY(Dialogs::instance()->confirmationId() != 0);
         QCOMPARE(Dialogs::instance()->confirmationTitle(), QStringLiteral("Folder is in trash"));
         Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), false);
-        QTest::qWait(100);
+        QTest::qWait(500); // the dialog's exit transition
         QVERIFY(rig.namesIn(std::nullopt, true).contains(gone.name));
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("trash"));
 

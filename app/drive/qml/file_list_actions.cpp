@@ -15,6 +15,7 @@
 #include "drive/entry_presentation.h"
 #include "drive/offlined_entries.h"
 
+#include <QCoroTimer>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QPointer>
@@ -121,9 +122,14 @@ QCoro::Task<> FileListActions::_handleFolderClickInTrash(qint64 entryId)
     const FileEntryPtr entry = state->cache()->get(entryId);
     if (!entry)
         co_return;
+    // Opened from the release of the tap: a modal popup opened while that event
+    // is still being delivered closes again at once, so wait for the next turn.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!state)
+        co_return;
     const std::optional<bool> confirmed = co_await Dialogs::instance()->showConfirmationDialog(
-        trans(QString::fromLatin1("Restore")), trans(QString::fromLatin1("To view this folder, you need to restore it first")),
-        trans(QString::fromLatin1("Folder is in trash")));
+        QString::fromLatin1("Restore"), QString::fromLatin1("To view this folder, you need to restore it first"),
+        QString::fromLatin1("Folder is in trash"));
     if (confirmed != true || !state)
         co_return;
     try {
