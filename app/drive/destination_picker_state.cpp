@@ -8,7 +8,6 @@
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 const QString DestinationPickerState::refusedMessage =
@@ -22,10 +21,9 @@ DestinationPickerState::DestinationPickerState(DriveState *drive, QObject *paren
 {
 }
 
-QCoro::Task<> DestinationPickerState::open(std::optional<QList<FileEntryPtr>> entries, bool disableMoveAction,
-                                           FileEntryPtr folder)
+void DestinationPickerState::open(std::optional<QList<FileEntryPtr>> entries, bool disableMoveAction,
+                                  FileEntryPtr folder)
 {
-    QPointer<DestinationPickerState> self(this);
     _pickerMode = true;
     const bool first = entries.has_value();
     if (first) {
@@ -40,14 +38,20 @@ QCoro::Task<> DestinationPickerState::open(std::optional<QList<FileEntryPtr>> en
     if (!nav->push(pickerRoute, args)) {
         if (first)
             reset();
-        co_return;
+        return;
     }
     const qsizetype depth = nav->stack().size();
-    // Closed once the stack no longer holds this picker page at its place.
-    while (nav->stack().size() >= depth && nav->stack().value(depth - 1) == pickerRoute)
-        co_await qCoro(nav, &Navigator::stackChanged);
-    if (self && first)
-        reset();
+    // A plain connection rather than a coroutine waiting on the signal: pages are
+    // popped from inside other handlers of the same signal.
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = connect(nav, &Navigator::stackChanged, this, [this, nav, depth, first, watch] {
+        if (nav->stack().size() >= depth && nav->stack().value(depth - 1) == pickerRoute)
+            return;
+        disconnect(*watch);
+        if (first)
+            reset();
+        Q_EMIT pageClosed(int(depth));
+    });
 }
 
 void DestinationPickerState::reset()
@@ -103,7 +107,7 @@ QCoro::Task<> DestinationPickerState::moveEntries(EntryMoveType type, QList<File
     if (ok) {
         reset();
         Navigator *nav = Navigator::instance();
-        while (nav->currentRoute() == pickerRoute)
+        while (nav->currentRoute() == pickerRoute && nav->stack().size() > 1)
             nav->pop();
     }
     _drive->deselectAll();

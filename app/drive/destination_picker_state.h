@@ -23,11 +23,11 @@ class DestinationPickerState : public QObject
 public:
     DestinationPickerState(DriveState *drive, QObject *parent = nullptr);
 
-    /// Pushes a picker page for `folder` (none: the root) and completes when that
-    /// page closes. Given entries start picking (and end it with `reset`); a call
-    /// without entries opens a sub-folder and keeps what is remembered.
-    QCoro::Task<> open(std::optional<QList<FileEntryPtr>> entries, bool disableMoveAction = false,
-                       FileEntryPtr folder = {});
+    /// Pushes a picker page for `folder` (none: the root); `pageClosed` tells when
+    /// that page closes. Given entries start picking (and end it with `reset` when
+    /// their page closes); a call without entries opens a sub-folder and keeps
+    /// what is remembered.
+    void open(std::optional<QList<FileEntryPtr>> entries, bool disableMoveAction = false, FileEntryPtr folder = {});
     Q_INVOKABLE void reset();
     [[nodiscard]] static bool canMoveEntriesTo(const QList<FileEntryPtr> &entries, const FileEntryPtr &destination,
                                                EntryMoveType type);
@@ -50,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    /// The picker page pushed at stack depth `depth` closed.
+    void pageClosed(int depth);
     /// A move or copy ended (true when it reached the backend and succeeded).
     void moveFinished(bool ok);
 

@@ -1,0 +1,248 @@
+// The context actions, the destination picker, the name dialog and the search
+// filters against the local backend, through the same state objects the screens use.
+#include "core/dialogs.h"
+#include "core/download_location.h"
+#include "core/navigator.h"
+#include "drive/destination_picker_state.h"
+#include "drive/drive_context_actions.h"
+#include "drive/entry_name_dialog_state.h"
+#include "drive/search_state.h"
+#include "drive/support_drive.h"
+#include "support/await.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class TestDriveActions : public QObject
+{
+    Q_OBJECT
+    DriveRig rig;
+    DriveState *drive = nullptr;
+    std::unique_ptr<DestinationPickerState> picker;
+    std::unique_ptr<DriveContextActions> actions;
+    QMetaObject::Connection answering;
+    int folderSerial = 0;
+
+    void answerConfirmations(bool confirm)
+    {
+        QObject::disconnect(answering);
+        answering = connect(Dialogs::instance(), &Dialogs::confirmationRequested, this, [confirm](int id) {
+            QTimer::singleShot(0, [id, confirm] { Dialogs::instance()->answerConfirmation(id, confirm); });
+        });
+    }
+    /// A fresh folder with two text files, opened in the drive state.
+    FileEntryPtr openFreshFolder(FileEntryPtr *a = nullptr, FileEntryPtr *b = nullptr)
+    {
+        FileEntryPtr folder = rig.createFolder(QStringLiteral("actions-%1").arg(++folderSerial));
+        FileEntryPtr x = rig.uploadFile(QStringLiteral("a%1.txt").arg(folderSerial), "alpha", folder->id);
+        FileEntryPtr y = rig.uploadFile(QStringLiteral("b%1.txt").arg(folderSerial), "beta", folder->id);
+        drive->openPage(std::make_shared<FolderPage>(folder));
+        waitFor([this] { return !drive->isLoading() && drive->entryCount() == 2; });
+        if (a)
+            *a = rig.cache->get(x->id);
+        if (b)
+            *b = rig.cache->get(y->id);
+        return folder;
+    }
+    bool run(DriveContextAction action, const QList<FileEntryPtr> &entries)
+    {
+        QSignalSpy done(actions.get(), &DriveContextActions::finished);
+        actions->run(action, entries);
+        return done.count() > 0 || done.wait(20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rig.start());
+        Navigator::instance()->setInitialRoute(QStringLiteral("/"));
+        drive = rig.makeDriveState();
+        QVERIFY(waitLoaded(drive));
+        picker = std::make_unique<DestinationPickerState>(drive);
+        actions = std::make_unique<DriveContextActions>(drive, rig.queue.get(), rig.offline(), nullptr, picker.get());
+        DownloadLocation::instance()->set(rig.work.filePath(QStringLiteral("downloads")));
+    }
+
+    void createFolderAndServerMessageUnderTheField()
+    {
+        const FileEntryPtr folder = openFreshFolder();
+        EntryNameDialogState dialog;
+        dialog.setDriveState(drive);
+        dialog.setFileType(QStringLiteral("folder"));
+        QCOMPARE(dialog.title(), QStringLiteral("ساخت پوشه"));
+        QCOMPARE(dialog.submitLabel(), QStringLiteral("ایجاد جدید"));
+        QSignalSpy done(&dialog, &EntryNameDialogState::done);
+        const FileEntryPtr created = awaitTask(dialog.submitTask(QStringLiteral("new folder")));
+        QVERIFY(created);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(created->parentId, std::optional<qint64>(folder->id));
+        QCOMPARE(drive->entryIds().first(), created->id); // folders first
+        // The same name again: the server's message shows under the field.
+        awaitTask(dialog.submitTask(QStringLiteral("new folder")));
+        QCOMPARE(dialog.nameError(), QStringLiteral("پوشه ای با این نام وجود دارد."));
+        QVERIFY(!dialog.submitting());
+        QCOMPARE(done.count(), 1);
+        // An empty name is sent as it is; the backend answers.
+        awaitTask(dialog.submitTask(QString()));
+        QCOMPARE(dialog.nameError(), QStringLiteral("نام نمی تواند خالی باشد."));
+    }
+
+    void renameShowsTheNewNameOrTheServerMessage()
+    {
+        FileEntryPtr a;
+        openFreshFolder(&a);
+        EntryNameDialogState dialog;
+        dialog.setDriveState(drive);
+        dialog.setEntryId(a->id);
+        QCOMPARE(dialog.title(), QStringLiteral("تغییر نام فایل"));
+        QCOMPARE(dialog.initialName(), a->name);
+        awaitTask(dialog.submitTask(QStringLiteral("bad/name")));
+        QCOMPARE(dialog.nameError(), QStringLiteral("نام نمی تواند شامل / یا \\ باشد."));
+        const FileEntryPtr renamed = awaitTask(dialog.submitTask(QStringLiteral("renamed.txt")));
+        QCOMPARE(renamed, a); // the shared record, renamed in place
+        QCOMPARE(a->name, QStringLiteral("renamed.txt"));
+        QVERIFY(dialog.nameError().isEmpty());
+    }
+
+    void moveIntoSubFolderAndRefusals()
+    {
+        FileEntryPtr a, b;
+        const FileEntryPtr folder = openFreshFolder(&a, &b);
+        const FileEntryPtr sub = rig.createFolder(QStringLiteral("sub"), folder->id);
+        rig.cache->set(sub->id, sub);
+        // Refused into the folder it is in: the message, no backend call.
+        picker->open(QList<FileEntryPtr>{a}, false, folder);
+        QVERIFY(picker->pickerMode());
+        QSignalSpy finished(picker.get(), &DestinationPickerState::moveFinished);
+        picker->moveHere(false);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(Dialogs::instance()->snackMessage(), DestinationPickerState::refusedMessage);
+        // Copying into the same folder is allowed: the copy joins the listing.
+        const int before = drive->entryCount();
+        picker->moveHere(true);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), true);
+        QCOMPARE(drive->entryCount(), before + 1);
+        QVERIFY(!picker->pickerMode()); // a success ends picking
+        QCOMPARE(Navigator::instance()->stack(), QStringList{QStringLiteral("/")}); // and closes the picker pages
+        // Moving the sub-folder into itself is refused.
+        drive->openPage(std::make_shared<FolderPage>(sub));
+        QVERIFY(waitLoaded(drive));
+        picker->open(QList<FileEntryPtr>{sub}, false, sub);
+        Dialogs::instance()->hideSnackBar();
+        picker->moveHere(false);
+        QCOMPARE(Dialogs::instance()->snackMessage(), DestinationPickerState::refusedMessage);
+        picker->reset();
+        // Moving a file into the sub-folder reaches the backend.
+        picker->open(QList<FileEntryPtr>{b}, false, sub);
+        picker->moveHere(false);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last().at(0).toBool(), true);
+        Json q = Json::object();
+        q["folderId"] = QString::number(sub->id).toStdString();
+        bool there = false;
+        for (const FileEntryPtr &e : rig.list(q))
+            there = there || e->id == b->id;
+        QVERIFY(there);
+        QVERIFY(picker->entries().isEmpty());
+    }
+
+    void deleteAsksFirst()
+    {
+        FileEntryPtr a, b;
+        openFreshFolder(&a, &b);
+        drive->toggleEntry(*a);
+        answerConfirmations(false);
+        QVERIFY(run(DriveContextAction::delete_, {a}));
+        QCOMPARE(drive->entryCount(), 2);
+        QVERIFY(drive->selectedEntryIds().isEmpty()); // cancelling still clears the selection
+        answerConfirmations(true);
+        QVERIFY(run(DriveContextAction::delete_, {a}));
+        QCOMPARE(drive->entryIds(), QList<qint64>{b->id});
+        Json q = Json::object();
+        q["deletedOnly"] = "true";
+        bool inTrash = false;
+        for (const FileEntryPtr &e : rig.list(q))
+            inTrash = inTrash || e->id == a->id;
+        QVERIFY(inTrash);
+    }
+
+    void starSeveral()
+    {
+        FileEntryPtr a, b;
+        openFreshFolder(&a, &b);
+        a->addToStarred();
+        a->removeFromStarred();
+        QVERIFY(run(DriveContextAction::toggleStarred, {a, b}));
+        QVERIFY(a->isStarred() && b->isStarred());
+        QCOMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("به ستاره دار ها اضافه شد."));
+        Json q = Json::object();
+        q["starredOnly"] = "true";
+        int starred = 0;
+        for (const FileEntryPtr &e : rig.list(q))
+            starred += e->id == a->id || e->id == b->id;
+        QCOMPARE(starred, 2);
+        QVERIFY(run(DriveContextAction::toggleStarred, {a, b}));
+        QVERIFY(!a->isStarred() && !b->isStarred());
+        QCOMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("از ستاره دارها حذف شد"));
+    }
+
+    void downloadTwoEntries()
+    {
+        FileEntryPtr a, b;
+        openFreshFolder(&a, &b);
+        drive->selectAll();
+        QVERIFY(run(DriveContextAction::download, {a, b}));
+        QVERIFY(drive->selectedEntryIds().isEmpty());
+        QCOMPARE(Dialogs::instance()->snackActionLabel(), QStringLiteral("مشاهده"));
+        QVERIFY(Dialogs::instance()->snackMessage().contains(QStringLiteral("فایل به صف دانلود اضافه شد.")));
+        int queued = 0;
+        for (const auto &[key, t] : rig.queue->transfers()->items())
+            queued += t->type() == FileTransferType::download && t->fileEntry && (t->fileEntry->id == a->id || t->fileEntry->id == b->id);
+        QCOMPARE(queued, 2);
+        const QString dir = DownloadLocation::instance()->get();
+        QVERIFY(waitFor([&] { return QFile::exists(dir + QLatin1Char('/') + a->name) && QFile::exists(dir + QLatin1Char('/') + b->name); }));
+    }
+
+    void searchByTextWithPlusAndByType()
+    {
+        const FileEntryPtr folder = rig.createFolder(QStringLiteral("search-home"));
+        const FileEntryPtr plus = rig.uploadFile(QStringLiteral("c++ & 100%.txt"), "code", folder->id);
+        rig.uploadFile(QStringLiteral("c  100.txt"), "other", folder->id);
+        SearchState search;
+        search.setDriveState(drive);
+        search.open();
+        QVERIFY(search.suggestionsMode());
+        QCOMPARE(drive->entryCount(), 0);
+        search.submitQuery(QStringLiteral("c++ & 100%"));
+        QVERIFY(search.hasQuery());
+        QVERIFY(!search.suggestionsMode());
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->entryIds(), QList<qint64>{plus->id});
+        search.clearQuery();
+        QVERIFY(search.suggestionsMode());
+        // A type: "type" = "folder", with its chip; removing the chip returns to the suggestions.
+        search.chooseType(QStringLiteral("folder"));
+        QCOMPARE(search.type(), QStringLiteral("folder"));
+        QCOMPARE(search.typeLabel(), QStringLiteral("folder"));
+        QVERIFY(waitLoaded(drive));
+        QVERIFY(drive->entryCount() > 0);
+        for (qint64 id : drive->entryIds())
+            QVERIFY(rig.cache->get(id)->isFolder());
+        search.removeType();
+        QVERIFY(search.suggestionsMode());
+        QCOMPARE(drive->entryCount(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    TestDriveActions t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_drive_actions.moc"
