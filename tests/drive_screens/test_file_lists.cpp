@@ -129,6 +129,7 @@ private Q_SLOTS:
         QQuickItem *row = rig.waitFor(QStringLiteral("fileRow:%1").arg(gone.id));
         QVERIFY(row);
         QTest::qWait(400); // the page's entrance transition takes no input
+        rig.screenshot(QStringLiteral("trash-1280"));
 
         // Cancel: nothing restored, nothing opened.
         rig.click(row);
