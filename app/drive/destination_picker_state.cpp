@@ -1,7 +1,7 @@
 #include "drive/destination_picker_state.h"
 
 #include "core/backend_error.h"
-#include "core/dialogs.h"
+#include "core/screen_services.h"
 #include "core/localization.h"
 #include "core/navigator.h"
 #include "drive/drive_log.h"
@@ -15,9 +15,13 @@ const QString DestinationPickerState::refusedMessage =
 
 static const QString pickerRoute = QStringLiteral("destinationPicker");
 
-DestinationPickerState::DestinationPickerState(DriveState *drive, QObject *parent)
+DestinationPickerState::DestinationPickerState(DriveState *drive, Navigator *navigator, SnackBarPresenter *snackBars,
+                                               LoadingOverlay *loading, QObject *parent)
     : QObject(parent)
     , _drive(drive)
+    , _navigator(navigator)
+    , _snackBars(snackBars)
+    , _loading(loading)
 {
 }
 
@@ -34,7 +38,7 @@ void DestinationPickerState::open(std::optional<QList<FileEntryPtr>> entries, bo
     QVariantMap args;
     if (folder)
         args.insert(QStringLiteral("folderId"), folder->id);
-    Navigator *nav = Navigator::instance();
+    Navigator *nav = _navigator;
     if (!nav->push(pickerRoute, args)) {
         if (first)
             reset();
@@ -85,8 +89,8 @@ QCoro::Task<> DestinationPickerState::moveEntries(EntryMoveType type, QList<File
                                                   FileEntryPtr destination)
 {
     QPointer<DestinationPickerState> self(this);
-    LoadingDialog::instance()->show(false, trans(type == EntryMoveType::move ? QStringLiteral("در حال انتقال...")
-                                                                             : QStringLiteral("درحال کپی ...")));
+    _loading->showLoading(trans(type == EntryMoveType::move ? QStringLiteral("در حال انتقال...")
+                                                            : QStringLiteral("درحال کپی ...")));
     bool ok = false;
     try {
         const std::optional<qint64> destinationId =
@@ -94,19 +98,19 @@ QCoro::Task<> DestinationPickerState::moveEntries(EntryMoveType type, QList<File
         co_await _drive->moveOrCopyEntries(entries, destinationId, type);
         ok = true;
     } catch (const BackendError &e) {
-        Dialogs::instance()->showSnackBar(trans(e.message));
+        _snackBars->presentSnackBar(trans(e.message));
     } catch (...) {
-        LoadingDialog::instance()->hide();
+        _loading->hideLoading();
         if (self)
             _drive->deselectAll();
         throw;
     }
-    LoadingDialog::instance()->hide();
+    _loading->hideLoading();
     if (!self)
         co_return;
     if (ok) {
         reset();
-        Navigator *nav = Navigator::instance();
+        Navigator *nav = _navigator;
         while (nav->currentRoute() == pickerRoute && nav->stack().size() > 1)
             nav->pop();
     }
@@ -143,7 +147,7 @@ QCoro::Task<> DestinationPickerState::_moveHere(EntryMoveType type)
     const FilePagePtr page = _drive->activePage();
     FileEntryPtr destination = page ? page->folder() : FileEntryPtr();
     if (!canMoveEntriesTo(_entries, destination, type)) {
-        Dialogs::instance()->showSnackBar(trans(refusedMessage));
+        _snackBars->presentSnackBar(trans(refusedMessage));
         Q_EMIT moveFinished(false);
         co_return;
     }

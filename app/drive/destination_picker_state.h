@@ -11,6 +11,9 @@
 
 class DriveState;
 class EntryCache;
+class LoadingOverlay;
+class Navigator;
+class SnackBarPresenter;
 
 class DestinationPickerState : public QObject
 {
@@ -21,7 +24,8 @@ class DestinationPickerState : public QObject
     Q_PROPERTY(bool disableMoveAction READ disableMoveAction NOTIFY changed)
     Q_PROPERTY(int entryCount READ entryCount NOTIFY changed)
 public:
-    DestinationPickerState(DriveState *drive, QObject *parent = nullptr);
+    DestinationPickerState(DriveState *drive, Navigator *navigator, SnackBarPresenter *snackBars, LoadingOverlay *loading,
+                           QObject *parent = nullptr);
 
     /// Pushes a picker page for `folder` (none: the root); `pageClosed` tells when
     /// that page closes. Given entries start picking (and end it with `reset` when
@@ -58,6 +62,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _moveHere(EntryMoveType type);
     DriveState *_drive;
+    Navigator *_navigator;
+    SnackBarPresenter *_snackBars;
+    LoadingOverlay *_loading;
     QList<FileEntryPtr> _entries;
     bool _disableMoveAction = false;
     bool _pickerMode = false;

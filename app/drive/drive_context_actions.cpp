@@ -6,6 +6,7 @@
 #include "core/download_location.h"
 #include "core/localization.h"
 #include "core/navigator.h"
+#include "core/screen_services.h"
 #include "core/text_helpers.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_log.h"
@@ -37,13 +38,17 @@ static QString count(qsizetype n)
 }
 
 DriveContextActions::DriveContextActions(DriveState *drive, TransferQueue *queue, OfflinedEntries *offline,
-                                         AuthState *auth, DestinationPickerState *picker, QObject *parent)
+                                         AuthState *auth, DestinationPickerState *picker, Navigator *navigator,
+                                         Confirmer *confirmer, SnackBarPresenter *snackBars, QObject *parent)
     : QObject(parent)
     , _drive(drive)
     , _queue(queue)
     , _offline(offline)
     , _auth(auth)
     , _picker(picker)
+    , _navigator(navigator)
+    , _confirmer(confirmer)
+    , _snackBars(snackBars)
 {
 }
 
@@ -114,7 +119,7 @@ QCoro::Task<> DriveContextActions::run(DriveContextAction action, QList<FileEntr
 {
     QPointer<DriveContextActions> self(this);
     const QString name = driveContextActionName(action);
-    Navigator *nav = Navigator::instance();
+    Navigator *nav = _navigator;
     switch (action) {
     case DriveContextAction::preview:
         nav->push(QStringLiteral("filePreview"), entryArgs(entries.first()));
@@ -167,13 +172,13 @@ QCoro::Task<> DriveContextActions::_toggleStarred(QList<FileEntryPtr> entries)
     try {
         if (all) {
             co_await _drive->removeFromStarred(idsOf(entries));
-            Dialogs::instance()->showSnackBar(trans(QStringLiteral("از ستاره دارها حذف شد")));
+            _snackBars->presentSnackBar(trans(QStringLiteral("از ستاره دارها حذف شد")));
         } else {
             co_await _drive->addToStarred(idsOf(entries));
-            Dialogs::instance()->showSnackBar(trans(QStringLiteral("به ستاره دار ها اضافه شد.")));
+            _snackBars->presentSnackBar(trans(QStringLiteral("به ستاره دار ها اضافه شد.")));
         }
     } catch (const BackendError &e) {
-        Dialogs::instance()->showSnackBar(trans(e.message));
+        _snackBars->presentSnackBar(trans(e.message));
     }
 }
 
@@ -186,7 +191,7 @@ QCoro::Task<> DriveContextActions::_delete(QList<FileEntryPtr> entries, bool per
             _drive->deselectAll();
     } catch (const BackendError &e) {
         // After a failure the selection stays, so the user can try again.
-        Dialogs::instance()->showSnackBar(trans(e.message));
+        _snackBars->presentSnackBar(trans(e.message));
     }
 }
 
@@ -195,7 +200,7 @@ QCoro::Task<> DriveContextActions::_restore(QList<FileEntryPtr> entries)
     try {
         co_await _drive->restoreEntries(idsOf(entries));
     } catch (const BackendError &e) {
-        Dialogs::instance()->showSnackBar(trans(e.message));
+        _snackBars->presentSnackBar(trans(e.message));
     }
 }
 
@@ -212,10 +217,10 @@ QCoro::Task<> DriveContextActions::_unshare(QList<FileEntryPtr> entries)
             if (!self)
                 co_return;
         }
-        Dialogs::instance()->showSnackBar(trans(QStringLiteral("تعداد :count اشتراک گذاری حذف شد."),
+        _snackBars->presentSnackBar(trans(QStringLiteral("تعداد :count اشتراک گذاری حذف شد."),
                                                 {{QStringLiteral("count"), count(entries.size())}}));
     } catch (const BackendError &e) {
-        Dialogs::instance()->showSnackBar(trans(e.message));
+        _snackBars->presentSnackBar(trans(e.message));
     }
 }
 
@@ -230,10 +235,17 @@ QCoro::Task<> DriveContextActions::_download(QList<FileEntryPtr> entries)
             co_return;
     }
     _drive->deselectAll();
-    Dialogs::instance()->showSnackBar(trans(QStringLiteral("تعداد :count فایل به صف دانلود اضافه شد."),
-                                            {{QStringLiteral("count"), count(entries.size())}}),
-                                      trans(QStringLiteral("مشاهده")),
-                                      [] { Navigator::instance()->push(QStringLiteral("transfers")); });
+    const QString message = trans(QStringLiteral("تعداد :count فایل به صف دانلود اضافه شد."),
+                                  {{QStringLiteral("count"), count(entries.size())}});
+    if (auto *dialogs = dynamic_cast<Dialogs *>(_snackBars)) {
+        QPointer<Navigator> nav(_navigator);
+        dialogs->showSnackBar(message, trans(QStringLiteral("مشاهده")), [nav] {
+            if (nav)
+                nav->push(QStringLiteral("transfers"));
+        });
+    } else {
+        _snackBars->presentSnackBar(message);
+    }
 }
 
 void DriveContextActions::_toggleOfflined(const QList<FileEntryPtr> &entries)
@@ -245,10 +257,10 @@ void DriveContextActions::_toggleOfflined(const QList<FileEntryPtr> &entries)
         _offline->unoffline(entries);
         if (_drive->activePage() && _drive->activePage()->kind() == QLatin1String("offlined"))
             _drive->removeEntries(idsOf(entries), true);
-        Dialogs::instance()->showSnackBar(trans(QStringLiteral("فایل ها دیگر بصورت افلاین در دسترس نیستند")));
+        _snackBars->presentSnackBar(trans(QStringLiteral("فایل ها دیگر بصورت افلاین در دسترس نیستند")));
     } else {
         _offline->offline(entries);
-        Dialogs::instance()->showSnackBar(trans(QStringLiteral("فایل ها را آفلاین کنید.")));
+        _snackBars->presentSnackBar(trans(QStringLiteral("فایل ها را آفلاین کنید.")));
     }
 }
 
@@ -261,7 +273,7 @@ void DriveContextActions::restoreFolderInTrash(const QVariant &id)
 QCoro::Task<> DriveContextActions::_handleFolderClickInTrash(FileEntryPtr folder)
 {
     QPointer<DriveContextActions> self(this);
-    const std::optional<bool> confirmed = co_await Dialogs::instance()->showConfirmationDialog(
+    const std::optional<bool> confirmed = co_await _confirmer->askConfirmation(
         trans(QStringLiteral("Restore")), trans(QStringLiteral("To view this folder, you need to restore it first")),
         trans(QStringLiteral("Folder is in trash")));
     if (!self || confirmed != true)
@@ -272,9 +284,9 @@ QCoro::Task<> DriveContextActions::_handleFolderClickInTrash(FileEntryPtr folder
         co_await _drive->restoreEntries(ids);
         Replacements name;
         name.append({QStringLiteral("name"), displayName(folder->name)});
-        Dialogs::instance()->showSnackBar(trans(QStringLiteral("Restored :name"), name));
+        _snackBars->presentSnackBar(trans(QStringLiteral("Restored :name"), name));
     } catch (const BackendError &e) {
-        Dialogs::instance()->showSnackBar(trans(e.message));
+        _snackBars->presentSnackBar(trans(e.message));
     }
     if (self)
         Q_EMIT finished(QStringLiteral("restore"));

@@ -9,6 +9,9 @@
 #include <QVariantList>
 
 class AuthState;
+class Confirmer;
+class Navigator;
+class SnackBarPresenter;
 class DestinationPickerState;
 class DriveState;
 class OfflinedEntries;
@@ -18,8 +21,11 @@ class DriveContextActions : public QObject
 {
     Q_OBJECT
 public:
+    /// The snack bar presenter may also be the app's Dialogs: then the download
+    /// message gets its "مشاهده" button.
     DriveContextActions(DriveState *drive, TransferQueue *queue, OfflinedEntries *offline, AuthState *auth,
-                        DestinationPickerState *picker, QObject *parent = nullptr);
+                        DestinationPickerState *picker, Navigator *navigator, Confirmer *confirmer,
+                        SnackBarPresenter *snackBars, QObject *parent = nullptr);
 
     /// The cached entries of `ids`, in order; ids without an entry are skipped.
     [[nodiscard]] QList<FileEntryPtr> entriesOf(const QVariantList &ids) const;
@@ -61,4 +67,7 @@ private:
     OfflinedEntries *_offline;
     AuthState *_auth;
     DestinationPickerState *_picker;
+    Navigator *_navigator;
+    Confirmer *_confirmer;
+    SnackBarPresenter *_snackBars;
 };

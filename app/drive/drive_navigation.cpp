@@ -6,6 +6,7 @@
 #include "core/app_config.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "transfers/transfer_queue.h"
 #include "transfers/transfers_screen.h"
 
 #include <QDesktopServices>
@@ -72,7 +73,9 @@ QUrl upgradeAddress(const QString &accountSiteUrl, const QString &accessToken)
 
 void DriveNavigation::_openMainRoute(const QString &route)
 {
-    Navigator *nav = Navigator::instance();
+    Navigator *nav = Registry::instance().get<Navigator>();
+    if (!nav)
+        return;
     if (nav->currentRoute() == route)
         return;
     nav->pushAndClear(route);
@@ -82,7 +85,9 @@ void DriveNavigation::openBottomItem(int index)
 {
     if (index < 0 || index >= mainRoutes().size())
         return;
-    Navigator *nav = Navigator::instance();
+    Navigator *nav = Registry::instance().get<Navigator>();
+    if (!nav)
+        return;
     const QString route = mainRoutes().at(index);
     if (bottomNavOperation(nav->currentRoute()) == QLatin1String("replace"))
         nav->pushReplacement(route);
@@ -101,7 +106,7 @@ void DriveNavigation::openUpgrade()
 
 void DriveNavigation::openTransfers()
 {
-    TransfersScreen::open();
+    TransfersScreen::open(Registry::instance().get<Navigator>(), Registry::instance().get<TransferQueue>());
 }
 
 QString availableSpaceText(qint64 bytesAvailable)

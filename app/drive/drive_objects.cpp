@@ -65,9 +65,13 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
         return new DriveState(r.get<FileEntriesApi>(), r.get<EntryCache>(), r.get<OfflinedEntries>(),
                               r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>());
     });
-    registry.lazy<DestinationPickerState>([](Registry &r) { return new DestinationPickerState(r.get<DriveState>()); });
+    registry.lazy<DestinationPickerState>([](Registry &r) {
+        return new DestinationPickerState(r.get<DriveState>(), r.get<Navigator>(), r.get<SnackBarPresenter>(),
+                                          r.get<LoadingOverlay>());
+    });
     registry.lazy<DriveContextActions>([](Registry &r) {
         return new DriveContextActions(r.get<DriveState>(), r.get<TransferQueue>(), r.get<OfflinedEntries>(),
-                                       r.get<AuthState>(), r.get<DestinationPickerState>());
+                                       r.get<AuthState>(), r.get<DestinationPickerState>(), r.get<Navigator>(),
+                                       r.get<Confirmer>(), r.get<SnackBarPresenter>());
     });
 }

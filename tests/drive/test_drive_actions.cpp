@@ -5,6 +5,7 @@
 #include "core/navigator.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_context_actions.h"
+#include "drive/drive_objects.h"
 #include "drive/entry_name_dialog_state.h"
 #include "drive/search_state.h"
 #include "drive/support_drive.h"
@@ -56,11 +57,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(rig.start());
+        registerDriveListRoutes(*Navigator::instance());
+        registerDrivePageRoutes(*Navigator::instance());
         Navigator::instance()->setInitialRoute(QStringLiteral("/"));
         drive = rig.makeDriveState();
         QVERIFY(waitLoaded(drive));
-        picker = std::make_unique<DestinationPickerState>(drive);
-        actions = std::make_unique<DriveContextActions>(drive, rig.queue.get(), rig.offline(), nullptr, picker.get());
+        picker = std::make_unique<DestinationPickerState>(drive, Navigator::instance(), Dialogs::instance(),
+                                                          LoadingDialog::instance());
+        actions = std::make_unique<DriveContextActions>(drive, rig.queue.get(), rig.offline(), nullptr, picker.get(),
+                                                        Navigator::instance(), Dialogs::instance(), Dialogs::instance());
         DownloadLocation::instance()->set(rig.work.filePath(QStringLiteral("downloads")));
     }
 

@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(!names.contains(QStringLiteral("preview")));
         QVERIFY(!names.contains(QStringLiteral("rename")));
         QVERIFY(names.contains(QStringLiteral("download")));
-        QCOMPARE(rows->parentItem()->height(), 57.0 * names.size() + 50);
+        QCOMPARE(findVisible(QStringLiteral("contextSheetContent"))->height(), 57.0 * names.size() + 50);
         // Escape closes the sheet; the next Escape clears the selection.
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!findVisible(QStringLiteral("contextSheetRows")));
@@ -133,6 +133,7 @@ private Q_SLOTS:
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/"));
         // The sidebar: another destination clears the stack; the current one does nothing.
         QTRY_VERIFY(findVisible(QStringLiteral("sidebar:starred")));
+        QTest::qWait(400); // the stack ignores input while its pop transition runs
         clickItem(findVisible(QStringLiteral("sidebar:starred")));
         QTRY_COMPARE(Navigator::instance()->stack(), QStringList{QStringLiteral("starred")});
         QTRY_VERIFY(findVisible(QStringLiteral("sidebar:/")));

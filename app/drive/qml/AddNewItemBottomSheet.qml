@@ -22,11 +22,12 @@ BottomSheet {
         close();
     }
 
+    contentHeight: 114
     contentItem: Column {
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
-        height: 114
-        implicitHeight: 114
         SheetRow {
             objectName: "newFolderRow"
             width: parent.width

@@ -18,12 +18,14 @@ BottomSheet {
 
     objectName: "contextSheet"
     title: App.trans("عملیات")
-    contentItem: Column {
+    contentHeight: DriveContextActions.sheetHeight(root.rows.length)
+    contentItem: Item {
         id: column
+        objectName: "contextSheetContent"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: header.text
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
-        height: DriveContextActions.sheetHeight(root.rows.length)
-        implicitHeight: height
 
         Item {
             id: header
@@ -61,6 +63,7 @@ BottomSheet {
         ListView {
             id: list
             objectName: "contextSheetRows"
+            anchors.top: header.bottom
             width: parent.width
             height: parent.height - header.height
             clip: true

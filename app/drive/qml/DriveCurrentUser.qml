@@ -88,7 +88,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.family: Theme.fontFamily
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                     color: Theme.mutedText
                     horizontalAlignment: Text.AlignLeft
                 }

@@ -63,7 +63,6 @@ FocusScope {
 
     UploadFilePicker {
         id: picker
-        parentId: DriveState.activePage && DriveState.activePage.hasFolder ? String(DriveState.activePage.folderId) : ""
         screenShown: root.visible
     }
 
@@ -103,7 +102,10 @@ FocusScope {
             Item {
                 id: body
                 // Children fill the body.
-                onChildrenChanged: for (let i = 0; i < children.length; ++i) children[i].anchors.fill = body
+                onChildrenChanged: {
+                    for (let i = 0; i < children.length; ++i)
+                        children[i].anchors.fill = body;
+                }
             }
         }
     }
