@@ -4,6 +4,7 @@
 #include "core/backend_error.h"
 #include "core/dialogs.h"
 #include "core/download_location.h"
+#include "core/json.h"
 #include "core/localization.h"
 #include "core/navigator.h"
 #include "core/screen_services.h"
@@ -27,9 +28,10 @@ static QList<qint64> idsOf(const QList<FileEntryPtr> &entries)
     return ids;
 }
 
+/// The arguments of the entry screens: the id and the entry's plain form.
 static QVariantMap entryArgs(const FileEntryPtr &entry)
 {
-    return {{QStringLiteral("entryId"), entry->id}};
+    return {{QStringLiteral("entryId"), entry->id}, {QStringLiteral("entry"), jsonToVariant(entry->toJson())}};
 }
 
 static QString count(qsizetype n)

@@ -3,47 +3,31 @@
 #include "core/localization.h"
 #include "core/registry.h"
 #include "drive/drive_state.h"
+#include "drive/entry_presentation.h"
+
+#include <QColor>
 
 const QStringList &searchFileTypes()
 {
-    static const QStringList types{QStringLiteral("folder"), QStringLiteral("pdf"),     QStringLiteral("image"),
-                                   QStringLiteral("word"),   QStringLiteral("text"),    QStringLiteral("spreadsheet"),
-                                   QStringLiteral("powerPoint"), QStringLiteral("audio"), QStringLiteral("video"),
-                                   QStringLiteral("archive")};
+    static const QStringList types = entry_presentation::namedFileTypes();
     return types;
 }
 
 QString fileTypeDisplayName(const QString &type)
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("folder"), QStringLiteral("فولدر ها")},
-        {QStringLiteral("pdf"), QStringLiteral("PDFs")},
-        {QStringLiteral("image"), QStringLiteral("عکس و تصویر")},
-        {QStringLiteral("word"), QStringLiteral("ورد")},
-        {QStringLiteral("text"), QStringLiteral("Text")},
-        {QStringLiteral("spreadsheet"), QStringLiteral("اکسل")},
-        {QStringLiteral("powerPoint"), QStringLiteral("پاورپوینت")},
-        {QStringLiteral("audio"), QStringLiteral("صدا")},
-        {QStringLiteral("video"), QStringLiteral("ویدیو")},
-        {QStringLiteral("archive"), QStringLiteral("فایل های Zip و آرشیو")},
-    };
-    return names.value(type);
+    return entry_presentation::fileTypeDisplayName(type);
 }
 
 QString fileTypeIconName(const QString &type)
 {
-    if (type == QLatin1String("folder"))
-        return QStringLiteral("file_folder");
-    if (type == QLatin1String("pdf"))
-        return QStringLiteral("file_pdf");
-    QString dashed;
-    for (const QChar c : type) {
-        if (c.isUpper())
-            dashed += QLatin1Char('-') + c.toLower();
-        else
-            dashed += c;
-    }
-    return dashed + QStringLiteral("-file-custom");
+    return entry_presentation::fileTypeImage(type).name;
+}
+
+/// The tint of a type's picture as "#AARRGGBB"; empty keeps the drawing's colours.
+static QString fileTypeIconColor(const QString &type)
+{
+    const auto image = entry_presentation::fileTypeImage(type);
+    return image.color ? QColor::fromRgba(*image.color).name(QColor::HexArgb) : QString();
 }
 
 SearchState::SearchState(QObject *parent)
@@ -95,8 +79,14 @@ QVariantList SearchState::suggestions() const
     for (const QString &t : searchFileTypes())
         out.append(QVariantMap{{QStringLiteral("type"), t},
                                {QStringLiteral("label"), trans(fileTypeDisplayName(t))},
-                               {QStringLiteral("icon"), fileTypeIconName(t)}});
+                               {QStringLiteral("icon"), fileTypeIconName(t)},
+                               {QStringLiteral("color"), fileTypeIconColor(t)}});
     return out;
+}
+
+QString SearchState::typeColor() const
+{
+    return hasType() ? fileTypeIconColor(type()) : QString();
 }
 
 QString SearchState::typeLabel() const

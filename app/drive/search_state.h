@@ -23,10 +23,12 @@ class SearchState : public QObject
     Q_PROPERTY(bool hasType READ hasType NOTIFY changed)
     /// Neither filter is set and the page has no folder: the type suggestions show.
     Q_PROPERTY(bool suggestionsMode READ suggestionsMode NOTIFY changed)
-    /// [{type, label (translated), icon}] in the order of the type table.
+    /// [{type, label (translated), icon, color}] in the order of the type table.
     Q_PROPERTY(QVariantList suggestions READ suggestions CONSTANT)
     Q_PROPERTY(QString typeLabel READ typeLabel NOTIFY changed)
     Q_PROPERTY(QString typeIcon READ typeIcon NOTIFY changed)
+    /// The chosen type's tint; empty keeps the drawing's own colours.
+    Q_PROPERTY(QString typeColor READ typeColor NOTIFY changed)
 public:
     explicit SearchState(QObject *parent = nullptr);
     void setDriveState(DriveState *drive);
@@ -49,6 +51,7 @@ public:
     [[nodiscard]] bool suggestionsMode() const;
     [[nodiscard]] QVariantList suggestions() const;
     [[nodiscard]] QString typeLabel() const;
+    [[nodiscard]] QString typeColor() const;
     [[nodiscard]] QString typeIcon() const { return hasType() ? fileTypeIconName(type()) : QString(); }
 
 Q_SIGNALS:

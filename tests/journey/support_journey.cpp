@@ -185,3 +185,12 @@ bool focusWithin(const QString &objectName)
             return true;
     return false;
 }
+
+void screenshot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ABRINAK_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !appWindow())
+        return;
+    QTest::qWait(400); // images and the last layout
+    appWindow()->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}

@@ -37,3 +37,5 @@ bool focusWithin(const QString &objectName);
 /// The page of the route on top, once its host has loaded it.
 bool topPageLoaded();
 void typeText(const QString &text);
+/// Saves the window as NAME.png into ABRINAK_SCREENSHOT_DIR when that is set.
+void screenshot(const QString &name);

@@ -62,6 +62,7 @@ private Q_SLOTS:
         QVERIFY(findVisible(QStringLiteral("driveSidebar"))); // 1280 wide
         QCOMPARE(drive()->activePage()->kind(), QStringLiteral("root"));
         QTRY_VERIFY_WITH_TIMEOUT(!drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        screenshot(QStringLiteral("home-1280"));
     }
 
     void layoutSwitchKeepsListingAndSelection()
@@ -72,6 +73,7 @@ private Q_SLOTS:
         QVERIFY(!listed.isEmpty());
         d->toggleEntryId(listed.first());
         QTRY_VERIFY(findVisible(QStringLiteral("selectionAppBar")));
+        screenshot(QStringLiteral("selection-1280"));
         w->resize(899, 800);
         QTRY_VERIFY(findVisible(QStringLiteral("bottomNav")));
         QVERIFY(!findVisible(QStringLiteral("driveSidebar")));
@@ -112,6 +114,7 @@ private Q_SLOTS:
         QVERIFY(!names.contains(QStringLiteral("rename")));
         QVERIFY(names.contains(QStringLiteral("download")));
         QCOMPARE(findVisible(QStringLiteral("contextSheetContent"))->height(), 57.0 * names.size() + 50);
+        screenshot(QStringLiteral("context-sheet-1280"));
         // Escape closes the sheet; the next Escape clears the selection.
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!findVisible(QStringLiteral("contextSheetRows")));
@@ -127,6 +130,7 @@ private Q_SLOTS:
         QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("search"));
         QTRY_VERIFY(findVisible(QStringLiteral("typeSuggestions")));
+        screenshot(QStringLiteral("search-1280"));
         // Escape in the empty search field goes back.
         QTRY_VERIFY(findVisible(QStringLiteral("searchField")) && focusWithin(QStringLiteral("searchField")));
         QTest::keyClick(w, Qt::Key_Escape);
@@ -154,7 +158,42 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisible(QStringLiteral("bottom:/")));
         clickItem(findVisible(QStringLiteral("bottom:/")));
         QTRY_COMPARE(Navigator::instance()->stack(), QStringList{QStringLiteral("/")});
+        QTRY_VERIFY_WITH_TIMEOUT(!drive()->isLoading() && drive()->entryCount() > 1, 20000);
+        screenshot(QStringLiteral("home-420"));
+        drive()->toggleEntryId(drive()->entryIds().at(0));
+        drive()->toggleEntryId(drive()->entryIds().at(1));
+        QTRY_VERIFY(findVisible(QStringLiteral("selectionMore")));
+        screenshot(QStringLiteral("selection-420"));
+        QTest::qWait(300);
+        clickItem(findVisible(QStringLiteral("selectionMore")));
+        QTRY_VERIFY(findVisible(QStringLiteral("contextSheetRows")));
+        screenshot(QStringLiteral("context-sheet-420"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!findVisible(QStringLiteral("contextSheetRows")));
+        drive()->deselectAll();
         w->resize(1280, 800);
+    }
+
+    void pickerOpensFromTheSelectionAndBackEndsIt()
+    {
+        QQuickWindow *w = appWindow();
+        DriveState *d = drive();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isLoading() && d->entryCount() > 0, 20000);
+        d->toggleEntryId(d->entryIds().at(0));
+        QTRY_VERIFY(findVisible(QStringLiteral("selectionMove")));
+        QTest::qWait(300);
+        clickItem(findVisible(QStringLiteral("selectionMove")));
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("destinationPicker"));
+        QTRY_VERIFY(findVisible(QStringLiteral("moveHereButton")));
+        QVERIFY(findVisible(QStringLiteral("copyHereButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isLoading(), 20000);
+        screenshot(QStringLiteral("picker-1280"));
+        w->resize(420, 800);
+        screenshot(QStringLiteral("picker-420"));
+        w->resize(1280, 800);
+        QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/"));
+        QTRY_VERIFY(!d->selectionMode()); // leaving the picker clears the remembered entries and the selection
     }
 
     void cleanupTestCase() { session.stopApp(); }

@@ -4,15 +4,13 @@ import QtQuick.Controls
 import Abrinak
 
 // The file types to search for, in the order of the type table.
-ListView {
+Item {
     id: root
     required property SearchState state
     signal chosen()
-    clip: true
-    model: root.state.suggestions
-    keyNavigationEnabled: true
-    boundsBehavior: Flickable.StopAtBounds
-    header: Text {
+
+    Text {
+        id: heading
         width: root.width
         leftPadding: 15
         rightPadding: 15
@@ -27,6 +25,15 @@ ListView {
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
+    ListView {
+    id: list
+    anchors.top: heading.bottom
+    anchors.bottom: parent.bottom
+    width: root.width
+    clip: true
+    model: root.state.suggestions
+    keyNavigationEnabled: true
+    boundsBehavior: Flickable.StopAtBounds
     delegate: ItemDelegate {
         id: row
         required property var modelData
@@ -47,7 +54,7 @@ ListView {
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.modelData.icon
-                color: "transparent"
+                color: row.modelData.color.length > 0 ? row.modelData.color : "transparent"
                 size: 28
             }
             Text {
@@ -60,4 +67,5 @@ ListView {
         }
         background: Rectangle { color: row.hovered || row.visualFocus ? Theme.surfaceHighest : "transparent" }
     }
+}
 }

@@ -45,7 +45,7 @@ Rectangle {
             id: greeting
             objectName: "greeting"
             width: parent.width
-            textFormat: Text.StyledText
+            textFormat: Text.RichText
             color: "white"
             font.family: Theme.fontFamily
             font.bold: true
@@ -53,9 +53,9 @@ Rectangle {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
             function esc(s) { return String(s).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;"); }
-            text: "<span style='font-size:16px'>" + esc(App.trans("سلام")) + "</span><br/>"
-                  + "<span style='font-size:20px'>" + esc(App.displayName(root.name)) + " 👋</span><br/>"
-                  + "<span style='font-size:16px'>" + esc(App.trans("به ابرینک خوش آمدی !")) + "</span>"
+            text: "<div style='font-size:16px'>" + esc(App.trans("سلام")) + "</div>"
+                  + "<div style='font-size:20px'>" + esc(App.displayName(root.name)) + " 👋</div>"
+                  + "<div style='font-size:16px'>" + esc(App.trans("به ابرینک خوش آمدی !")) + "</div>"
         }
         Text {
             objectName: "availableSpace"

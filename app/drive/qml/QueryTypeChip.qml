@@ -18,6 +18,7 @@ Item {
         translate: false
         text: root.state.typeLabel
         assetName: root.state.typeIcon
+        iconColor: root.state.typeColor.length > 0 ? root.state.typeColor : "transparent"
         deletable: true
         Accessible.name: root.state.typeLabel
         onDeleteClicked: root.state.removeType()
