@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/download_location.h"
 #include "core/navigator.h"
+#include "drive/add_item_picker.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_context_actions.h"
 #include "drive/drive_objects.h"
@@ -209,6 +210,35 @@ private Q_SLOTS:
         QCOMPARE(queued, 2);
         const QString dir = DownloadLocation::instance()->get();
         QVERIFY(waitFor([&] { return QFile::exists(dir + QLatin1Char('/') + a->name) && QFile::exists(dir + QLatin1Char('/') + b->name); }));
+    }
+
+    void addSheetFilePickerOverlayRule()
+    {
+        const FileEntryPtr folder = openFreshFolder();
+        AddItemPicker picker;
+        picker.setDriveState(drive);
+        // Cancelled within 300 ms: the overlay never shows, not even later.
+        picker.opened();
+        QTest::qWait(100);
+        picker.closed({});
+        QTest::qWait(400);
+        QVERIFY(!LoadingDialog::instance()->showing());
+        // Open longer: the overlay shows, and goes when the picker returns with files,
+        // which are queued into the folder on display.
+        picker.opened();
+        QTRY_VERIFY_WITH_TIMEOUT(LoadingDialog::instance()->showing(), 2000);
+        const QString path = rig.work.filePath(QStringLiteral("picked.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("picked");
+        f.close();
+        QSignalSpy uploaded(rig.queue.get(), &TransferQueue::uploadCompleted);
+        picker.closed({path});
+        QVERIFY(!LoadingDialog::instance()->showing());
+        QVERIFY(uploaded.wait(20000));
+        const FileEntryPtr entry = uploaded.at(0).at(0).value<FileEntryPtr>();
+        QCOMPARE(entry->parentId, std::optional<qint64>(folder->id));
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/")); // the transfers screen stays closed
     }
 
     void searchByTextWithPlusAndByType()
