@@ -13,10 +13,12 @@
 #include "drive/drive_log.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
+#include "drive/entry_presentation.h"
 #include "drive/offlined_entries.h"
 #include "transfers/download_destination.h"
 #include "transfers/transfer_queue.h"
 
+#include <QColor>
 #include <QPointer>
 
 static QList<qint64> idsOf(const QList<FileEntryPtr> &entries)
@@ -100,12 +102,20 @@ QVariantMap DriveContextActions::entryData(const QVariant &id) const
     const FileEntryPtr e = _drive->cache()->get(id.toLongLong());
     if (!e)
         return {};
+    const auto image = entry_presentation::fileTypeImage(e->type, e->extension);
+    const std::optional<QString> thumbnail = e->type == QLatin1String("image") && _drive->api()
+        ? entry_presentation::imageThumbnailAddress(*e, *_drive->api())
+        : std::nullopt;
     return {{QStringLiteral("id"), e->id},
             {QStringLiteral("name"), e->name},
             {QStringLiteral("type"), e->type},
             {QStringLiteral("isFolder"), e->isFolder()},
             {QStringLiteral("extension"), e->extension.value_or(QString())},
-            {QStringLiteral("parentId"), e->parentId ? QVariant(*e->parentId) : QVariant()}};
+            {QStringLiteral("parentId"), e->parentId ? QVariant(*e->parentId) : QVariant()},
+            {QStringLiteral("typeIcon"), image.name},
+            {QStringLiteral("typeColor"), image.color ? QColor::fromRgba(*image.color).name(QColor::HexArgb) : QString()},
+            {QStringLiteral("thumbnailUrl"), thumbnail.value_or(QString())},
+            {QStringLiteral("isSvg"), entry_presentation::isSvg(*e)}};
 }
 
 void DriveContextActions::trigger(const QString &action, const QVariantList &ids)

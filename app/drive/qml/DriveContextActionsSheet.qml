@@ -39,12 +39,16 @@ BottomSheet {
                 anchors.leftMargin: 15 + (root.entryIds.length === 1 ? 0 : 8)
                 anchors.rightMargin: 15
                 spacing: 10
-                Icon {
+                FileThumbnail {
                     visible: root.entryIds.length === 1
                     anchors.verticalCenter: parent.verticalCenter
-                    name: root.entryData.type === "folder" ? "file_folder" : "default-file-custom"
-                    color: "transparent"
-                    size: 24
+                    width: 30
+                    height: 30
+                    entryId: root.entryData.id || 0
+                    thumbnailUrl: root.entryData.thumbnailUrl || ""
+                    isSvg: !!root.entryData.isSvg
+                    typeIconName: root.entryData.typeIcon || ""
+                    typeIconColor: root.entryData.typeColor ? root.entryData.typeColor : "transparent"
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
