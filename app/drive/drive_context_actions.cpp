@@ -1,6 +1,5 @@
 #include "drive/drive_context_actions.h"
 
-#include "auth/auth_state.h"
 #include "core/backend_error.h"
 #include "core/dialogs.h"
 #include "core/download_location.h"
@@ -42,13 +41,13 @@ static QString count(qsizetype n)
 }
 
 DriveContextActions::DriveContextActions(DriveState *drive, TransferQueue *queue, OfflinedEntries *offline,
-                                         AuthState *auth, DestinationPickerState *picker, Navigator *navigator,
+                                         SignedInUserId userId, DestinationPickerState *picker, Navigator *navigator,
                                          Confirmer *confirmer, SnackBarPresenter *snackBars, QObject *parent)
     : QObject(parent)
     , _drive(drive)
     , _queue(queue)
     , _offline(offline)
-    , _auth(auth)
+    , _userId(std::move(userId))
     , _picker(picker)
     , _navigator(navigator)
     , _confirmer(confirmer)
@@ -218,10 +217,10 @@ QCoro::Task<> DriveContextActions::_restore(QList<FileEntryPtr> entries)
 
 QCoro::Task<> DriveContextActions::_unshare(QList<FileEntryPtr> entries)
 {
-    const std::optional<User> &user = _auth ? _auth->user() : std::optional<User>();
-    if (!user || !user->id)
+    const std::optional<qint64> person = _userId ? _userId() : std::nullopt;
+    if (!person)
         co_return;
-    const qint64 personId = *user->id;
+    const qint64 personId = *person;
     QPointer<DriveContextActions> self(this);
     try {
         for (const FileEntryPtr &e : entries) {

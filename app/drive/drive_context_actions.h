@@ -7,8 +7,9 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QVariantList>
+#include <functional>
+#include <optional>
 
-class AuthState;
 class Confirmer;
 class Navigator;
 class SnackBarPresenter;
@@ -23,7 +24,9 @@ class DriveContextActions : public QObject
 public:
     /// The snack bar presenter may also be the app's Dialogs: then the download
     /// message gets its "مشاهده" button.
-    DriveContextActions(DriveState *drive, TransferQueue *queue, OfflinedEntries *offline, AuthState *auth,
+    /// The signed-in user's id (none when signed out): unsharing removes that person.
+    using SignedInUserId = std::function<std::optional<qint64>()>;
+    DriveContextActions(DriveState *drive, TransferQueue *queue, OfflinedEntries *offline, SignedInUserId userId,
                         DestinationPickerState *picker, Navigator *navigator, Confirmer *confirmer,
                         SnackBarPresenter *snackBars, QObject *parent = nullptr);
 
@@ -65,7 +68,7 @@ private:
     DriveState *_drive;
     TransferQueue *_queue;
     OfflinedEntries *_offline;
-    AuthState *_auth;
+    SignedInUserId _userId;
     DestinationPickerState *_picker;
     Navigator *_navigator;
     Confirmer *_confirmer;

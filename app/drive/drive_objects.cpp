@@ -70,8 +70,10 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
                                           r.get<LoadingOverlay>());
     });
     registry.lazy<DriveContextActions>([](Registry &r) {
-        return new DriveContextActions(r.get<DriveState>(), r.get<TransferQueue>(), r.get<OfflinedEntries>(),
-                                       r.get<AuthState>(), r.get<DestinationPickerState>(), r.get<Navigator>(),
+        AuthState *auth = r.get<AuthState>();
+        auto userId = [auth]() -> std::optional<qint64> { return auth && auth->user() ? auth->user()->id : std::nullopt; };
+        return new DriveContextActions(r.get<DriveState>(), r.get<TransferQueue>(), r.get<OfflinedEntries>(), userId,
+                                       r.get<DestinationPickerState>(), r.get<Navigator>(),
                                        r.get<Confirmer>(), r.get<SnackBarPresenter>());
     });
 }

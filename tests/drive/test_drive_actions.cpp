@@ -7,7 +7,9 @@
 #include "drive/destination_picker_state.h"
 #include "drive/drive_context_actions.h"
 #include "drive/drive_objects.h"
+#include "drive/entry_cache.h"
 #include "drive/entry_name_dialog_state.h"
+#include "entries/file_entries_api.h"
 #include "drive/search_state.h"
 #include "drive/support_drive.h"
 #include "support/await.h"
@@ -239,6 +241,57 @@ private Q_SLOTS:
         const FileEntryPtr entry = uploaded.at(0).at(0).value<FileEntryPtr>();
         QCOMPARE(entry->parentId, std::optional<qint64>(folder->id));
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/")); // the transfers screen stays closed
+    }
+
+    void unshareThreeEntries()
+    {
+        // The demo user shares three folders with the second account, which then
+        // leaves all three from its shares page.
+        QList<FileEntryPtr> shared;
+        for (int i = 0; i < 3; ++i) {
+            FileEntryPtr f = rig.createFolder(QStringLiteral("shared-%1").arg(i));
+            Json body = Json::object();
+            body["emails"] = Json::array({"sara@abrinak.test"});
+            body["permissions"] = Json::object({{"view", true}});
+            awaitTask(rig.client->post(QStringLiteral("file-entries/%1/share").arg(f->id), body));
+            shared.append(f);
+        }
+        AppHttpClient sara(rig.server.url(), QStringLiteral("v1"));
+        Json login = Json::object();
+        login["email"] = "sara@abrinak.test";
+        login["password"] = TestServer::demoPassword;
+        login["token_name"] = "tests";
+        const Json res = awaitTask(sara.post(QStringLiteral("auth/login"), login));
+        const Json &user = res.at("bootstrapData").at("user");
+        sara.setAccessToken(QString::fromStdString(user.at("access_token").get<std::string>()));
+        const qint64 saraId = user.at("id").get<qint64>();
+        FileEntriesApi api(&sara, &rig.storage);
+        User saraUser;
+        saraUser.id = saraId;
+        EntryCache cache(rig.storage, saraUser);
+        DriveState saraDrive(&api, &cache, nullptr, rig.queue.get(), Dialogs::instance(), LoadingDialog::instance());
+        saraDrive.openPage(std::make_shared<SharesPage>());
+        QVERIFY(waitFor([&] { return !saraDrive.isLoading() && saraDrive.entryCount() >= 3; }));
+        QList<FileEntryPtr> entries;
+        for (const FileEntryPtr &f : shared)
+            if (FileEntryPtr e = cache.get(f->id))
+                entries.append(e);
+        QCOMPARE(entries.size(), 3);
+        DriveContextActions saraActions(&saraDrive, rig.queue.get(), nullptr, [saraId] { return std::optional<qint64>(saraId); },
+                                        picker.get(), Navigator::instance(), Dialogs::instance(), Dialogs::instance());
+        QSignalSpy done(&saraActions, &DriveContextActions::finished);
+        saraActions.run(DriveContextAction::unshare, entries);
+        QVERIFY(done.count() > 0 || done.wait(20000));
+        QVERIFY(Dialogs::instance()->snackMessage().startsWith(QStringLiteral("تعداد ")));
+        QVERIFY(Dialogs::instance()->snackMessage().contains(QStringLiteral("3")));
+        for (const FileEntryPtr &e : entries)
+            QVERIFY(!saraDrive.entryIds().contains(e->id)); // gone from the shares listing
+        // And on the backend: none of the three is shared with the second account any more.
+        Json q = Json::object();
+        q["sharedOnly"] = "true";
+        const QString text = awaitTask(api.loadEntries(q));
+        for (const FileEntryPtr &f : shared)
+            QVERIFY(!text.contains(QStringLiteral("\"id\":%1,").arg(f->id)));
     }
 
     void searchByTextWithPlusAndByType()
