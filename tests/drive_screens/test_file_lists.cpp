@@ -12,6 +12,7 @@
 #include "support/await.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QBuffer>
 #include <QMimeData>
 #include <QTest>
@@ -30,11 +31,16 @@ class TestFileLists : public QObject
     void openFolder(qint64 id)
     {
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+        // The root may be the active page already, listed before the test made
+        // its folder behind the app's back: pull to refresh, as a user would.
+        drive()->reload();
         QVERIFY(waitUntil([&] { return drive()->hasCurrentPage() && !drive()->isLoading(); }));
         QVERIFY(rig.waitFor(QStringLiteral("fileRow:%1").arg(id)) || rig.waitFor(QStringLiteral("fileTile:%1").arg(id)));
+        QTest::qWait(200); // the listing's layout settles
         QQuickItem *row = rig.find(QStringLiteral("fileRow:%1").arg(id));
         if (!row)
             row = rig.find(QStringLiteral("fileTile:%1").arg(id));
+        QVERIFY(!drive()->selectionMode());
         rig.click(row);
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("folder"));
         QTRY_VERIFY(drive()->activePage()->folderId() == id && drive()->hasCurrentPage() && !drive()->isLoading());
@@ -72,6 +78,9 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] {
             QWheelEvent wheel(at, rig.window()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Each notch with its own time, as a real wheel sends them (a flickable
+            // takes notches of the same time as one).
+            wheel.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
             QCoreApplication::sendEvent(rig.window(), &wheel);
             QTest::qWait(30);
             return drive()->entryCount() == 60 && !drive()->isLoading();
@@ -181,7 +190,8 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(rig.window(), &dropEvent);
         QVERIFY(dropEvent.isAccepted());
         QTRY_VERIFY_WITH_TIMEOUT(rig.namesIn(target.id).size() == 2, 20000);
-        QCOMPARE(QSet<QString>(rig.namesIn(target.id).begin(), rig.namesIn(target.id).end()),
+        const QStringList names = rig.namesIn(target.id);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()),
                  (QSet<QString>{QStringLiteral("drop-one.txt"), QStringLiteral("drop-two.txt")}));
         // Finished uploads join the listing shown.
         QTRY_COMPARE(drive()->entryCount(), 2);
