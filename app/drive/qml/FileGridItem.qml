@@ -62,7 +62,9 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: footer.top
-            anchors.margins: 1
+            // Inset, so a picture never covers the tile's rounded corners
+            // (items clip to rectangles only).
+            anchors.margins: 6
             big: true
             entryId: root.entryId
             thumbnailUrl: root.thumbnailUrl
@@ -74,8 +76,8 @@ Item {
 
         // Alignment (-0.92, -0.92): physically near the top-left, in both directions.
         EntryBadges {
-            x: (tile.width - width) * 0.04
-            y: (thumb.height - height) * 0.04 + 1
+            x: 6 + (thumb.width - width) * 0.04
+            y: 6 + (thumb.height - height) * 0.04
             pill: true
             isShared: root.isShared
             isStarred: root.isStarred
