@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "drive/drive_state.h"
+#include "drive/entry_cache.h"
 #include "support_journey.h"
 
 #include <QApplication>
@@ -148,11 +149,58 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance()->stack(), QStringList{QStringLiteral("/")});
     }
 
+    void createFolderThroughTheAddSheetByKeyboard()
+    {
+        QQuickWindow *w = appWindow();
+        DriveState *d = drive();
+        QTRY_VERIFY(findVisible(QStringLiteral("addButton")));
+        QTest::qWait(300);
+        clickItem(findVisible(QStringLiteral("addButton")));
+        QTRY_VERIFY(findVisible(QStringLiteral("newFolderRow")));
+        QVERIFY(findVisible(QStringLiteral("pickFilesRow")));
+        screenshot(QStringLiteral("add-sheet-1280"));
+        // The first row has the focus: Enter opens the name dialog with the field focused.
+        QTRY_VERIFY(focusWithin(QStringLiteral("newFolderRow")));
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_VERIFY(focusWithin(QStringLiteral("entryNameField")));
+        typeText(QStringLiteral("journey"));
+        screenshot(QStringLiteral("name-dialog-1280"));
+        const int before = d->entryCount();
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!findVisible(QStringLiteral("entryNameField")), 10000);
+        QCOMPARE(d->entryCount(), before + 1);
+        bool listed = false;
+        for (qint64 id : d->entryIds())
+            listed = listed || d->cache()->get(id)->name == QLatin1String("journey");
+        QVERIFY(listed);
+        // The same name again: the server's message shows under the field, the dialog stays.
+        clickItem(findVisible(QStringLiteral("addButton")));
+        QTRY_VERIFY(focusWithin(QStringLiteral("newFolderRow")));
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_VERIFY(focusWithin(QStringLiteral("entryNameField")));
+        typeText(QStringLiteral("journey"));
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(findVisible(QStringLiteral("entryNameField"))->property("errorText").toString(),
+                                  QStringLiteral("پوشه ای با این نام وجود دارد."), 10000);
+        QCOMPARE(findVisible(QStringLiteral("entryNameField"))->property("text").toString(), QStringLiteral("journey"));
+        screenshot(QStringLiteral("name-dialog-error-1280"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!findVisible(QStringLiteral("entryNameField")));
+        QCOMPARE(d->entryCount(), before + 1);
+    }
+
     void bottomBarReplacesDestinations()
     {
         QQuickWindow *w = appWindow();
         w->resize(420, 800);
         QTRY_VERIFY(findVisible(QStringLiteral("bottom:recent")));
+        QTest::qWait(300);
+        clickItem(findVisible(QStringLiteral("menuButton")));
+        QTRY_VERIFY(findVisible(QStringLiteral("drawerLogout")));
+        screenshot(QStringLiteral("drawer-420"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!findVisible(QStringLiteral("drawerLogout")));
+        QTest::qWait(300);
         clickItem(findVisible(QStringLiteral("bottom:recent")));
         QTRY_COMPARE(Navigator::instance()->stack(), QStringList{QStringLiteral("recent")});
         QTRY_VERIFY(findVisible(QStringLiteral("bottom:/")));

@@ -37,17 +37,21 @@ AppDialog {
             width: parent.width
             label: "نام جدید"
             floatingLabel: false
-            text: state.initialName
             errorText: state.nameError
             focus: true
             Accessible.name: App.trans("نام جدید")
             onAccepted: root.submit()
-            Component.onCompleted: selectAll()
+            // Set once: the typed text stays while the server's message shows.
+            Component.onCompleted: {
+                text = state.initialName;
+                selectAll();
+            }
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
             AppTextButton {
+                anchors.verticalCenter: parent.verticalCenter
                 objectName: "cancelButton"
                 text: "لغو"
                 textColor: Theme.bodyText

@@ -26,9 +26,8 @@ Column {
             anchors.left: parent.left
             transformOrigin: Item.Left
             scale: implicitWidth > parent.width && implicitWidth > 0 ? parent.width / implicitWidth : 1
-            // Laid out left to right as a whole (a left-to-right isolate).
-            text: "\u2066" + App.trans("استفاده شده: :used / در دسترس: :available",
-                            { used: App.isolate(SpaceUsageState.usedText), available: App.isolate(SpaceUsageState.availableText) }) + "\u2069"
+            text: App.trans("استفاده شده: :used / در دسترس: :available",
+                            { used: App.isolate(SpaceUsageState.usedText), available: App.isolate(SpaceUsageState.availableText) })
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySmall
