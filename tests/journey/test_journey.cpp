@@ -61,6 +61,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(findVisible(QStringLiteral("HomeScreen")), 10000);
         QVERIFY(findVisible(QStringLiteral("helloWidget")));
         QVERIFY(findVisible(QStringLiteral("driveSidebar"))); // 1280 wide
+        for (const char *tile : {"sidebar:/", "sidebar:starred", "sidebar:transfers", "sidebar:offline", "sidebar:trash",
+                                 "sidebar:settings", "sidebarLogout", "upgradeButton"})
+            QVERIFY2(findVisible(QString::fromLatin1(tile)), tile);
         QCOMPARE(drive()->activePage()->kind(), QStringLiteral("root"));
         QTRY_VERIFY_WITH_TIMEOUT(!drive()->isLoading() && drive()->entryCount() > 0, 20000);
         screenshot(QStringLiteral("home-1280"));

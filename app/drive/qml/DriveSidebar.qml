@@ -48,7 +48,7 @@ Rectangle {
         }
     }
 
-    ListView {
+    Flickable {
         id: list
         anchors.top: top.bottom
         anchors.topMargin: 12
@@ -58,22 +58,25 @@ Rectangle {
         anchors.leftMargin: 12
         anchors.rightMargin: 12
         clip: true
-        spacing: 2
+        contentHeight: items.height
         boundsBehavior: Flickable.StopAtBounds
-        model: DriveDestinations.items
-        delegate: SidebarTile {
-            required property var modelData
-            width: list.width
-            objectName: "sidebar:" + modelData.route
-            title: App.trans(modelData.label)
-            iconName: modelData.iconName
-            assetName: modelData.assetName
-            selected: DriveNavigation.isSelected(modelData.route, App.navigator.currentRoute)
-            onClicked: DriveNavigation._openMainRoute(modelData.route)
-        }
-        footer: Column {
+        Column {
+            id: items
             width: list.width
             spacing: 2
+            Repeater {
+                model: DriveDestinations.items
+                delegate: SidebarTile {
+                    required property var modelData
+                    width: items.width
+                    objectName: "sidebar:" + modelData.route
+                    title: App.trans(modelData.label)
+                    iconName: modelData.iconName
+                    assetName: modelData.assetName
+                    selected: DriveNavigation.isSelected(modelData.route, App.navigator.currentRoute)
+                    onClicked: DriveNavigation._openMainRoute(modelData.route)
+                }
+            }
             AppDivider { width: parent.width }
             SidebarTile {
                 width: parent.width
@@ -84,6 +87,7 @@ Rectangle {
             }
             SidebarTile {
                 width: parent.width
+                objectName: "sidebar:offline"
                 title: App.trans("فایل های آفلاین")
                 iconName: "offline_pin"
                 onClicked: App.navigator.push("offlineEntries")
@@ -97,6 +101,7 @@ Rectangle {
             }
             SidebarTile {
                 width: parent.width
+                objectName: "sidebar:settings"
                 title: App.trans("تنظیمات")
                 iconName: "settings"
                 onClicked: App.navigator.push("settings")
