@@ -1,6 +1,6 @@
 #include "drive/add_item_picker.h"
 
-#include "core/dialogs.h"
+#include "core/screen_services.h"
 #include "core/localization.h"
 #include "core/registry.h"
 #include "drive/drive_state.h"
@@ -14,9 +14,15 @@ AddItemPicker::AddItemPicker(QObject *parent)
     _timer.setInterval(overlayDelayMs);
     connect(&_timer, &QTimer::timeout, this, [this] {
         _overlayShown = true;
-        LoadingDialog::instance()->show(false, trans(QStringLiteral("آماده سازی فایل برای آپلود")));
+        if (LoadingOverlay *o = overlay())
+            o->showLoading(trans(QStringLiteral("آماده سازی فایل برای آپلود")));
         Q_EMIT changed();
     });
+}
+
+LoadingOverlay *AddItemPicker::overlay() const
+{
+    return _overlay ? _overlay : Registry::instance().get<LoadingOverlay>();
 }
 
 void AddItemPicker::opened()
@@ -29,8 +35,9 @@ void AddItemPicker::opened()
 void AddItemPicker::closed(const QStringList &paths)
 {
     _timer.stop();
-    if (_overlayShown)
-        LoadingDialog::instance()->hide();
+    LoadingOverlay *o = overlay();
+    if (_overlayShown && o)
+        o->hideLoading();
     _overlayShown = false;
     Q_EMIT changed();
     if (paths.isEmpty())

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class DriveState;
+class LoadingOverlay;
 
 class AddItemPicker : public QObject
 {
@@ -17,6 +18,8 @@ public:
     static constexpr int overlayDelayMs = 300;
     explicit AddItemPicker(QObject *parent = nullptr);
     void setDriveState(DriveState *drive) { _drive = drive; }
+    /// The registry's overlay unless one is given.
+    void setLoadingOverlay(LoadingOverlay *overlay) { _overlay = overlay; }
 
     Q_INVOKABLE void opened();
     /// The picker returned; no paths means it was cancelled.
@@ -32,4 +35,6 @@ private:
     QTimer _timer;
     bool _overlayShown = false;
     QPointer<DriveState> _drive;
+    LoadingOverlay *_overlay = nullptr;
+    [[nodiscard]] LoadingOverlay *overlay() const;
 };

@@ -219,6 +219,7 @@ private Q_SLOTS:
         const FileEntryPtr folder = openFreshFolder();
         AddItemPicker picker;
         picker.setDriveState(drive);
+        picker.setLoadingOverlay(LoadingDialog::instance());
         // Cancelled within 300 ms: the overlay never shows, not even later.
         picker.opened();
         QTest::qWait(100);
