@@ -128,6 +128,47 @@ private Q_SLOTS:
         QTRY_COMPARE(selected().size(), 6);
     }
 
+    void rightClickAndKeysOnTheFocusedEntry()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("کلیدها"));
+        const FileEntry inner = rig.createFolder(QStringLiteral("درونی"), folder.id);
+        rig.createFolder(QStringLiteral("دیگری"), folder.id);
+        openFolder(folder.id);
+        QQuickItem *row = rig.waitFor(QStringLiteral("fileRow:%1").arg(inner.id));
+        QVERIFY(row);
+
+        // Right-click: the entry's context sheet.
+        rig.click(row, Qt::NoModifier, Qt::RightButton);
+        QVERIFY(rig.waitFor(QStringLiteral("contextSheetContent")));
+        QTest::keyClick(rig.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.find(QStringLiteral("contextSheetContent")));
+        QTest::qWait(300);
+
+        // Ctrl+click twice focuses the row and leaves nothing selected.
+        rig.click(row, Qt::ControlModifier);
+        rig.click(row, Qt::ControlModifier);
+        QTRY_VERIFY(selected().isEmpty());
+        // F2: the name dialog for it.
+        QTest::keyClick(rig.window(), Qt::Key_F2);
+        QVERIFY(rig.waitFor(QStringLiteral("entryNameField")));
+        QTest::keyClick(rig.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.find(QStringLiteral("entryNameField")));
+        QTest::qWait(300);
+        // Delete asks first; cancelling keeps the folder.
+        rig.click(row, Qt::ControlModifier);
+        rig.click(row, Qt::ControlModifier);
+        QTest::keyClick(rig.window(), Qt::Key_Delete);
+        QTRY_VERIFY(Dialogs::instance()->confirmationId() != 0);
+        Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), false);
+        QTest::qWait(500);
+        QVERIFY(rig.namesIn(folder.id).contains(inner.name));
+        // Enter opens it.
+        rig.click(row, Qt::ControlModifier);
+        rig.click(row, Qt::ControlModifier);
+        QTest::keyClick(rig.window(), Qt::Key_Return);
+        QTRY_COMPARE(drive()->activePage()->folderId(), inner.id);
+    }
+
     void folderInTrashAsksToRestore()
     {
         const FileEntry gone = rig.createFolder(QStringLiteral("بازیابی من"));
