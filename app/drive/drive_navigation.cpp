@@ -1,6 +1,6 @@
 #include "drive/drive_navigation.h"
 
-#include "auth/auth_form.h"
+#include "core/text_helpers.h"
 #include "auth/auth_state.h"
 #include "core/app_http_client.h"
 #include "core/app_config.h"

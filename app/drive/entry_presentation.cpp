@@ -162,7 +162,7 @@ QString jalaliDate(const QDate &date)
                              .arg(p.year)
                              .arg(p.month, 2, 10, QLatin1Char('0'))
                              .arg(p.day, 2, 10, QLatin1Char('0'));
-    return toPersianDigits(text);
+    return entry_presentation::toPersianDigits(text);
 }
 
 QDate receivedDay(const QDateTime &timestamp)

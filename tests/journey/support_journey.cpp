@@ -80,6 +80,7 @@ bool AppSession::start()
     o.configPath = server.writeConfig();
     o.width = 1280;
     o.height = 800;
+    o.sizeGiven = true;
     abrinak::startApp(*qApp, o);
     QDeadlineTimer up(20000);
     while (!(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty())) {
