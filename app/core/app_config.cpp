@@ -36,6 +36,13 @@ LocalConfig LocalConfig::fromYaml(const QByteArray &yaml)
     c.sentryDsn = text("sentry_dsn");
     if (c.sentryDsn && c.sentryDsn->isEmpty())
         c.sentryDsn.reset();
+    c.accountSite = text("account_site_url");
+    if (c.accountSite) {
+        while (c.accountSite->endsWith(QLatin1Char('/')))
+            c.accountSite->chop(1);
+        if (c.accountSite->isEmpty())
+            c.accountSite.reset();
+    }
     return c;
 }
 
@@ -45,6 +52,8 @@ Json LocalConfig::toJson() const
     j["backend_url"] = backendUrl ? Json(toStd(*backendUrl)) : Json(nullptr);
     j["api_version"] = toStd(apiVersion);
     j["sentry_dsn"] = sentryDsn ? Json(toStd(*sentryDsn)) : Json(nullptr);
+    if (accountSite)
+        j["account_site_url"] = toStd(*accountSite);
     return j;
 }
 

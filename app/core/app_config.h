@@ -14,7 +14,10 @@ struct LocalConfig
     std::optional<QString> backendUrl;
     QString apiVersion = QStringLiteral("v1");
     std::optional<QString> sentryDsn;
+    /// The account website (pricing page, update manifest); `backend_url` when absent.
+    std::optional<QString> accountSite;
 
+    [[nodiscard]] QString accountSiteUrl() const { return accountSite.value_or(backendUrl.value_or(QString())); }
     /// Throws std::runtime_error when the text is not a YAML mapping.
     static LocalConfig fromYaml(const QByteArray &yaml);
     [[nodiscard]] Json toJson() const;

@@ -1,7 +1,10 @@
 #include "drive/drive_entries_model.h"
 
 #include "core/text_helpers.h"
+#include "core/localization.h"
 #include "drive/entry_cache.h"
+#include "drive/entry_presentation.h"
+#include "entries/file_entries_api.h"
 #include "drive/offlined_entries.h"
 
 DriveEntriesModel::DriveEntriesModel(EntryCache *cache, OfflinedEntries *offlinedEntries,
@@ -77,6 +80,21 @@ QVariant DriveEntriesModel::data(const QModelIndex &index, int role) const
         return users;
     }
     case EntryRole: return jsonToVariant(e->toJson());
+    case ShownNameRole: return displayName(trans(e->name));
+    case SubtitleRole: return entry_presentation::subtitle(*e);
+    case ThumbnailUrlRole: {
+        if (e->type != QLatin1String("image") || !_api)
+            return QString();
+        return entry_presentation::imageThumbnailAddress(*e, *_api).value_or(QString());
+    }
+    case IsSvgRole: return entry_presentation::isSvg(*e);
+    case TypeIconNameRole: return entry_presentation::fileTypeImage(e->type, e->extension).name;
+    case TypeIconColorRole: {
+        const auto image = entry_presentation::fileTypeImage(e->type, e->extension);
+        return image.color ? QColor::fromRgba(*image.color) : QColor(Qt::transparent);
+    }
+    case IsSharedRole: return entry_presentation::isShared(*e);
+    case CanUpdateRole: return e->hasPermission(EntryPermission::update);
     default: return {};
     }
 }
@@ -91,6 +109,9 @@ QHash<int, QByteArray> DriveEntriesModel::roleNames() const
         {IsSelectedRole, "isSelected"}, {IsOfflinedRole, "isOfflined"}, {ThumbnailRole, "thumbnail"},
         {UrlRole, "url"},            {HashRole, "hash"},           {PermissionsRole, "permissions"},
         {UsersRole, "users"},        {EntryRole, "entry"},
+        {ShownNameRole, "shownName"}, {SubtitleRole, "subtitle"},   {ThumbnailUrlRole, "thumbnailUrl"},
+        {IsSvgRole, "isSvg"},        {TypeIconNameRole, "typeIconName"}, {TypeIconColorRole, "typeIconColor"},
+        {IsSharedRole, "isShared"},  {CanUpdateRole, "canUpdate"},
     };
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class EntryCache;
+class FileEntriesApi;
 class OfflinedEntries;
 
 class DriveEntriesModel : public QAbstractListModel
@@ -37,6 +38,18 @@ public:
         PermissionsRole,
         UsersRole,
         EntryRole,
+        /// The name as shown: translated when it is a translation key, isolated.
+        ShownNameRole,
+        /// Jalali creation date and size.
+        SubtitleRole,
+        /// Image entries: the thumbnail address (empty for other entries).
+        ThumbnailUrlRole,
+        IsSvgRole,
+        /// The file-type picture's asset name and tint (transparent: untinted).
+        TypeIconNameRole,
+        TypeIconColorRole,
+        IsSharedRole,
+        CanUpdateRole,
     };
 
     /// One structural change of the id list.
@@ -66,13 +79,19 @@ public:
     /// The selection of these ids changed; `all` covers every row.
     void selectionChanged(const QList<qint64> &ids, bool all);
 
+    /// The entries API builds the thumbnail addresses; without one they are empty.
+    void setApi(FileEntriesApi *api) { _api = api; }
+
     Q_INVOKABLE [[nodiscard]] qint64 idAt(int row) const;
+    /// The row of an id, or -1.
+    Q_INVOKABLE [[nodiscard]] int rowOf(qint64 id) const { return int(_ids.indexOf(id)); }
     [[nodiscard]] const QList<qint64> &ids() const { return _ids; }
 
 private:
     void rowsOf(qint64 id, const std::function<void(int)> &f) const;
 
     EntryCache *_cache;
+    FileEntriesApi *_api = nullptr;
     OfflinedEntries *_offlinedEntries;
     std::function<bool(qint64)> _isSelected;
     QList<qint64> _ids;

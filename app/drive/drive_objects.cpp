@@ -6,6 +6,8 @@
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "core/screen_services.h"
+#include "drive/destination_picker_state.h"
+#include "drive/drive_context_actions.h"
 #include "drive/drive_log.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
@@ -62,5 +64,16 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
     registry.lazy<DriveState>([](Registry &r) {
         return new DriveState(r.get<FileEntriesApi>(), r.get<EntryCache>(), r.get<OfflinedEntries>(),
                               r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>());
+    });
+    registry.lazy<DestinationPickerState>([](Registry &r) {
+        return new DestinationPickerState(r.get<DriveState>(), r.get<Navigator>(), r.get<SnackBarPresenter>(),
+                                          r.get<LoadingOverlay>());
+    });
+    registry.lazy<DriveContextActions>([](Registry &r) {
+        AuthState *auth = r.get<AuthState>();
+        auto userId = [auth]() -> std::optional<qint64> { return auth && auth->user() ? auth->user()->id : std::nullopt; };
+        return new DriveContextActions(r.get<DriveState>(), r.get<TransferQueue>(), r.get<OfflinedEntries>(), userId,
+                                       r.get<DestinationPickerState>(), r.get<Navigator>(),
+                                       r.get<Confirmer>(), r.get<SnackBarPresenter>());
     });
 }

@@ -11,7 +11,8 @@ void registerDriveListRoutes(Navigator &navigator);
 /// The drive's other pages: the destination picker, search, trash and offline entries.
 void registerDrivePageRoutes(Navigator &navigator);
 
-/// Registers SpaceUsageState, EntryCache, OfflinedEntries and DriveState.
+/// Registers SpaceUsageState, EntryCache, OfflinedEntries, DriveState, the
+/// destination picker state and the context actions.
 /// `storedUserRecord` is the text of the stored sign-in record, read at start-up;
 /// the entry cache falls back to it when no user is signed in when it is made.
 void registerDriveObjects(Registry &registry, std::optional<QString> storedUserRecord);

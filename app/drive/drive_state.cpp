@@ -7,6 +7,7 @@
 #include "transfers/transfer_queue.h"
 
 #include <QPointer>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDrive, "abrinak.drive")
 
@@ -22,6 +23,7 @@ DriveState::DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *
     , _scrollController(new DriveScrollController(this))
     , _model(new DriveEntriesModel(cache, offlinedEntries, [this](qint64 id) { return isSelected(id); }, this))
 {
+    _model->setApi(api);
     _bindToScrollController();
     _activePage = std::make_shared<RootFolderPage>();
     _startLoad(1);
@@ -326,6 +328,27 @@ void DriveState::toggleEntryId(qint64 id)
     else
         ids.append(id);
     _setSelection(std::move(ids), {id}, false);
+    notify();
+}
+
+void DriveState::selectRange(int from, int to)
+{
+    if (_entryIds.isEmpty())
+        return;
+    const int first = std::clamp(std::min(from, to), 0, int(_entryIds.size()) - 1);
+    const int last = std::clamp(std::max(from, to), 0, int(_entryIds.size()) - 1);
+    QList<qint64> ids = _selectedEntryIds;
+    QList<qint64> added;
+    for (int row = first; row <= last; ++row) {
+        const qint64 id = _entryIds.at(row);
+        if (!_selectedSet.contains(id)) {
+            ids.append(id);
+            added.append(id);
+        }
+    }
+    if (added.isEmpty())
+        return;
+    _setSelection(std::move(ids), std::move(added), false);
     notify();
 }
 

@@ -56,6 +56,7 @@ class DriveState : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
     Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY changed)
+    Q_PROPERTY(bool lastErrorNoInternet READ lastErrorNoInternet NOTIFY changed)
     Q_PROPERTY(bool hasCurrentPage READ hasCurrentPage NOTIFY changed)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
     Q_PROPERTY(int lastPage READ lastPage NOTIFY changed)
@@ -83,6 +84,9 @@ public:
     Q_INVOKABLE void deselectAll();
     void toggleEntry(const FileEntry &entry);
     Q_INVOKABLE void toggleEntryId(qint64 id);
+    /// Adds the listed entries from row `from` to row `to` (either order) to the
+    /// selection, after what is selected already (Shift+click).
+    Q_INVOKABLE void selectRange(int from, int to);
 
     // Mutations; backend errors propagate to the caller.
     QCoro::Task<FileEntryPtr> createFolder(QString name);
@@ -121,6 +125,7 @@ public:
     [[nodiscard]] const std::optional<BackendError> &lastError() const { return _lastError; }
     [[nodiscard]] bool hasError() const { return _lastError.has_value(); }
     [[nodiscard]] QString lastErrorMessage() const { return _lastError ? _lastError->message : QString(); }
+    [[nodiscard]] bool lastErrorNoInternet() const { return _lastError && _lastError->noInternet; }
     [[nodiscard]] bool hasCurrentPage() const { return _pagination.currentPage.has_value(); }
     [[nodiscard]] int currentPage() const { return int(_pagination.currentPage.value_or(0)); }
     [[nodiscard]] int lastPage() const { return int(_pagination.lastPage.value_or(0)); }

@@ -12,6 +12,7 @@
 #include "desktop/windows.h"
 #include "transfers/transfer_queue.h"
 #include "main/app_facade.h"
+#include "main/network_image_cache.h"
 #include "setup/app_setup.h"
 
 #include <QApplication>
@@ -148,6 +149,7 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
 
         loadFonts();
         g_engine = std::make_unique<QQmlApplicationEngine>();
+        installNetworkImageCache(*g_engine);
         g_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &shutdownApp);
         // Hidden until the desktop window logic has applied its options and shows it.
@@ -169,6 +171,9 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
                 options.shellChannel, auth, navigator, Dialogs::instance(),
                 [&registry] { return registry.get<TransferQueue>(); });
         }
+        // Interrupted transfers of a signed-in user resume now, not when a screen first uses the queue.
+        if (auth->hasUser())
+            registry.get<TransferQueue>();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
         CrashReporter::instance()->captureException(QStringLiteral("StartupError"), QString::fromUtf8(e.what()));

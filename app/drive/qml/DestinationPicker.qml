@@ -1,10 +1,108 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Abrinak
 
-// Filled in by the drive screens.
+// One level of the destination picker: the folder it was opened for (the root
+// without one) listed in picker mode, a new-folder button and the footer buttons
+// that move or copy the remembered entries here.
 Page {
+    id: root
     property var routeArguments
     objectName: "DestinationPicker"
     background: Rectangle { color: Theme.background }
+
+    readonly property var page: DriveState.activePage
+
+    Component.onCompleted: {
+        const folderId = routeArguments && routeArguments.folderId !== undefined ? Number(routeArguments.folderId) : 0;
+        if (!(folderId > 0 && DriveState.openFolderPage(folderId)))
+            DriveState.openPageOfKind("root");
+    }
+
+    Shortcut {
+        sequences: ["Alt+Left"]
+        enabled: root.visible
+        onActivated: App.navigator.maybePop()
+    }
+
+    header: ToolBar {
+        implicitHeight: 64
+        background: Rectangle { color: Theme.background }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 8
+            IconButton {
+                objectName: "pickerBack"
+                iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"
+                tooltip: "بازگشت"
+                onClicked: App.navigator.maybePop()
+            }
+            Column {
+                objectName: "pickerTitle"
+                Layout.fillWidth: true
+                Text {
+                    width: parent.width
+                    text: root.page && root.page.hasFolder ? App.displayName(root.page.name) : App.trans("تمام فایل ها")
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.titleLarge
+                    font.weight: Font.Bold
+                    color: Theme.mainText
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Text {
+                    width: parent.width
+                    topPadding: 2
+                    text: App.trans("یک پوشه مقصد را انتخاب کنید")
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    color: Theme.mutedText
+                    horizontalAlignment: Text.AlignLeft
+                }
+            }
+            IconButton {
+                objectName: "pickerNewFolder"
+                iconName: "create_new_folder"
+                tooltip: "ساخت پوشه جدید"
+                onClicked: {
+                    const dialog = EntryActions.createFolder();
+                    if (dialog)
+                        dialog.finished.connect((id) => { if (id > 0) DriveState.openFolderPage(id); });
+                }
+            }
+        }
+    }
+
+    ResponsiveBody {
+        anchors.fill: parent
+        maxWidth: 1400
+        Loader {
+            // The shared listing of the file lists, in picker mode.
+            source: Qt.resolvedUrl("FileListContainer.qml")
+        }
+    }
+
+    footer: Rectangle {
+        implicitHeight: 60
+        color: Theme.surface
+        Rectangle { width: parent.width; height: 1; color: Theme.outline }
+        Row {
+            anchors.centerIn: parent
+            spacing: 16
+            AppTextButton {
+                objectName: "moveHereButton"
+                visible: !DestinationPickerState.disableMoveAction
+                text: "انتقال به اینجا"
+                onClicked: DestinationPickerState.moveHere(false)
+            }
+            AppTextButton {
+                objectName: "copyHereButton"
+                text: "کپی به اینجا"
+                onClicked: DestinationPickerState.moveHere(true)
+            }
+        }
+    }
 }

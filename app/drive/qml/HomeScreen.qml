@@ -2,9 +2,33 @@ import QtQuick
 import QtQuick.Controls
 import Abrinak
 
-// Filled in by the drive screens.
-Page {
+// Route "/": greets the user, offers the search box and lists the drive's root,
+// newest change first, inside the drive frame with its drawer.
+Item {
+    id: root
     property var routeArguments
     objectName: "HomeScreen"
-    background: Rectangle { color: Theme.background }
+
+    Component.onCompleted: DriveState.openPageOfKind("root")
+
+    DriveScaffold {
+        id: scaffold
+        anchors.fill: parent
+        showDrawer: true
+        title: scaffold.wide ? "خانه" : ""
+        titleItem: scaffold.wide ? null : productTitle
+
+        HomeBody {}
+    }
+    Component {
+        id: productTitle
+        Text {
+            text: "Abrinak"
+            color: Theme.primary
+            font.family: Theme.fontFamily
+            font.pixelSize: 20
+            font.bold: true
+            horizontalAlignment: Text.AlignLeft
+        }
+    }
 }

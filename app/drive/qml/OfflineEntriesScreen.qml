@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Abrinak
 
-// Filled in by the drive screens.
-Page {
-    property var routeArguments
+// The entries kept offline.
+PlainFileListScreen {
     objectName: "OfflineEntriesScreen"
-    background: Rectangle { color: Theme.background }
+    pageKind: "offlined"
+    screenTitle: "آفلاین ها"
 }

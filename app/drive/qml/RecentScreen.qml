@@ -1,10 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 import Abrinak
 
-// Filled in by the drive screens.
-Page {
-    property var routeArguments
+// The "recent" listing in the drive scaffold, drawer shown.
+BaseFileListScreen {
     objectName: "RecentScreen"
-    background: Rectangle { color: Theme.background }
+    pageKind: "recent"
 }

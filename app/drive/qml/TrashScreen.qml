@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Abrinak
 
-// Filled in by the drive screens.
-Page {
-    property var routeArguments
+// The trash: tapping a folder offers to restore it.
+PlainFileListScreen {
     objectName: "TrashScreen"
-    background: Rectangle { color: Theme.background }
+    pageKind: "trash"
+    screenTitle: "زباله دان"
 }

@@ -74,3 +74,64 @@ struct DriveScrollControllerForeign
     QML_NAMED_ELEMENT(DriveScrollController)
     QML_UNCREATABLE("DriveState.scrollController")
 };
+
+#include "drive/add_item_picker.h"
+#include "drive/destination_picker_state.h"
+#include "drive/drive_context_actions.h"
+#include "drive/drive_navigation.h"
+#include "drive/entry_name_dialog_state.h"
+#include "drive/search_state.h"
+
+struct DestinationPickerStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DestinationPickerState)
+    QML_NAMED_ELEMENT(DestinationPickerState)
+    QML_SINGLETON
+public:
+    static DestinationPickerState *create(QQmlEngine *, QJSEngine *)
+    {
+        return registryObjectForQml<DestinationPickerState>();
+    }
+};
+
+struct DriveContextActionsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DriveContextActions)
+    QML_NAMED_ELEMENT(DriveContextActions)
+    QML_SINGLETON
+public:
+    static DriveContextActions *create(QQmlEngine *, QJSEngine *) { return registryObjectForQml<DriveContextActions>(); }
+};
+
+struct DriveNavigationForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DriveNavigation)
+    QML_NAMED_ELEMENT(DriveNavigation)
+    QML_SINGLETON
+public:
+    static DriveNavigation *create(QQmlEngine *, QJSEngine *) { return new DriveNavigation(); }
+};
+
+struct EntryNameDialogStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(EntryNameDialogState)
+    QML_NAMED_ELEMENT(EntryNameDialogState)
+};
+
+struct SearchStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(SearchState)
+    QML_NAMED_ELEMENT(SearchState)
+};
+
+struct AddItemPickerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AddItemPicker)
+    QML_NAMED_ELEMENT(AddItemPicker)
+};

@@ -1,0 +1,122 @@
+#include "drive/drive_navigation.h"
+
+#include "core/text_helpers.h"
+#include "auth/auth_state.h"
+#include "core/app_http_client.h"
+#include "core/app_config.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "transfers/transfer_queue.h"
+#include "transfers/transfers_screen.h"
+
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+const QStringList &mainRoutes()
+{
+    static const QStringList routes{QStringLiteral("/"), QStringLiteral("/files"), QStringLiteral("recent"),
+                                    QStringLiteral("shared"), QStringLiteral("starred")};
+    return routes;
+}
+
+bool isMainRouteSelected(const QString &route, const QString &currentRoute)
+{
+    if (currentRoute == QLatin1String("folder"))
+        return route == QLatin1String("/files");
+    return route == currentRoute;
+}
+
+int bottomNavIndex(const QString &currentRoute, int previousIndex)
+{
+    const qsizetype i = mainRoutes().indexOf(currentRoute);
+    return i >= 0 ? int(i) : previousIndex;
+}
+
+QString bottomNavOperation(const QString &currentRoute)
+{
+    return mainRoutes().contains(currentRoute) ? QStringLiteral("replace") : QStringLiteral("push");
+}
+
+QString userInitials(const QString &displayName, const QString &email)
+{
+    QString s = displayName.trimmed();
+    if (s.isEmpty())
+        s = email.trimmed();
+    if (s.isEmpty())
+        return QStringLiteral("?");
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList parts = s.split(space, Qt::SkipEmptyParts);
+    if (parts.size() >= 2)
+        return (parts.at(0).left(1) + parts.at(1).left(1)).toUpper();
+    return s.left(2).toUpper();
+}
+
+QString userDisplayName(const QString &displayName)
+{
+    const QString s = displayName.trimmed();
+    return s.isEmpty() ? QStringLiteral("کاربر") : s;
+}
+
+QUrl upgradeAddress(const QString &accountSiteUrl, const QString &accessToken)
+{
+    QString base = accountSiteUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    QUrl url(base + QStringLiteral("/pricing/"));
+    QUrlQuery q;
+    // Encoded in full so that a token never changes the address around it.
+    q.addQueryItem(QStringLiteral("accessToken"), QString::fromLatin1(QUrl::toPercentEncoding(accessToken)));
+    url.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+void DriveNavigation::_openMainRoute(const QString &route)
+{
+    Navigator *nav = Registry::instance().get<Navigator>();
+    if (!nav)
+        return;
+    if (nav->currentRoute() == route)
+        return;
+    nav->pushAndClear(route);
+}
+
+void DriveNavigation::openBottomItem(int index)
+{
+    if (index < 0 || index >= mainRoutes().size())
+        return;
+    Navigator *nav = Registry::instance().get<Navigator>();
+    if (!nav)
+        return;
+    const QString route = mainRoutes().at(index);
+    if (bottomNavOperation(nav->currentRoute()) == QLatin1String("replace"))
+        nav->pushReplacement(route);
+    else
+        nav->push(route);
+}
+
+void DriveNavigation::openUpgrade()
+{
+    auto *config = Registry::instance().get<AppConfig>();
+    auto *auth = Registry::instance().get<AuthState>();
+    if (!config || !auth || !auth->user())
+        return;
+    QDesktopServices::openUrl(upgradeAddress(config->localConfig.accountSiteUrl(), auth->user()->accessToken.value_or(QString())));
+}
+
+void DriveNavigation::openTransfers()
+{
+    TransfersScreen::open(Registry::instance().get<Navigator>(), Registry::instance().get<TransferQueue>());
+}
+
+QString availableSpaceText(qint64 bytesAvailable)
+{
+    const qint64 mb = bytesAvailable > 0 ? bytesAvailable / (1024 * 1024) : 0;
+    return QStringLiteral("فضای در دسترس ") + toPersianDigits(QString::number(mb)) + QStringLiteral(" مگابایت");
+}
+
+QString DriveNavigation::absoluteUrl(const QString &address) const
+{
+    auto *client = Registry::instance().get<AppHttpClient>();
+    return client ? client->prefixUrl(address) : address;
+}

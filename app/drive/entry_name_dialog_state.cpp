@@ -1,0 +1,111 @@
+#include "drive/entry_name_dialog_state.h"
+
+#include "core/backend_error.h"
+#include "core/localization.h"
+#include "core/registry.h"
+#include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+
+#include <QPointer>
+
+EntryNameDialogState::EntryNameDialogState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DriveState *EntryNameDialogState::drive() const
+{
+    return _drive ? _drive : Registry::instance().get<DriveState>();
+}
+
+FileEntryPtr EntryNameDialogState::entry() const
+{
+    DriveState *d = drive();
+    return _entryId && d ? d->cache()->get(_entryId) : FileEntryPtr();
+}
+
+void EntryNameDialogState::setEntryId(qint64 id)
+{
+    if (id == _entryId)
+        return;
+    _entryId = id;
+    Q_EMIT changed();
+}
+
+void EntryNameDialogState::setFileType(const QString &type)
+{
+    if (type == _fileType)
+        return;
+    _fileType = type;
+    Q_EMIT changed();
+}
+
+QString EntryNameDialogState::title() const
+{
+    const FileEntryPtr e = entry();
+    const QString type = e ? e->type : _fileType;
+    return trans(e ? QStringLiteral("تغییر نام") : QStringLiteral("ساخت")) + QLatin1Char(' ')
+           + trans(type == QLatin1String("folder") ? QStringLiteral("پوشه") : QStringLiteral("فایل"));
+}
+
+QString EntryNameDialogState::submitLabel() const
+{
+    return trans(entry() ? QStringLiteral("تغییر نام") : QStringLiteral("ایجاد جدید"));
+}
+
+QString EntryNameDialogState::initialName() const
+{
+    const FileEntryPtr e = entry();
+    return e ? e->name : QString();
+}
+
+void EntryNameDialogState::submit(const QString &name)
+{
+    if (_submitting)
+        return;
+    submitTask(name);
+}
+
+QCoro::Task<FileEntryPtr> EntryNameDialogState::submitTask(QString name)
+{
+    QPointer<EntryNameDialogState> self(this);
+    _errors.clear();
+    _submitting = true;
+    Q_EMIT changed();
+    FileEntryPtr result;
+    std::optional<BackendError> failure;
+    DriveState *d = drive();
+    const FileEntryPtr e = entry();
+    try {
+        // No rule of our own: an empty name goes to the backend, which decides.
+        if (e)
+            result = co_await d->renameFile(e, name);
+        else
+            result = co_await d->createFolder(name);
+    } catch (const BackendError &error) {
+        failure = error;
+    } catch (...) {
+        if (self) {
+            _submitting = false;
+            Q_EMIT changed();
+        }
+        throw;
+    }
+    if (!self)
+        co_return result;
+    if (failure) {
+        if (failure->errors.empty() && !failure->message.isEmpty()) {
+            _errors.insert(QStringLiteral("name"), failure->message);
+        } else if (failure->errors.is_object()) {
+            for (auto it = failure->errors.begin(); it != failure->errors.end(); ++it)
+                _errors.insert(QString::fromStdString(it.key()),
+                               it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                               : QString::fromStdString(it->dump()));
+        }
+    }
+    _submitting = false;
+    Q_EMIT changed();
+    if (result)
+        Q_EMIT done(result->id);
+    co_return result;
+}

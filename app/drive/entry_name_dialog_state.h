@@ -1,0 +1,58 @@
+#pragma once
+// The entry name dialog: creates a folder in the folder on display, or renames an
+// entry, and keeps the backend's validation messages for the one field "name".
+#include "entries/file_entry.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantMap>
+
+class DriveState;
+
+class EntryNameDialogState : public QObject
+{
+    Q_OBJECT
+    /// The entry to rename; 0 creates a folder.
+    Q_PROPERTY(qint64 entryId READ entryId WRITE setEntryId NOTIFY changed)
+    /// The type the title speaks of when creating ("folder" or "file").
+    Q_PROPERTY(QString fileType READ fileType WRITE setFileType NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY changed)
+    Q_PROPERTY(QString initialName READ initialName NOTIFY changed)
+    Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
+    /// Field errors by field name; the dialog shows "name".
+    Q_PROPERTY(QVariantMap errors READ errors NOTIFY changed)
+    Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
+public:
+    explicit EntryNameDialogState(QObject *parent = nullptr);
+    /// For tests and callers outside QML: the drive state to use.
+    void setDriveState(DriveState *drive) { _drive = drive; }
+
+    Q_INVOKABLE void submit(const QString &name);
+    QCoro::Task<FileEntryPtr> submitTask(QString name);
+
+    [[nodiscard]] qint64 entryId() const { return _entryId; }
+    void setEntryId(qint64 id);
+    [[nodiscard]] QString fileType() const { return _fileType; }
+    void setFileType(const QString &type);
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString submitLabel() const;
+    [[nodiscard]] QString initialName() const;
+    [[nodiscard]] bool submitting() const { return _submitting; }
+    [[nodiscard]] QVariantMap errors() const { return _errors; }
+    [[nodiscard]] QString nameError() const { return _errors.value(QStringLiteral("name")).toString(); }
+
+Q_SIGNALS:
+    void changed();
+    /// The dialog may close with this entry (the new folder or the renamed entry).
+    void done(qint64 entryId);
+
+private:
+    [[nodiscard]] DriveState *drive() const;
+    [[nodiscard]] FileEntryPtr entry() const;
+    DriveState *_drive = nullptr;
+    qint64 _entryId = 0;
+    QString _fileType = QStringLiteral("file");
+    bool _submitting = false;
+    QVariantMap _errors;
+};

@@ -1,0 +1,244 @@
+#include "drive/entry_presentation.h"
+
+#include "core/text_helpers.h"
+#include "entries/file_entries_api.h"
+
+#include <QCalendar>
+#include <QHash>
+
+namespace entry_presentation {
+
+namespace {
+
+struct TypeRow
+{
+    const char *type;
+    const char *displayName;
+    std::optional<QRgb> color;
+};
+
+// Table order is the order of the search screen's type suggestions.
+const QList<TypeRow> &typeTable()
+{
+    static const QList<TypeRow> rows{
+        {"folder", "فولدر ها", 0xFF7652D0},
+        {"pdf", "PDFs", std::nullopt},
+        {"image", "عکس و تصویر", 0xFFF44336},
+        {"word", "ورد", 0xFF2B72D6},
+        {"text", "Text", 0xFF2196F3},
+        {"spreadsheet", "اکسل", 0xFF2FA36B},
+        {"powerPoint", "پاورپوینت", 0xFFF57F17},
+        {"audio", "صدا", 0xFFFF9800},
+        {"video", "ویدیو", 0xFFF44336},
+        {"archive", "فایل های Zip و آرشیو", 0xFFFBC02D},
+    };
+    return rows;
+}
+
+constexpr QRgb defaultTypeColor = 0xFF757575;
+
+const QHash<QString, FileTypeImage> &extensionTable()
+{
+    static const QHash<QString, FileTypeImage> table{
+        {QStringLiteral("pdf"), {QStringLiteral("file_pdf"), std::nullopt}},
+        {QStringLiteral("zip"), {QStringLiteral("file_zip"), std::nullopt}},
+        {QStringLiteral("rar"), {QStringLiteral("file_rar"), std::nullopt}},
+        {QStringLiteral("xlsx"), {QStringLiteral("file_excel"), std::nullopt}},
+        {QStringLiteral("docx"), {QStringLiteral("file_word"), std::nullopt}},
+        {QStringLiteral("pptx"), {QStringLiteral("file_ppt"), std::nullopt}},
+        {QStringLiteral("ppt"), {QStringLiteral("file_ppt"), std::nullopt}},
+        {QStringLiteral("txt"), {QStringLiteral("file_text"), std::nullopt}},
+        {QStringLiteral("mp3"), {QStringLiteral("file_mp3"), std::nullopt}},
+        {QStringLiteral("mp4"), {QStringLiteral("file_mp4"), std::nullopt}},
+        {QStringLiteral("jpg"), {QStringLiteral("file_jpg"), std::nullopt}},
+        {QStringLiteral("png"), {QStringLiteral("file_png"), std::nullopt}},
+        {QStringLiteral("apk"), {QStringLiteral("file_apk"), 0xFF2FA36B}},
+        {QStringLiteral("iso"), {QStringLiteral("file_iso"), 0xFF795548}},
+        {QStringLiteral("psd"), {QStringLiteral("file_psd"), std::nullopt}},
+        {QStringLiteral("eps"), {QStringLiteral("file_eps"), std::nullopt}},
+    };
+    return table;
+}
+
+const TypeRow *typeRow(const QString &type)
+{
+    for (const TypeRow &r : typeTable()) {
+        if (type == QLatin1String(r.type))
+            return &r;
+    }
+    return nullptr;
+}
+
+/// "powerPoint" -> "power-point".
+QString dashed(const QString &camel)
+{
+    QString out;
+    for (const QChar c : camel) {
+        if (c.isUpper()) {
+            if (!out.isEmpty())
+                out += QLatin1Char('-');
+            out += c.toLower();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+FileTypeImage fileTypeImage(const QString &type, const std::optional<QString> &extension)
+{
+    const TypeRow *row = typeRow(type);
+    const QString t = row ? QString::fromLatin1(row->type) : QStringLiteral("default");
+    FileTypeImage image{dashed(t) + QStringLiteral("-file-custom"), row ? row->color : defaultTypeColor};
+    if (image.name == QLatin1String("folder-file-custom")) {
+        image.name = QStringLiteral("file_folder");
+    } else if (image.name == QLatin1String("pdf-file-custom")) {
+        image = {QStringLiteral("file_pdf"), std::nullopt};
+    }
+    if (extension) {
+        const auto it = extensionTable().constFind(*extension);
+        if (it != extensionTable().constEnd())
+            image = *it;
+    }
+    return image;
+}
+
+QString fileTypeDisplayName(const QString &type)
+{
+    const TypeRow *row = typeRow(type);
+    return row ? QString::fromUtf8(row->displayName) : QString();
+}
+
+QStringList namedFileTypes()
+{
+    QStringList out;
+    for (const TypeRow &r : typeTable())
+        out.append(QString::fromLatin1(r.type));
+    return out;
+}
+
+std::optional<QString> imageThumbnailAddress(const std::optional<QString> &previewAddress,
+                                             const std::optional<bool> &thumbnail)
+{
+    if (!previewAddress)
+        return std::nullopt;
+    QString address = *previewAddress;
+    // Present at all, even false, asks the backend for the reduced image.
+    if (thumbnail.has_value())
+        address += (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+            + QStringLiteral("thumbnail=true");
+    return address;
+}
+
+std::optional<QString> imageThumbnailAddress(const FileEntry &entry, const FileEntriesApi &api)
+{
+    return imageThumbnailAddress(api.previewUrl(entry), entry.thumbnail);
+}
+
+bool isSvg(const FileEntry &entry)
+{
+    return entry.mime && entry.mime->contains(QLatin1String("svg"));
+}
+
+QString toPersianDigits(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            c = QChar(0x06F0 + (c.unicode() - u'0'));
+    }
+    return out;
+}
+
+QString jalaliDate(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    const QCalendar jalali(QCalendar::System::Jalali);
+    const QCalendar::YearMonthDay p = jalali.partsFromDate(date);
+    const QString text = QStringLiteral("%1/%2/%3")
+                             .arg(p.year)
+                             .arg(p.month, 2, 10, QLatin1Char('0'))
+                             .arg(p.day, 2, 10, QLatin1Char('0'));
+    return entry_presentation::toPersianDigits(text);
+}
+
+QDate receivedDay(const QDateTime &timestamp)
+{
+    // The time zone the timestamp carries, never the computer's: a UTC time
+    // shows its UTC day everywhere.
+    return timestamp.date();
+}
+
+QString subtitle(const FileEntry &entry)
+{
+    return jalaliDate(receivedDay(entry.createdAt)) + QStringLiteral(" \u00B7 ") + sizeText(entry.fileSize.value_or(0));
+}
+
+TapAction tapAction(bool pickerMode, bool selectionMode, bool isFolder, bool trashPage)
+{
+    if (pickerMode)
+        return isFolder ? TapAction::openInPicker : TapAction::none;
+    if (selectionMode)
+        return TapAction::toggle;
+    if (!isFolder)
+        return TapAction::preview;
+    return trashPage ? TapAction::restoreFolderInTrash : TapAction::openFolder;
+}
+
+QString tapActionName(TapAction action)
+{
+    switch (action) {
+    case TapAction::openInPicker: return QStringLiteral("openInPicker");
+    case TapAction::toggle: return QStringLiteral("toggle");
+    case TapAction::preview: return QStringLiteral("preview");
+    case TapAction::restoreFolderInTrash: return QStringLiteral("restoreFolderInTrash");
+    case TapAction::openFolder: return QStringLiteral("openFolder");
+    case TapAction::none: break;
+    }
+    return QStringLiteral("none");
+}
+
+ListingBody listingBody(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total, int entryCount)
+{
+    if (!hasCurrentPage && isLoading)
+        return ListingBody::spinner;
+    if (!hasCurrentPage && hasError)
+        return ListingBody::error;
+    if (total == 0 && entryCount == 0)
+        return ListingBody::noResults;
+    return ListingBody::entries;
+}
+
+ListingFooter listingFooter(bool hasCurrentPage, bool isLoading, bool hasError, bool noInternet)
+{
+    if (isLoading && hasCurrentPage)
+        return ListingFooter::spinner;
+    if (!hasError || noInternet)
+        return ListingFooter::none;
+    return ListingFooter::error;
+}
+
+bool isShared(const FileEntry &entry)
+{
+    return entry.users.size() > 1;
+}
+
+QString previewCacheFileName(const FileEntry &entry)
+{
+    QString base = entry.name;
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        base.truncate(dot);
+    QString name = base + QLatin1Char('.') + entry.extension.value_or(QString());
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name.remove(QChar(0));
+    if (name.isEmpty() || name.count(QLatin1Char('.')) == name.size())
+        return {};
+    return name;
+}
+
+} // namespace entry_presentation

@@ -1,0 +1,75 @@
+#pragma once
+// How one entry is drawn in the file lists: its thumbnail address, its file-type
+// picture, its subtitle (Jalali creation date and size) and its badges. Pure
+// functions, so the list delegates only bind to their results.
+#include "entries/file_entry.h"
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+#include <optional>
+
+class FileEntriesApi;
+
+namespace entry_presentation {
+
+/// The file-type picture: an asset under "assets/icons/" (without ".svg") and the
+/// tint, or none to keep the drawing's own colours.
+struct FileTypeImage
+{
+    QString name;
+    std::optional<QRgb> color;
+    bool operator==(const FileTypeImage &) const = default;
+};
+
+/// The picture for a type and an optional extension. The extension wins when it
+/// is listed; both are compared exactly (case-sensitive).
+FileTypeImage fileTypeImage(const QString &type, const std::optional<QString> &extension = std::nullopt);
+/// The display name of a file type ("عکس و تصویر" for "image"); empty for an
+/// unnamed type.
+QString fileTypeDisplayName(const QString &type);
+/// The ten named types, in table order (the search screen's type suggestions).
+QStringList namedFileTypes();
+
+/// The preview address with "thumbnail=true" added whenever the entry's
+/// thumbnail flag is present (true or false). None when there is no address.
+std::optional<QString> imageThumbnailAddress(const std::optional<QString> &previewAddress,
+                                             const std::optional<bool> &thumbnail);
+std::optional<QString> imageThumbnailAddress(const FileEntry &entry, const FileEntriesApi &api);
+/// SVG images are drawn from the network as vectors, never from a local copy.
+bool isSvg(const FileEntry &entry);
+
+/// Latin digits written as Persian digits.
+QString toPersianDigits(const QString &text);
+/// year/month/day in the Solar Hijri calendar, month and day padded to two
+/// digits, in Persian digits. `date` is the calendar day of the timestamp as it
+/// was received.
+QString jalaliDate(const QDate &date);
+/// The calendar day of a timestamp in its own offset (a UTC time gives its UTC day).
+QDate receivedDay(const QDateTime &timestamp);
+/// The subtitle text: the Jalali creation date, " · " and the size (none as 0).
+QString subtitle(const FileEntry &entry);
+
+/// What a tap (or Enter) on a row or tile does, first matching rule.
+enum class TapAction { none, openInPicker, toggle, preview, restoreFolderInTrash, openFolder };
+TapAction tapAction(bool pickerMode, bool selectionMode, bool isFolder, bool trashPage);
+QString tapActionName(TapAction action);
+
+/// What the listing's body shows, first matching rule: a spinner while the first
+/// page loads, the large error when it failed, the empty state, or the entries.
+enum class ListingBody { spinner, error, noResults, entries };
+ListingBody listingBody(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total, int entryCount);
+/// Below the entries: a spinner while a further page loads, the small error
+/// after a failure that is not a lost connection, else nothing.
+enum class ListingFooter { none, spinner, error };
+ListingFooter listingFooter(bool hasCurrentPage, bool isLoading, bool hasError, bool noInternet);
+
+/// Shared with someone: more than one person has access.
+bool isShared(const FileEntry &entry);
+
+/// The name of the previewed copy kept in the app's cache: the entry's name
+/// without its last extension, a dot and the entry's extension. Separators and
+/// dot-only names are neutralised so the name stays inside its folder.
+QString previewCacheFileName(const FileEntry &entry);
+
+} // namespace entry_presentation

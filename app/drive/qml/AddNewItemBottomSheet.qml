@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Abrinak
+
+// The add-new-item sheet: a new folder, or files picked from the computer that
+// are queued into the folder on display (the transfers screen stays closed).
+BottomSheet {
+    id: root
+    objectName: "addNewItemSheet"
+    title: App.trans("افزودن")
+
+    AddItemPicker { id: picker }
+    FileDialog {
+        id: dialog
+        fileMode: FileDialog.OpenFiles
+        onAccepted: root.finishPicking(selectedFiles)
+        onRejected: root.finishPicking([])
+    }
+    function finishPicking(files) {
+        picker.closedWithUrls(files);
+        close();
+    }
+
+    contentHeight: 114
+    contentItem: Column {
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        SheetRow {
+            objectName: "newFolderRow"
+            width: parent.width
+            focus: true
+            iconName: "create_new_folder"
+            label: App.trans("ساخت پوشه جدید")
+            onClicked: {
+                root.close();
+                EntryActions.createFolder();
+            }
+        }
+        SheetRow {
+            objectName: "pickFilesRow"
+            width: parent.width
+            iconName: "upload_file"
+            label: App.trans("انتخاب فایل")
+            onClicked: {
+                picker.opened();
+                dialog.open();
+            }
+        }
+    }
+    onClosed: if (!dialog.visible) destroy()
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// The entry name dialog: creates a folder in the folder on display or renames an
+// entry; the backend's messages show under the one field.
+AppDialog {
+    id: root
+    property alias entryId: state.entryId
+    property alias fileType: state.fileType
+    /// The created or renamed entry's id; 0 when cancelled.
+    property int resultId: 0
+    signal finished(int entryId)
+
+    objectName: "crupdateFileDialog"
+    titleText: state.title
+
+    EntryNameDialogState {
+        id: state
+        onDone: (id) => {
+            root.resultId = id;
+            root.close();
+        }
+    }
+
+    function submit() {
+        state.submit(field.text);
+    }
+
+    contentItem: Column {
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        spacing: 20
+        AppTextField {
+            id: field
+            objectName: "entryNameField"
+            width: parent.width
+            label: "نام جدید"
+            floatingLabel: false
+            errorText: state.nameError
+            focus: true
+            Accessible.name: App.trans("نام جدید")
+            onAccepted: root.submit()
+            // Set once: the typed text stays while the server's message shows.
+            Component.onCompleted: {
+                text = state.initialName;
+                selectAll();
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 12
+            AppTextButton {
+                anchors.verticalCenter: parent.verticalCenter
+                objectName: "cancelButton"
+                text: "لغو"
+                textColor: Theme.bodyText
+                onClicked: root.close()
+            }
+            RaisedButton {
+                objectName: "submitButton"
+                fillWidth: false
+                minimumHeight: 42
+                leftPadding: 20
+                rightPadding: 20
+                translate: false
+                text: state.submitLabel
+                enabled: !state.submitting
+                onClicked: root.submit()
+            }
+        }
+    }
+    onOpened: field.forceActiveFocus()
+    onClosed: {
+        finished(resultId);
+        destroy();
+    }
+}

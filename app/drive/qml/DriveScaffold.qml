@@ -1,0 +1,144 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// The frame of the main drive screens. A wide window (900 or more) has the
+// sidebar at the start side and the body centred at most 1400 wide; a narrow one
+// has a floating upload button, the bottom bar and, when `showDrawer`, a drawer.
+// The app bar above the body swaps to the selection bar while entries are selected.
+FocusScope {
+    id: root
+    /// A fixed app bar title; the active page's name when empty.
+    property string title: ""
+    /// A title item in place of the text (the home screen's narrow product name).
+    property Component titleItem: null
+    /// Narrow layout: whether the side drawer is offered.
+    property bool showDrawer: true
+    /// The body.
+    default property alias content: body.data
+
+    readonly property bool wide: App.isWideLayout(width)
+    objectName: "driveScaffold"
+    focus: true
+
+    function openDrawer() {
+        if (root.showDrawer && !root.wide)
+            drawer.open();
+    }
+    function uploadFiles() {
+        picker.pickAndUploadFiles();
+    }
+
+    // Escape clears a selection first and otherwise goes back; never while a
+    // text field holds the focus (it may be discarding its own text).
+    Keys.onEscapePressed: (event) => {
+        const focused = root.Window.activeFocusItem;
+        if (focused && (focused instanceof TextInput || focused instanceof TextEdit)) {
+            event.accepted = false;
+            return;
+        }
+        if (DriveState.selectionMode) {
+            DriveState.deselectAll();
+            event.accepted = true;
+        } else {
+            event.accepted = App.navigator.maybePop();
+        }
+    }
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: root.visible
+        onActivated: App.navigator.push("search")
+    }
+    Shortcut {
+        sequences: ["Alt+Left"]
+        enabled: root.visible
+        onActivated: App.navigator.maybePop()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    UploadFilePicker {
+        id: picker
+        screenShown: root.visible
+    }
+
+    DriveSidebar {
+        id: sidebar
+        visible: root.wide
+        width: 272
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        onUploadRequested: root.uploadFiles()
+    }
+
+    Item {
+        id: page
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        anchors.left: root.wide ? sidebar.right : parent.left
+
+        AppBarContainer {
+            id: appBar
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            title: root.title
+            titleItem: root.titleItem
+            showMenu: !root.wide && root.showDrawer
+            onMenuRequested: root.openDrawer()
+        }
+        ResponsiveBody {
+            anchors.top: appBar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            maxWidth: root.wide ? 1400 : Number.POSITIVE_INFINITY
+            Item {
+                id: body
+                // Children fill the body.
+                onChildrenChanged: {
+                    for (let i = 0; i < children.length; ++i)
+                        children[i].anchors.fill = body;
+                }
+            }
+        }
+    }
+
+    Item {
+        // The floating button sits 10 from the physical left edge in both directions.
+        anchors.fill: parent
+        visible: !root.wide
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+        AppFab {
+            objectName: "uploadFab"
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: bottomNav.height + 12
+            iconName: "add"
+            tooltip: "آپلود فایل"
+            onClicked: root.uploadFiles()
+        }
+    }
+
+    BottomNav {
+        id: bottomNav
+        visible: !root.wide
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
+    DriveDrawer {
+        id: drawer
+        height: root.height
+        onUploadRequested: root.uploadFiles()
+    }
+}

@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// The listing of the drive state's active page: a spinner while the first page
+// loads, the large error, the empty state or the entries (grid or list by the
+// list-mode preference), with pull-to-refresh and F5, keyboard conventions, and
+// files dropped from the file manager uploaded into the folder shown.
+// Inside the destination picker it runs in picker mode.
+FocusScope {
+    id: root
+    property bool pickerMode: DestinationPickerState.pickerMode
+    readonly property FileListController controller: FileListController { pickerMode: root.pickerMode }
+
+    readonly property string bodyState: FileListActions.bodyState(DriveState.hasCurrentPage, DriveState.isLoading,
+                                                                  DriveState.hasError, DriveState.total,
+                                                                  DriveState.entryCount)
+    // PreferenceState.FileListMode: grid is 0 (lower-case enum keys are not
+    // reachable from QML).
+    readonly property bool gridMode: App.preferences !== null && App.preferences.fileListMode === 0
+    readonly property FilePage page: DriveState.activePage
+    /// Drops upload into the folder shown: only the root and folder listings show one.
+    readonly property bool acceptsDrops: !pickerMode && page !== null && (page.kind === "root" || page.kind === "folder")
+    /// The list or grid while entries are shown.
+    readonly property Flickable view: entriesLoader.item ? entriesLoader.item.flickable : null
+    property bool refreshing: false
+
+    objectName: "fileListContainer"
+    focus: true
+    clip: true
+
+    function reload() {
+        refreshing = true;
+        DriveState.reload();
+    }
+    Connections {
+        target: DriveState
+        function onChanged() {
+            if (!DriveState.isLoading)
+                root.refreshing = false;
+        }
+    }
+
+    Shortcut {
+        sequence: "F5"
+        enabled: root.visible
+        onActivated: root.reload()
+    }
+
+    // ---- states other than the entries (still pullable) ----
+    Flickable {
+        id: stateFlick
+        anchors.fill: parent
+        visible: root.bodyState !== "entries"
+        contentHeight: height
+        boundsBehavior: Flickable.DragOverBounds
+
+        Spinner {
+            objectName: "firstPageSpinner"
+            visible: root.bodyState === "spinner"
+            anchors.centerIn: parent
+        }
+        ErrorIndicator {
+            objectName: "firstPageError"
+            visible: root.bodyState === "error"
+            anchors.fill: parent
+            anchors.margins: 30
+            noInternet: DriveState.lastErrorNoInternet
+            message: DriveState.lastErrorMessage
+            retry: () => root.reload()
+        }
+        NoResultsIndicator {
+            objectName: "noResults"
+            visible: root.bodyState === "noResults"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 20, 420)
+            height: Math.min(parent.height - 20, 320)
+            pickerMode: root.pickerMode
+        }
+    }
+    PullToRefresh {
+        flickable: stateFlick
+        anchors.horizontalCenter: parent.horizontalCenter
+        onRefresh: root.reload()
+    }
+
+    // ---- the entries ----
+    Loader {
+        id: entriesLoader
+        anchors.fill: parent
+        active: root.bodyState === "entries"
+        focus: true
+        sourceComponent: root.gridMode ? gridComponent : listComponent
+    }
+
+    Component {
+        id: listComponent
+        FocusScope {
+            readonly property Flickable flickable: list
+            focus: true
+            FileList {
+                id: list
+                anchors.fill: parent
+                focus: true
+                controller: root.controller
+                Keys.onPressed: event => root.handleKey(event, list)
+            }
+            PullToRefresh {
+                flickable: list
+                anchors.horizontalCenter: parent.horizontalCenter
+                refreshing: root.refreshing
+                onRefresh: root.reload()
+            }
+            ScrollReporter { flickable: list }
+        }
+    }
+    Component {
+        id: gridComponent
+        FocusScope {
+            id: gridScope
+            readonly property Flickable flickable: grid
+            focus: true
+            FileGrid {
+                id: grid
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                availableWidth: gridScope.width - 24
+                focus: true
+                controller: root.controller
+                Keys.onPressed: event => root.handleKey(event, grid)
+            }
+            PullToRefresh {
+                flickable: grid
+                anchors.horizontalCenter: parent.horizontalCenter
+                refreshing: root.refreshing
+                onRefresh: root.reload()
+            }
+            ScrollReporter { flickable: grid }
+        }
+    }
+
+    function handleKey(event: var, view: var) {
+        const row = view.currentIndex;
+        if (row < 0 || row >= view.count) {
+            if (event.key === Qt.Key_A && (event.modifiers & Qt.ControlModifier) && !pickerMode) {
+                DriveState.selectAll();
+                event.accepted = true;
+            }
+            return;
+        }
+        if (controller.key(event, row, DriveState.entries.idAt(row)))
+            event.accepted = true;
+    }
+    Connections {
+        target: root.controller
+        function onFocusRow(row: int) {
+            const v = root.view;
+            if (!v)
+                return;
+            v.currentIndex = row;
+            v.forceActiveFocus();
+        }
+    }
+
+    // ---- dropping files from the file manager ----
+    DropArea {
+        id: drop
+        objectName: "fileDropArea"
+        anchors.fill: parent
+        enabled: root.acceptsDrops
+        keys: ["text/uri-list"]
+        onEntered: drag => {
+            drag.accepted = drag.hasUrls;
+        }
+        onDropped: drop => {
+            if (!drop.hasUrls)
+                return;
+            const queued = FileListActions.uploadDropped(drop.urls);
+            if (queued > 0)
+                drop.accept(Qt.CopyAction);
+        }
+    }
+    Rectangle {
+        objectName: "dropTarget"
+        anchors.fill: parent
+        anchors.margins: 8
+        visible: drop.containsDrag
+        radius: 16
+        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08)
+        border.width: 2
+        border.color: Theme.primary
+        z: 20
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            MaterialIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "cloud_upload"
+                size: 48
+                color: Theme.primary
+            }
+            AppText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                source: "فایل ها را اینجا رها کنید تا در این پوشه آپلود شوند"
+                textStyle: Theme.titleMediumStyle
+                color: Theme.primary
+            }
+        }
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Abrinak
+
+// The main app bar, flat: the fixed title or the active page's name (a folder's
+// own name untranslated), the add button and the search button.
+ToolBar {
+    id: root
+    property string fixedTitle: ""
+    property Component titleItem: null
+    property bool showMenu: false
+    signal menuRequested()
+
+    readonly property var page: DriveState.activePage
+    readonly property string shownTitle: fixedTitle.length > 0 ? App.trans(fixedTitle)
+                                       : !page ? "" : page.hasFolder ? App.displayName(page.name) : App.trans(page.name)
+    objectName: "mainAppBar"
+    implicitHeight: Theme.appBarHeight
+    background: Rectangle { color: Theme.background }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 8
+        spacing: 4
+        IconButton {
+            objectName: "menuButton"
+            visible: root.showMenu
+            iconName: "menu"
+            tooltip: "منو"
+            onClicked: root.menuRequested()
+        }
+        IconButton {
+            objectName: "backButton"
+            visible: !root.showMenu && App.navigator.stack.length > 1
+            iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"
+            tooltip: "بازگشت"
+            onClicked: App.navigator.maybePop()
+        }
+        Item { implicitWidth: 8; visible: !root.showMenu && App.navigator.stack.length <= 1 }
+        Loader {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            sourceComponent: root.titleItem ? root.titleItem : plainTitle
+        }
+        IconButton {
+            objectName: "addButton"
+            iconName: "add_circle_outline"
+            tooltip: "افزودن"
+            onClicked: {
+                const sheet = addSheet.createObject(PopupHost.item());
+                sheet.open();
+            }
+        }
+        IconButton {
+            objectName: "searchButton"
+            iconName: "search"
+            tooltip: "جستجو"
+            onClicked: App.navigator.push("search")
+        }
+    }
+    Component {
+        id: plainTitle
+        Text {
+            objectName: "appBarTitle"
+            text: root.shownTitle
+            font.family: Theme.fontFamily
+            font.pixelSize: 22
+            font.weight: Font.Bold
+            color: Theme.mainText
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+    }
+    Component {
+        id: addSheet
+        AddNewItemBottomSheet {}
+    }
+}

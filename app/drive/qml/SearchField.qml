@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// The home screen's search box: a shortcut to the search screen.
+Item {
+    id: root
+    implicitHeight: 48 + 24
+    height: implicitHeight
+    AbstractButton {
+        id: box
+        objectName: "homeSearchField"
+        anchors.fill: parent
+        anchors.margins: 12
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.EditableText
+        Accessible.name: App.trans("جستجو در فایل\u200cها")
+        onClicked: App.navigator.push("search")
+        Keys.onReturnPressed: clicked()
+        background: Rectangle {
+            radius: 24
+            color: Theme.surface
+            border.width: box.visualFocus ? 2 : 1
+            border.color: box.visualFocus || box.hovered ? Theme.primary : Theme.outline
+        }
+        contentItem: Row {
+            spacing: 10
+            leftPadding: 14
+            MaterialIcon { name: "search"; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: App.trans("جستجو در فایل\u200cها")
+                color: Theme.faintText
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodyLarge
+            }
+        }
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// A sidebar row: dense, radius 16; selected rows are tinted with the primary
+// colour at 10% and drawn in the primary colour, bold. Icon 22, text 14.
+ItemDelegate {
+    id: root
+    property string title
+    property string iconName
+    property string assetName
+    property bool selected: false
+    readonly property color tint: selected ? Theme.primary : Theme.mainText
+
+    implicitHeight: 44
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.checked: selected
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    contentItem: Row {
+        spacing: 12
+        leftPadding: 4
+        Item {
+            width: 22
+            height: 22
+            anchors.verticalCenter: parent.verticalCenter
+            MaterialIcon {
+                visible: root.assetName.length === 0
+                anchors.centerIn: parent
+                name: root.iconName
+                size: 22
+                color: root.tint
+            }
+            Icon {
+                visible: root.assetName.length > 0
+                anchors.centerIn: parent
+                name: root.assetName
+                size: 22
+                color: root.tint
+            }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.title
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: root.selected ? Font.Bold : Font.Normal
+            color: root.tint
+        }
+    }
+    background: Rectangle {
+        radius: 16
+        color: root.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
+                             : root.hovered || root.visualFocus ? Theme.surfaceHighest : "transparent"
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.primary
+    }
+}

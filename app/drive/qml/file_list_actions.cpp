@@ -1,0 +1,207 @@
+#include "file_list_actions.h"
+
+#include "core/backend_error.h"
+#include "core/dialogs.h"
+#include "core/json.h"
+#include "core/local_storage.h"
+#include "core/localization.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "core/text_helpers.h"
+#include "drive/destination_picker_state.h"
+#include "drive/drive_log.h"
+#include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+#include "drive/entry_presentation.h"
+#include "drive/offlined_entries.h"
+
+#include <QCoroTimer>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QPointer>
+#include <QQmlEngine>
+
+using entry_presentation::TapAction;
+
+FileListActions::FileListActions(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FileListActions *FileListActions::instance()
+{
+    static FileListActions *self = new FileListActions();
+    return self;
+}
+
+FileListActions *FileListActions::create(QQmlEngine *, QJSEngine *)
+{
+    FileListActions *self = instance();
+    QJSEngine::setObjectOwnership(self, QJSEngine::CppOwnership);
+    return self;
+}
+
+DriveState *FileListActions::drive() const
+{
+    return Registry::instance().get<DriveState>();
+}
+
+QString FileListActions::onTap(qint64 entryId, bool pickerMode)
+{
+    DriveState *state = drive();
+    return run(entryId, pickerMode, state && state->selectionMode());
+}
+
+QString FileListActions::open(qint64 entryId, bool pickerMode)
+{
+    return run(entryId, pickerMode, false);
+}
+
+QString FileListActions::run(qint64 entryId, bool pickerMode, bool selectionMode)
+{
+    DriveState *state = drive();
+    const FileEntryPtr entry = state ? state->cache()->get(entryId) : nullptr;
+    if (!entry)
+        return entry_presentation::tapActionName(TapAction::none);
+    const bool trashPage = dynamic_cast<const TrashPage *>(state->activePage().get()) != nullptr;
+    const TapAction action = entry_presentation::tapAction(pickerMode, selectionMode, entry->isFolder(), trashPage);
+    switch (action) {
+    case TapAction::openInPicker:
+        if (auto *picker = Registry::instance().get<DestinationPickerState>())
+            picker->openFolder(entryId);
+        Q_EMIT pickerFolderRequested(entryId);
+        break;
+    case TapAction::toggle:
+        state->toggleEntry(*entry);
+        break;
+    case TapAction::preview:
+        Navigator::instance()->push(QStringLiteral("filePreview"), previewRouteArguments(entryId));
+        break;
+    case TapAction::restoreFolderInTrash:
+        _handleFolderClickInTrash(entryId);
+        break;
+    case TapAction::openFolder:
+        Navigator::instance()->push(QStringLiteral("folder"), folderRouteArguments(entryId));
+        break;
+    case TapAction::none:
+        break;
+    }
+    return entry_presentation::tapActionName(action);
+}
+
+void FileListActions::onLongPress(qint64 entryId, bool pickerMode)
+{
+    DriveState *state = drive();
+    if (pickerMode || !state)
+        return;
+    if (const FileEntryPtr entry = state->cache()->get(entryId))
+        state->toggleEntry(*entry);
+}
+
+QVariantMap FileListActions::folderRouteArguments(qint64 folderId) const
+{
+    return {{QStringLiteral("folderId"), folderId}};
+}
+
+QVariantMap FileListActions::previewRouteArguments(qint64 entryId) const
+{
+    QVariantMap args{{QStringLiteral("entryId"), entryId}};
+    if (DriveState *state = drive()) {
+        if (const FileEntryPtr entry = state->cache()->get(entryId))
+            args.insert(QStringLiteral("entry"), jsonToVariant(entry->toJson()));
+    }
+    return args;
+}
+
+// QStringLiteral inside a coroutine trips GCC 12 ("array used as initializer").
+QCoro::Task<> FileListActions::_handleFolderClickInTrash(qint64 entryId)
+{
+    QPointer<DriveState> state(drive());
+    if (!state)
+        co_return;
+    const FileEntryPtr entry = state->cache()->get(entryId);
+    if (!entry)
+        co_return;
+    // Opened from the release of the tap: a modal popup opened while that event
+    // is still being delivered closes again at once, so wait for the next turn.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!state)
+        co_return;
+    const std::optional<bool> confirmed = co_await Dialogs::instance()->showConfirmationDialog(
+        QString::fromLatin1("Restore"), QString::fromLatin1("To view this folder, you need to restore it first"),
+        QString::fromLatin1("Folder is in trash"));
+    if (confirmed != true || !state)
+        co_return;
+    try {
+        const QList<qint64> ids{entryId};
+        co_await state->restoreEntries(ids);
+    } catch (const BackendError &e) {
+        Dialogs::instance()->showSnackBar(trans(e.message));
+        co_return;
+    }
+    Dialogs::instance()->showSnackBar(
+        trans(QString::fromLatin1("Restored :name"), Replacements{qMakePair(QString::fromLatin1("name"), displayName(entry->name))}));
+}
+
+QUrl FileListActions::localCopyUrl(qint64 entryId) const
+{
+    DriveState *state = drive();
+    const FileEntryPtr entry = state ? state->cache()->get(entryId) : nullptr;
+    if (!entry)
+        return {};
+    if (OfflinedEntries *offline = state->offlinedEntries(); offline && offline->isFullyDownloaded(*entry))
+        return QUrl::fromLocalFile(offline->getPath(*entry));
+    const QString name = entry_presentation::previewCacheFileName(*entry);
+    if (name.isEmpty())
+        return {};
+    const QString path = LocalStorage::temporaryFolder() + QStringLiteral("/open-in-external-cache/") + name;
+    const QFileInfo info(path);
+    return info.isFile() ? QUrl::fromLocalFile(path) : QUrl();
+}
+
+QStringList FileListActions::localFilePaths(const QList<QUrl> &urls) const
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isFile())
+            paths.append(path);
+    }
+    return paths;
+}
+
+int FileListActions::uploadDropped(const QList<QUrl> &urls)
+{
+    DriveState *state = drive();
+    const QStringList paths = localFilePaths(urls);
+    if (!state || paths.isEmpty())
+        return 0;
+    state->uploadFiles(paths);
+    return int(paths.size());
+}
+
+QString FileListActions::bodyState(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total,
+                                   int entryCount) const
+{
+    using B = entry_presentation::ListingBody;
+    switch (entry_presentation::listingBody(hasCurrentPage, isLoading, hasError, total, entryCount)) {
+    case B::spinner: return QStringLiteral("spinner");
+    case B::error: return QStringLiteral("error");
+    case B::noResults: return QStringLiteral("noResults");
+    case B::entries: break;
+    }
+    return QStringLiteral("entries");
+}
+
+QString FileListActions::footerState(bool hasCurrentPage, bool isLoading, bool hasError, bool noInternet) const
+{
+    using F = entry_presentation::ListingFooter;
+    switch (entry_presentation::listingFooter(hasCurrentPage, isLoading, hasError, noInternet)) {
+    case F::spinner: return QStringLiteral("spinner");
+    case F::error: return QStringLiteral("error");
+    case F::none: break;
+    }
+    return QStringLiteral("none");
+}

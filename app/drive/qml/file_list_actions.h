@@ -1,0 +1,63 @@
+#pragma once
+// What tapping, long-pressing and opening a row or tile of the file lists does,
+// the folder-in-trash restore flow, and the small look-ups the delegates need
+// (the local copy of an image, the paths of dropped files).
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class DriveState;
+class QQmlEngine;
+class QJSEngine;
+
+class FileListActions : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static FileListActions *create(QQmlEngine *, QJSEngine *);
+    static FileListActions *instance();
+
+    /// Runs the tap rules for an entry; returns what was done (for tests):
+    /// "openInPicker", "toggle", "preview", "restoreFolderInTrash", "openFolder" or "none".
+    Q_INVOKABLE QString onTap(qint64 entryId, bool pickerMode);
+    /// Outside picker mode, toggles the entry (how selection mode starts).
+    Q_INVOKABLE void onLongPress(qint64 entryId, bool pickerMode);
+    /// Enter on a focused entry: the tap rules without the selection toggle.
+    Q_INVOKABLE QString open(qint64 entryId, bool pickerMode);
+
+    /// The arguments of the "folder" and "filePreview" routes for an entry.
+    Q_INVOKABLE [[nodiscard]] QVariantMap folderRouteArguments(qint64 folderId) const;
+    Q_INVOKABLE [[nodiscard]] QVariantMap previewRouteArguments(qint64 entryId) const;
+
+    /// A stored copy of the entry (offline copy, else the preview cache), as a
+    /// file address; empty when there is none.
+    Q_INVOKABLE [[nodiscard]] QUrl localCopyUrl(qint64 entryId) const;
+    /// Local files among dropped addresses (folders and remote addresses are left out).
+    Q_INVOKABLE [[nodiscard]] QStringList localFilePaths(const QList<QUrl> &urls) const;
+    /// Uploads the dropped files into the folder shown; the number queued.
+    Q_INVOKABLE int uploadDropped(const QList<QUrl> &urls);
+
+    /// The listing's body and footer for the drive state's values:
+    /// "spinner", "error", "noResults", "entries" / "none", "spinner", "error".
+    Q_INVOKABLE [[nodiscard]] QString bodyState(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total,
+                                                int entryCount) const;
+    Q_INVOKABLE [[nodiscard]] QString footerState(bool hasCurrentPage, bool isLoading, bool hasError,
+                                                  bool noInternet) const;
+
+    /// The confirmation, then the restore and its message; the folder is not opened.
+    QCoro::Task<> _handleFolderClickInTrash(qint64 entryId);
+
+Q_SIGNALS:
+    /// Picker mode: a folder was tapped; the picker has been asked to open it.
+    void pickerFolderRequested(qint64 folderId);
+
+private:
+    explicit FileListActions(QObject *parent = nullptr);
+    QString run(qint64 entryId, bool pickerMode, bool selectionMode);
+    [[nodiscard]] DriveState *drive() const;
+};

@@ -1,0 +1,198 @@
+// How an entry is drawn in the file lists, as tables: the thumbnail address rule,
+// the file-type picture, the Jalali subtitle, the listing states and the tap rules.
+#include "drive/entry_presentation.h"
+#include "main/network_image_cache.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace entry_presentation;
+using OptBool = std::optional<bool>;
+using OptText = std::optional<QString>;
+
+Q_DECLARE_METATYPE(OptBool)
+Q_DECLARE_METATYPE(OptText)
+Q_DECLARE_METATYPE(FileTypeImage)
+
+class TestEntryPresentation : public QObject
+{
+    Q_OBJECT
+
+    static FileEntry entry(const QString &name = QStringLiteral("a.txt"))
+    {
+        FileEntry e;
+        e.id = 1;
+        e.name = name;
+        e.type = QStringLiteral("text");
+        e.createdAt = QDateTime(QDate(2024, 3, 20), QTime(12, 0), Qt::UTC);
+        e.updatedAt = e.createdAt;
+        return e;
+    }
+
+private Q_SLOTS:
+    void thumbnailAddress_data()
+    {
+        QTest::addColumn<OptText>("preview");
+        QTest::addColumn<OptBool>("thumbnail");
+        QTest::addColumn<OptText>("expected");
+        const QString rel = QStringLiteral("http://h/api/v1/file-entries/5?accessToken=t");
+        QTest::newRow("flag true, query present") << OptText(rel) << OptBool(true) << OptText(rel + "&thumbnail=true");
+        QTest::newRow("flag false still asks") << OptText(rel) << OptBool(false) << OptText(rel + "&thumbnail=true");
+        QTest::newRow("no flag: full preview") << OptText(rel) << OptBool() << OptText(rel);
+        QTest::newRow("no query yet") << OptText(QStringLiteral("https://cdn/x.png")) << OptBool(true)
+                                      << OptText(QStringLiteral("https://cdn/x.png?thumbnail=true"));
+        QTest::newRow("no address") << OptText() << OptBool(true) << OptText();
+    }
+    void thumbnailAddress()
+    {
+        QFETCH(OptText, preview);
+        QFETCH(OptBool, thumbnail);
+        QFETCH(OptText, expected);
+        QCOMPARE(imageThumbnailAddress(preview, thumbnail), expected);
+    }
+
+    void fileTypeImage_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<OptText>("extension");
+        QTest::addColumn<FileTypeImage>("expected");
+        auto img = [](const char *n, std::optional<QRgb> c) { return FileTypeImage{QString::fromLatin1(n), c}; };
+        QTest::newRow("folder keeps its colour") << "folder" << OptText() << img("file_folder", 0xFF7652D0);
+        QTest::newRow("pdf type untinted") << "pdf" << OptText() << img("file_pdf", std::nullopt);
+        QTest::newRow("camel case dashed") << "powerPoint" << OptText() << img("power-point-file-custom", 0xFFF57F17);
+        QTest::newRow("image") << "image" << OptText("gif") << img("image-file-custom", 0xFFF44336);
+        QTest::newRow("unknown type") << "font" << OptText() << img("default-file-custom", 0xFF757575);
+        QTest::newRow("type is case-sensitive") << "Image" << OptText() << img("default-file-custom", 0xFF757575);
+        QTest::newRow("extension wins") << "spreadsheet" << OptText("docx") << img("file_word", std::nullopt);
+        QTest::newRow("extension case-sensitive") << "spreadsheet" << OptText("DOCX")
+                                                  << img("spreadsheet-file-custom", 0xFF2FA36B);
+        QTest::newRow("apk tinted") << "default" << OptText("apk") << img("file_apk", 0xFF2FA36B);
+        QTest::newRow("iso brown") << "archive" << OptText("iso") << img("file_iso", 0xFF795548);
+        QTest::newRow("extension over folder") << "folder" << OptText("zip") << img("file_zip", std::nullopt);
+    }
+    void fileTypeImage()
+    {
+        QFETCH(QString, type);
+        QFETCH(OptText, extension);
+        QFETCH(FileTypeImage, expected);
+        const FileTypeImage got = entry_presentation::fileTypeImage(type, extension);
+        QCOMPARE(got.name, expected.name);
+        QCOMPARE(got.color, expected.color);
+        // Every picture named exists as an asset.
+        QVERIFY2(QFile::exists(QStringLiteral(":/assets/icons/") + got.name + QStringLiteral(".svg")), qPrintable(got.name));
+    }
+
+    void typeNames()
+    {
+        QCOMPARE(namedFileTypes().size(), 10);
+        QCOMPARE(fileTypeDisplayName(QStringLiteral("archive")), QStringLiteral("فایل های Zip و آرشیو"));
+        QCOMPARE(fileTypeDisplayName(QStringLiteral("other")), QString());
+    }
+
+    void jalaliSubtitle_data()
+    {
+        QTest::addColumn<QDateTime>("created");
+        QTest::addColumn<OptText>("size");
+        QTest::addColumn<QString>("expected");
+        // 2024-03-20 is 1 Farvardin 1403; 2024-03-19 is 29 Esfand 1402.
+        QTest::newRow("new year, 1536 bytes")
+            << QDateTime(QDate(2024, 3, 20), QTime(12, 0), Qt::UTC) << OptText("1536")
+            << QStringLiteral("۱۴۰۳/۰۱/۰۱ · 1.50 کیلوبایت");
+        QTest::newRow("no size counts as 0")
+            << QDateTime(QDate(2024, 3, 19), QTime(23, 59), Qt::UTC) << OptText()
+            << QStringLiteral("۱۴۰۲/۱۲/۲۹ · 0 B");
+        // Late on the UTC day: in Tehran it is already the next day, but the UTC day is shown.
+        QTest::newRow("UTC day of a UTC time")
+            << QDateTime(QDate(2024, 3, 19), QTime(22, 30), Qt::UTC) << OptText("2048")
+            << QStringLiteral("۱۴۰۲/۱۲/۲۹ · 2 کیلوبایت");
+        QTest::newRow("offset kept as received")
+            << QDateTime(QDate(2024, 3, 20), QTime(1, 0), QTimeZone(12600)) << OptText("10")
+            << QStringLiteral("۱۴۰۳/۰۱/۰۱ · 10 B");
+        QTest::newRow("two-digit month and day")
+            << QDateTime(QDate(2025, 12, 21), QTime(0, 0), Qt::UTC) << OptText("1048576")
+            << QStringLiteral("۱۴۰۴/۰۹/۳۰ · 1 مگابایت");
+    }
+    void jalaliSubtitle()
+    {
+        QFETCH(QDateTime, created);
+        QFETCH(OptText, size);
+        QFETCH(QString, expected);
+        FileEntry e = entry();
+        e.createdAt = created;
+        if (size)
+            e.fileSize = size->toLongLong();
+        QCOMPARE(subtitle(e), expected);
+    }
+
+    void listingStates()
+    {
+        // hasCurrentPage, isLoading, hasError, total, entryCount
+        QCOMPARE(listingBody(false, true, false, 0, 0), ListingBody::spinner);
+        QCOMPARE(listingBody(false, true, true, 0, 0), ListingBody::spinner);
+        QCOMPARE(listingBody(false, false, true, 0, 0), ListingBody::error);
+        QCOMPARE(listingBody(true, false, false, 0, 0), ListingBody::noResults);
+        // A stale total with entries shown still shows the entries.
+        QCOMPARE(listingBody(true, false, false, 0, 3), ListingBody::entries);
+        QCOMPARE(listingBody(true, true, true, 40, 25), ListingBody::entries);
+        // hasCurrentPage, isLoading, hasError, noInternet
+        QCOMPARE(listingFooter(true, true, false, false), ListingFooter::spinner);
+        QCOMPARE(listingFooter(false, true, false, false), ListingFooter::none);
+        QCOMPARE(listingFooter(true, false, true, true), ListingFooter::none);
+        QCOMPARE(listingFooter(true, false, true, false), ListingFooter::error);
+        QCOMPARE(listingFooter(true, false, false, false), ListingFooter::none);
+    }
+
+    void tapRules()
+    {
+        // pickerMode, selectionMode, isFolder, trashPage
+        QCOMPARE(tapAction(true, true, true, false), TapAction::openInPicker);
+        QCOMPARE(tapAction(true, false, false, false), TapAction::none);
+        QCOMPARE(tapAction(false, true, true, true), TapAction::toggle);
+        QCOMPARE(tapAction(false, false, false, true), TapAction::preview);
+        QCOMPARE(tapAction(false, false, true, true), TapAction::restoreFolderInTrash);
+        QCOMPARE(tapAction(false, false, true, false), TapAction::openFolder);
+    }
+
+    void badgesAndSvg()
+    {
+        FileEntry e = entry();
+        e.users = {FileEntryUser{}};
+        QVERIFY(!isShared(e));
+        e.users.append(FileEntryUser{});
+        QVERIFY(isShared(e));
+        e.mime = QStringLiteral("image/svg+xml");
+        QVERIFY(isSvg(e));
+        e.mime = QStringLiteral("image/png");
+        QVERIFY(!isSvg(e));
+    }
+
+    void previewCacheName()
+    {
+        FileEntry e = entry(QStringLiteral("report.final.pdf"));
+        e.extension = QStringLiteral("pdf");
+        QCOMPARE(previewCacheFileName(e), QStringLiteral("report.final.pdf"));
+        e.name = QStringLiteral("../../etc/passwd");
+        e.extension = QStringLiteral("txt");
+        const QString name = previewCacheFileName(e);
+        QVERIFY(!name.contains(QLatin1Char('/')));
+        e.name = QStringLiteral("..");
+        e.extension = QString();
+        QCOMPARE(previewCacheFileName(e), QString());
+    }
+
+    void tokensStayOutOfLogsAndCache()
+    {
+        QCOMPARE(redactAccessTokens(QStringLiteral("Error transferring http://h/x?accessToken=abc%7C1&thumbnail=true - 404")),
+                 QStringLiteral("Error transferring http://h/x?accessToken=<hidden>&thumbnail=true - 404"));
+        const QUrl a(QStringLiteral("http://h/api/v1/file-entries/5?accessToken=secret-one&thumbnail=true"));
+        const QUrl b(QStringLiteral("http://h/api/v1/file-entries/5?accessToken=secret-two&thumbnail=true"));
+        const QUrl key = TokenFreeDiskCache::cacheKey(a);
+        QVERIFY(!key.toString().contains(QLatin1String("secret")));
+        QCOMPARE(TokenFreeDiskCache::cacheKey(a), key); // stable
+        QVERIFY(TokenFreeDiskCache::cacheKey(b) != key); // per user
+        QVERIFY(key.toString().contains(QLatin1String("thumbnail=true")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntryPresentation)
+#include "test_entry_presentation.moc"

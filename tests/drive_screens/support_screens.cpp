@@ -1,0 +1,180 @@
+#include "support_screens.h"
+
+#include "core/app_http_client.h"
+#include "core/json.h"
+#include "core/local_storage.h"
+#include "core/preference_state.h"
+#include "core/registry.h"
+#include "entries/file_entries_api.h"
+#include "main/startup.h"
+#include "support/await.h"
+#include "transfers/file_upload.h"
+#include "transfers/transfer_queue.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QSettings>
+#include <QTest>
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+static QCoro::Task<Json> login(AppHttpClient *client)
+{
+    Json body = Json::object();
+    body["email"] = TestServer::demoEmail;
+    body["password"] = TestServer::demoPassword;
+    body["token_name"] = "tests";
+    co_return co_await client->post(QString::fromLatin1("auth/login"), body);
+}
+
+bool ScreenRig::start(const QString &listMode)
+{
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
+    QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+    if (!server.start())
+        return false;
+    const QString config = server.writeConfig();
+    {
+        // A stored sign-in with the token in the record: the app moves it to
+        // the keychain (or keeps it for the run) and opens signed in.
+        AppHttpClient client(server.url(), QStringLiteral("v1"));
+        const Json res = awaitTask(login(&client));
+        LocalStorage s;
+        s.init();
+        s.permanent.put(QStringLiteral("currentUser.json"),
+                        QString::fromUtf8(dumpJson(res.at("bootstrapData").at("user"))));
+    }
+    QSettings().setValue(QStringLiteral("fileListMode"), listMode);
+    QSettings().sync();
+    abrinak::StartOptions o;
+    o.configPath = config;
+    abrinak::startApp(*qApp, o);
+    return waitUntil([] { return abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(); });
+}
+
+void ScreenRig::stop()
+{
+    abrinak::shutdownApp();
+    server.stop();
+}
+
+QQuickWindow *ScreenRig::window() const
+{
+    return abrinak::engine() ? qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().value(0)) : nullptr;
+}
+
+QQuickItem *ScreenRig::find(const QString &objectName) const
+{
+    QQuickWindow *w = window();
+    if (!w)
+        return nullptr;
+    QList<QQuickItem *> todo{w->contentItem()};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == objectName)
+            return item;
+        todo.append(item->childItems());
+    }
+    return nullptr;
+}
+
+QQuickItem *ScreenRig::waitFor(const QString &objectName, int timeoutMs) const
+{
+    QQuickItem *found = nullptr;
+    waitUntil([&] { return (found = find(objectName)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+static QPoint centre(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void ScreenRig::click(QQuickItem *item, Qt::KeyboardModifiers modifiers, Qt::MouseButton button)
+{
+    QTest::mouseClick(window(), button, modifiers, centre(item));
+}
+
+void ScreenRig::longPress(QQuickItem *item)
+{
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre(item));
+    QTest::qWait(800);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre(item));
+}
+
+void ScreenRig::screenshot(const QString &name) const
+{
+    const QString dir = qEnvironmentVariable("ABRINAK_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !window())
+        return;
+    QTest::qWait(400); // images and the last layout
+    window()->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void ScreenRig::setListMode(const QString &mode)
+{
+    QSettings().setValue(QStringLiteral("fileListMode"), mode);
+    QSettings().sync();
+    Registry::instance().get<PreferenceState>()->init();
+}
+
+FileEntriesApi *ScreenRig::api() const
+{
+    return Registry::instance().get<FileEntriesApi>();
+}
+
+FileEntry ScreenRig::createFolder(const QString &name, std::optional<qint64> parent)
+{
+    return awaitTask(api()->createFolder(name, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt));
+}
+
+qint64 ScreenRig::upload(const QString &name, const QByteArray &content, std::optional<qint64> parent)
+{
+    const QString path = home.filePath(QStringLiteral("uploads/") + name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return 0;
+    f.close();
+    TransferQueue *queue = Registry::instance().get<TransferQueue>();
+    qint64 created = 0;
+    auto c = QObject::connect(queue, &TransferQueue::uploadCompleted, [&created, name](const FileEntryPtr &e) {
+        if (e->name == name)
+            created = e->id;
+    });
+    awaitTask(queue->addUpload(FileUpload(path, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt)));
+    waitUntil([&] { return created != 0; });
+    QObject::disconnect(c);
+    return created;
+}
+
+QStringList ScreenRig::namesIn(std::optional<qint64> folder, bool trash)
+{
+    Json q = Json::object();
+    q["perPage"] = "100";
+    if (folder)
+        q["folderId"] = QString::number(*folder).toStdString();
+    if (trash)
+        q["deletedOnly"] = "true";
+    const Json body = parseJson(awaitTask(api()->loadEntries(q)).toUtf8());
+    QStringList names;
+    for (const Json &e : body.at("data"))
+        names.append(QString::fromStdString(e.at("name").get<std::string>()));
+    return names;
+}
