@@ -52,7 +52,11 @@ int64_t Ctx::user() const {
 
 void write_json(httplib::Response &res, int status, const json &body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  // With the charset named, the HTTP library leaves the answer uncompressed: given a bare
+  // "application/json" it picks Brotli at its highest quality for any client that
+  // accepts it (Qt does), 30-60 ms for one page of a listing, where the whole answer
+  // takes 1-2 ms and loopback carries the plain text at no cost.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
 void write_error(httplib::Response &res, const HttpError &e) {

@@ -2,12 +2,12 @@
 
 #include "transfers/body_sink.h"
 #include "transfers/download_destination.h"
+#include "transfers/reply_reader.h"
 #include "transfers/transfers_log.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
@@ -35,14 +35,6 @@ bool appendFile(const QString &from, const QString &to)
         if (out.write(buf.constData(), n) != n)
             return false;
     }
-}
-
-/// Start of "bytes START-END/SIZE", or -1.
-qint64 rangeStart(const QByteArray &contentRange)
-{
-    static const QRegularExpression re(QStringLiteral("^bytes\\s+(\\d+)-"));
-    const auto m = re.match(QString::fromLatin1(contentRange));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
 /// SIZE of "bytes */SIZE" (the answer to an unsatisfiable range), or -1.
@@ -88,6 +80,21 @@ DownloadFacility::DownloadFacility(QObject *parent)
     _diskPool.setMaxThreadCount(1);
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &DownloadFacility::schedule);
+    // The reader reports on its own thread; the reports are handled on this one.
+    ReplyReader::Callbacks callbacks;
+    callbacks.progress = [this](ReadJobPtr job, double p) {
+        QMetaObject::invokeMethod(this, [job, p] {
+            if (DownloadTask *t = job->task; t && t->_job == job)
+                t->setProgress(p);
+        }, Qt::QueuedConnection);
+    };
+    callbacks.ended = [this](ReadJobPtr job) {
+        QMetaObject::invokeMethod(this, [this, job] { onEnded(job); }, Qt::QueuedConnection);
+    };
+    _reader = new ReplyReader(std::move(callbacks), readBufferBytes, maxPendingWriteBytes, writeChunkBytes);
+    _readerThread.setObjectName(QStringLiteral("download reader"));
+    _reader->moveToThread(&_readerThread);
+    _readerThread.start();
 }
 
 DownloadFacility::~DownloadFacility()
@@ -95,6 +102,10 @@ DownloadFacility::~DownloadFacility()
     for (DownloadTask *t : std::as_const(_tasks))
         if (t->_status == DownloadTask::Status::downloading)
             stop(t, DownloadTask::Status::paused);
+    ReplyReader *reader = _reader;
+    QMetaObject::invokeMethod(reader, [reader] { delete reader; }, Qt::BlockingQueuedConnection);
+    _readerThread.quit();
+    _readerThread.wait();
 }
 
 DownloadTask *DownloadFacility::add(const QString &address, const QString &destination)
@@ -159,16 +170,16 @@ void DownloadFacility::start(DownloadTask *t)
     }
     QDir().mkpath(QFileInfo(t->_destination).absolutePath());
     const QFileInfo partial(t->partialPath());
-    t->_offset = partial.isFile() ? partial.size() : 0;
-    t->_toTemp = t->_offset > 0;
-    t->_bodyChecked = false;
-    t->_append = false;
-    t->_failedStatus = false;
+    auto job = std::make_shared<ReadJob>();
+    job->offset = partial.isFile() ? partial.size() : 0;
+    t->_toTemp = job->offset > 0;
     if (!t->_sink) {
         t->_sink = std::make_unique<BodySink>(&_diskPool, [this, t] {
             // On the writer thread: wake the reading side if it waits for the disk.
-            if (t->_waitingForDisk.exchange(false))
-                QMetaObject::invokeMethod(t, [this, t] { onReadyRead(t); }, Qt::QueuedConnection);
+            if (t->_waitingForDisk.exchange(false)) {
+                ReplyReader *reader = _reader;
+                QMetaObject::invokeMethod(reader, [reader, t] { reader->wake(t); }, Qt::QueuedConnection);
+            }
         });
     }
     t->_waitingForDisk = false;
@@ -186,115 +197,60 @@ void DownloadFacility::start(DownloadTask *t)
     // partial file would hold decoded bytes while Range and Content-Length count
     // encoded ones, and a resume would splice two encodings together.
     request.setRawHeader("Accept-Encoding", "identity");
-    if (t->_offset > 0)
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(t->_offset) + '-');
-    QNetworkReply *reply = _nam.get(request);
-    // The network thread reads ahead only this far: while the UI thread is busy,
-    // the socket waits instead of the body piling up in memory.
-    reply->setReadBufferSize(readBufferBytes);
-    t->_reply = reply;
-    connect(reply, &QNetworkReply::readyRead, t, [this, t] { onReadyRead(t); });
-    connect(reply, &QNetworkReply::finished, t, [this, t] { onFinished(t); });
+    if (job->offset > 0)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(job->offset) + '-');
+    job->request = request;
+    job->sink = t->_sink.get();
+    job->waitingForDisk = &t->_waitingForDisk;
+    job->task = t;
+    job->owner = t;
+    t->_job = job;
+    ReplyReader *reader = _reader;
+    QMetaObject::invokeMethod(reader, [reader, job] { reader->begin(job); }, Qt::QueuedConnection);
     _sinceStart.restart();
     t->setProgress(t->_progress);
     t->setStatus(DownloadTask::Status::downloading);
 }
 
-bool DownloadFacility::openBody(DownloadTask *t)
+void DownloadFacility::onEnded(const ReadJobPtr &job)
 {
-    QNetworkReply *reply = t->_reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    t->_bodyChecked = true;
-    if (t->_offset > 0 && status == 206) {
-        if (rangeStart(reply->rawHeader("Content-Range")) != t->_offset) {
-            t->_failedStatus = true;
-            return false;
-        }
-        t->_append = true;
-        return true;
-    }
-    if (status == 200)
-        return true;
-    t->_failedStatus = true;
-    return false;
-}
-
-void DownloadFacility::onReadyRead(DownloadTask *t, bool all)
-{
-    QNetworkReply *reply = t->_reply;
-    if (!reply)
-        return;
-    if (!t->_bodyChecked)
-        openBody(t);
-    if (t->_failedStatus) {
-        reply->skip(reply->bytesAvailable());
-        return;
-    }
-    if (t->_sink->failed()) {
+    DownloadTask *t = job->task;
+    if (!t || t->_job != job)
+        return; // stopped meanwhile
+    t->_job.reset();
+    if (job->writeFailed) {
         qCWarning(lcTransfers) << "write failed:" << t->_sink->errorString();
-        stop(t, DownloadTask::Status::failed);
-        _timer.start(0);
+        closeOut(t, *job, true);
+        fail(t);
         return;
     }
-    // Bytes wait in the reply (whose buffer is bounded) while the disk is behind;
-    // the writer wakes this side when it has caught up.
-    while (reply->bytesAvailable() > 0) {
-        if (!all && t->_sink->pending() >= maxPendingWriteBytes) {
-            t->_waitingForDisk = true;
-            if (t->_sink->pending() >= maxPendingWriteBytes)
-                break;
-            t->_waitingForDisk = false;
-        }
-        QByteArray chunk = reply->read(writeChunkBytes);
-        if (chunk.isEmpty())
-            break;
-        t->_sink->write(std::move(chunk));
-    }
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    const qint64 before = t->_append ? t->_offset : 0;
-    if (length > 0)
-        t->setProgress(double(before + t->_sink->received()) / double(before + length));
-}
-
-void DownloadFacility::onFinished(DownloadTask *t)
-{
-    QNetworkReply *reply = t->_reply;
-    if (!reply)
-        return;
-    onReadyRead(t, true);
-    if (!t->_reply)
-        return; // stopped: the body could not be written
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && !t->_failedStatus;
-    const QByteArray contentRange = reply->rawHeader("Content-Range");
-    t->_reply = nullptr;
-    reply->deleteLater();
-
-    if (t->_offset > 0 && status == 416 && unsatisfiedSize(contentRange) == t->_offset) {
+    const bool ok = job->error == QNetworkReply::NoError && !job->failedStatus;
+    if (job->offset > 0 && job->status == 416 && unsatisfiedSize(job->contentRange) == job->offset) {
         // The partial file already holds the whole file.
         t->_sink->close();
         QFile::remove(tempPath(t));
+        t->_toTemp = false;
         finishFile(t);
         return;
     }
-    const bool written = closeOut(t, true);
+    const bool written = closeOut(t, *job, true);
     if (!ok || !written) {
-        qCInfo(lcTransfers) << "download failed:" << status << reply->error() << "written:" << written;
+        qCInfo(lcTransfers) << "download failed:" << job->status << job->error << "written:" << written;
         fail(t);
         return;
     }
     finishFile(t);
 }
 
-bool DownloadFacility::closeOut(DownloadTask *t, bool keepBody)
+bool DownloadFacility::closeOut(DownloadTask *t, const ReadJob &job, bool keepBody)
 {
     // Waits for the chunks still on their way to the disk.
     const bool written = t->_sink->close();
     if (!t->_toTemp)
         return written;
     const QString temp = tempPath(t);
-    const bool usable = keepBody && t->_bodyChecked && !t->_failedStatus;
-    if (usable && t->_append) {
+    const bool usable = keepBody && job.bodyChecked && !job.failedStatus;
+    if (usable && job.append) {
         if (!appendFile(temp, t->partialPath()))
             qCWarning(lcTransfers) << "cannot append to" << t->partialPath();
     } else if (usable && QFileInfo(temp).size() > QFileInfo(t->partialPath()).size()) {
@@ -329,12 +285,11 @@ void DownloadFacility::fail(DownloadTask *t)
 void DownloadFacility::stop(DownloadTask *t, DownloadTask::Status as)
 {
     _queue.removeAll(t);
-    if (QNetworkReply *reply = t->_reply) {
-        t->_reply = nullptr;
-        reply->disconnect(t);
-        reply->abort();
-        reply->deleteLater();
-        closeOut(t, true);
+    if (const ReadJobPtr job = std::move(t->_job)) {
+        // Over on the reader's thread before the file is settled here.
+        ReplyReader *reader = _reader;
+        QMetaObject::invokeMethod(reader, [reader, job] { reader->abort(job); }, Qt::BlockingQueuedConnection);
+        closeOut(t, *job, true);
     }
     t->setStatus(as);
     _timer.start(0);

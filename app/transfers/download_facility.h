@@ -1,11 +1,11 @@
 #pragma once
-// Queued file downloads on QNetworkAccessManager: at most two at once, started
-// half a second apart, written to "<destination>.partial" and resumed with HTTP
-// range requests.
+// Queued file downloads: at most two at once, started half a second apart, read
+// on a thread of their own (ReplyReader), written to "<destination>.partial" on
+// the disk thread and resumed with HTTP range requests.
 #include <QElapsedTimer>
 #include <QThreadPool>
 #include <QHash>
-#include <QNetworkAccessManager>
+#include <QThread>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +16,8 @@
 #include <memory>
 
 class BodySink;
-class QNetworkReply;
+class ReplyReader;
+struct ReadJob;
 
 class DownloadTask : public QObject
 {
@@ -50,15 +51,10 @@ private:
     double _progress = 0;
 
     // Running transfer.
-    QPointer<QNetworkReply> _reply;
+    std::shared_ptr<ReadJob> _job; ///< the request being read, none when none runs
     std::unique_ptr<BodySink> _sink; ///< made at the first start; writes on the disk thread
     std::atomic_bool _waitingForDisk = false; ///< reading stopped until the writer catches up
-    qint64 _offset = 0;       ///< bytes of the partial file when the request was sent
     bool _toTemp = false;     ///< the body goes to "<partial>.temp"
-    bool _bodyChecked = false;
-    bool _append = false;     ///< 206 answer: the temp file is appended to the partial file
-    bool _failedStatus = false;
-    Status _stopAs = Status::failed; ///< what an abort by us turns into
 };
 
 class DownloadFacility : public QObject
@@ -98,19 +94,17 @@ private:
     void start(DownloadTask *task);
     int _maxRunning = maxRunning;
     int _startIntervalMs = startIntervalMs;
-    /// Hands what the reply holds to the writer; unless `all`, only while the
-    /// writer's backlog is under its limit.
-    void onReadyRead(DownloadTask *task, bool all = false);
-    void onFinished(DownloadTask *task);
+    /// The reader ended `job` (the answer is complete, failed, or could not be written).
+    void onEnded(const std::shared_ptr<ReadJob> &job);
     void stop(DownloadTask *task, DownloadTask::Status as);
-    bool openBody(DownloadTask *task);
     /// Ends writing (waiting for the backlog) and settles the temp file; false when
     /// a write failed.
-    bool closeOut(DownloadTask *task, bool keepBody);
+    bool closeOut(DownloadTask *task, const ReadJob &job, bool keepBody);
     void finishFile(DownloadTask *task);
     void fail(DownloadTask *task);
 
-    QNetworkAccessManager _nam;
+    QThread _readerThread;
+    ReplyReader *_reader; ///< lives on _readerThread
     /// One thread writes every download's body.
     QThreadPool _diskPool;
     QHash<QString, DownloadTask *> _tasks;

@@ -73,6 +73,14 @@ struct Reply {
   }
 };
 
+// Under the sanitizers the resident size holds shadow memory and freed blocks kept
+// back on purpose: bounds on the server's memory are checked in the plain build only.
+#ifdef ABRINAK_SANITIZE
+inline constexpr bool kMemoryBoundsChecked = false;
+#else
+inline constexpr bool kMemoryBoundsChecked = true;
+#endif
+
 class TestServer {
 public:
   explicit TestServer(std::vector<std::string> extra_args = {});

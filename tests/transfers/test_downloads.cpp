@@ -1,5 +1,5 @@
 // Downloads through the queue against the local backend: completion, pause and
-// range resume, a connection dropped mid-file, two folders, an existing file,
+// range resume, a connection dropped mid-file, a busy UI thread, two folders, an existing file,
 // cancel keeping the partial file, and the facility's limit of two at once.
 #include "support/support_signin.h"
 #include "transfers/support_transfers.h"
@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 class TestDownloads : public QObject
 {
@@ -66,6 +67,23 @@ private Q_SLOTS:
         QCOMPARE(sha256Of(dest), sha256Of(sourcePath));
         QVERIFY(!QFile::exists(dest + QStringLiteral(".partial")));
         QVERIFY(!QFile::exists(dest + QStringLiteral(".partial.temp")));
+    }
+
+    void aBusyUiThreadDoesNotHoldTheTransfer()
+    {
+        // The reply is read and written off the UI thread: while this thread stands
+        // still, the whole body still reaches the partial file (reading on this
+        // thread would stop at the reply's and the writer's buffers, 12 MiB).
+        const QString dest = folder(QStringLiteral("busy")) + QStringLiteral("/source.bin");
+        const QString partial = dest + QStringLiteral(".partial");
+        const auto key = awaitTask(rig.queue->addDownload(entry, dest));
+        QVERIFY(key);
+        QVERIFY(waitUntil([&] { return QFileInfo(partial).size() > 0; }));
+        for (int i = 0; i < 100 && QFileInfo(partial).size() < (24 << 20); ++i)
+            QThread::msleep(100); // no events handled meanwhile
+        QCOMPARE(QFileInfo(partial).size(), qint64(24 << 20));
+        QCOMPARE(waitFor(*key, TransferQueueStatus::completed)->status, TransferQueueStatus::completed);
+        QCOMPARE(sha256Of(dest), sha256Of(sourcePath));
     }
 
     void pauseAndResumeKeepsTheTask()
