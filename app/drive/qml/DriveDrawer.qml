@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import Abrinak
 
-// The narrow layout's side drawer: the user, the other screens, "خروج", the
-// storage usage and the upgrade button. Each row closes the drawer first.
+// The narrow layout's side drawer: the user, the other screens, the update tile,
+// "خروج", the storage usage and the upgrade button. Each row closes the drawer first.
 Drawer {
     id: root
     signal uploadRequested()
@@ -33,6 +33,7 @@ Drawer {
             SidebarTile { x: 12; width: parent.width - 24; title: App.trans("فایل های آفلاین"); iconName: "offline_pin"; onClicked: root.run(() => App.navigator.push("offlineEntries")) }
             SidebarTile { x: 12; width: parent.width - 24; title: App.trans("سطل زباله"); iconName: "delete"; onClicked: root.run(() => App.navigator.push("trash")) }
             SidebarTile { x: 12; width: parent.width - 24; title: App.trans("تنظیمات"); iconName: "settings"; onClicked: root.run(() => App.navigator.push("settings")) }
+            UpdateMenuTile { width: parent.width; onTapped: root.close() }
             SidebarTile { x: 12; width: parent.width - 24; objectName: "drawerLogout"; title: App.trans("خروج"); iconName: "logout"; onClicked: root.run(() => AuthState.logout()) }
             AppDivider { width: parent.width }
             Row {

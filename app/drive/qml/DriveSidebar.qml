@@ -4,8 +4,8 @@ import QtQuick.Controls
 import Abrinak
 
 // The wide layout's sidebar, 272 wide on the surface colour with a border at its
-// end side: product name, upload button, destinations and other screens, then
-// the storage card, the signed-in user and "خروج".
+// end side: product name, upload button, destinations, other screens and the
+// update tile, then the storage card, the signed-in user and "خروج".
 Rectangle {
     id: root
     signal uploadRequested()
@@ -105,6 +105,10 @@ Rectangle {
                 title: App.trans("تنظیمات")
                 iconName: "settings"
                 onClicked: App.navigator.push("settings")
+            }
+            UpdateMenuTile {
+                width: parent.width
+                dense: true
             }
         }
     }
