@@ -75,8 +75,7 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     preferences->init();
 
     // The update checker, announcing through the notifications.
-    auto updates = createUpdateState(*config, options.configPath, notifications.get(), screens.navigator,
-                                     screens.snackBars);
+    auto updates = createUpdateState(*config, notifications.get(), screens.navigator, screens.snackBars);
     co_await updates->init();
 
     // The stored sign-in record, held for the entry cache.

@@ -13,7 +13,6 @@ class SnackBarPresenter;
 QString updateManifestAddress(const QString &accountSite);
 
 /// The app's update checker, not yet initialised; a click on an update notification
-/// opens its installer or its dialog. `configPath` is the local configuration's file.
-std::unique_ptr<UpdateState> createUpdateState(const AppConfig &config, const QString &configPath,
-                                               Notifications *notifications, Navigator *navigator,
-                                               SnackBarPresenter *snackBars);
+/// opens its installer or its dialog. The manifest comes from the account website.
+std::unique_ptr<UpdateState> createUpdateState(const AppConfig &config, Notifications *notifications,
+                                               Navigator *navigator, SnackBarPresenter *snackBars);

@@ -343,9 +343,11 @@ private Q_SLOTS:
     {
         site.publish(manifestWith(release("1.0.10")));
         AppConfig config;
-        config.localConfig.backendUrl = site.server.url();
+        // The manifest is read from the account website, not from the backend.
+        config.localConfig.backendUrl = QStringLiteral("http://127.0.0.1:1");
+        config.localConfig.accountSite = site.server.url();
         Notifications notifications(std::make_unique<UnsupportedLocalNotifications>(), nullptr, &navigator);
-        auto state = createUpdateState(config, QString(), &notifications, &navigator, &snackBars);
+        auto state = createUpdateState(config, &notifications, &navigator, &snackBars);
         awaitTask(state->init());
         awaitTask(state->check(false, true));
         QVERIFY(!state->dialogOpen());
