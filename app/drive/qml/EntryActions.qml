@@ -5,7 +5,7 @@ import Abrinak
 // The entry actions that rows, tiles and screens start: the context sheet, the
 // name dialog, deleting with its confirmation and opening an entry.
 // Route arguments: "folder" and "destinationPicker" take {folderId}, the entry
-// screens ("filePreview", "manageUsers", "shareableLink") take {entryId}.
+// screens ("filePreview", "manageUsers", "shareableLink") take {entryId, entry}.
 QtObject {
     id: root
     readonly property Component sheetComponent: Qt.createComponent("DriveContextActionsSheet.qml")
@@ -63,7 +63,7 @@ QtObject {
             else
                 App.navigator.push("folder", { folderId: e.id });
         } else if (!DestinationPickerState.pickerMode) {
-            App.navigator.push("filePreview", { entryId: e.id });
+            App.navigator.push("filePreview", FileListActions.previewRouteArguments(e.id));
         }
     }
     function restoreFolderInTrash(entryId: var) {

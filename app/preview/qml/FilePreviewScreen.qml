@@ -8,13 +8,11 @@ import Abrinak
 Page {
     id: root
     objectName: "FilePreviewScreen"
-    /// {"entry": the entry JSON's variant form}
+    /// {"entryId", "entry": the entry JSON's variant form}; without an entry the
+    /// screen shows the "no preview" card and offers no actions.
     property var routeArguments
     readonly property var entry: routeArguments && routeArguments.entry ? routeArguments.entry : null
     readonly property string kind: entry ? FilePreviewState.previewKindOf(entry) : "generic"
-    /// The drive's context actions, when that area offers them.
-    readonly property var entryActions: typeof EntryActions === "undefined" || typeof EntryActions.openSheet !== "function"
-                                        ? null : EntryActions
 
     onEntryChanged: if (entry) FilePreviewState.setCurrentEntry(entry)
     Component.onCompleted: if (entry) FilePreviewState.setCurrentEntry(entry)
@@ -74,11 +72,12 @@ Page {
             }
             IconButton {
                 objectName: "moreOptionsButton"
-                visible: root.entryActions !== null
+                enabled: root.entry !== null
                 iconName: "more_vert"
                 color: "white"
                 tooltip: "بیشتر"
-                onClicked: root.entryActions.openSheet([root.entry], { hidePreview: true })
+                // The entry's context actions, without "preview" (it is shown already).
+                onClicked: EntryActions.openContextSheet([root.entry.id], true)
             }
         }
     }
