@@ -4,6 +4,7 @@
 #include "core/local_storage.h"
 #include "core/screen_services.h"
 #include "core/text_helpers.h"
+#include "drive/entry_presentation.h"
 #include "drive/offlined_entries.h"
 #include "entries/file_entries_api.h"
 #include "preview/preview_log.h"
@@ -364,13 +365,9 @@ void FilePreviewState::openExternally(const QVariantMap &entry)
 QUrl FilePreviewState::imageUrl(const QVariantMap &entry) const
 {
     const auto e = entryOf(entry);
-    const std::optional<QString> address = e && _api ? _api->previewUrl(*e) : std::nullopt;
-    if (!address)
-        return {};
-    QString url = *address;
-    if (e->thumbnail.has_value())
-        url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QStringLiteral("thumbnail=true");
-    return QUrl(url);
+    const std::optional<QString> address
+        = e && _api ? entry_presentation::imageThumbnailAddress(*e, *_api) : std::nullopt;
+    return address ? QUrl(*address) : QUrl();
 }
 
 namespace {

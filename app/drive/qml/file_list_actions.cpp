@@ -15,6 +15,7 @@
 #include "drive/entry_presentation.h"
 #include "drive/offlined_entries.h"
 
+#include <QColor>
 #include <QCoroTimer>
 #include <QFileInfo>
 #include <QJSEngine>
@@ -101,6 +102,14 @@ void FileListActions::onLongPress(qint64 entryId, bool pickerMode)
 QVariantMap FileListActions::folderRouteArguments(qint64 folderId) const
 {
     return {{QStringLiteral("folderId"), folderId}};
+}
+
+QVariantMap FileListActions::fileTypeImage(const QString &type, const QString &extension) const
+{
+    const auto image = entry_presentation::fileTypeImage(
+        type, extension.isEmpty() ? std::nullopt : std::optional<QString>(extension));
+    return {{QStringLiteral("name"), image.name},
+            {QStringLiteral("color"), image.color ? QColor::fromRgba(*image.color) : QColor(Qt::transparent)}};
 }
 
 QVariantMap FileListActions::previewRouteArguments(qint64 entryId) const

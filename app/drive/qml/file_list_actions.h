@@ -34,6 +34,10 @@ public:
     Q_INVOKABLE [[nodiscard]] QVariantMap folderRouteArguments(qint64 folderId) const;
     Q_INVOKABLE [[nodiscard]] QVariantMap previewRouteArguments(qint64 entryId) const;
 
+    /// The file-type picture of a type and extension: {name, color} (color transparent
+    /// when the drawing keeps its own colours).
+    Q_INVOKABLE [[nodiscard]] QVariantMap fileTypeImage(const QString &type, const QString &extension) const;
+
     /// A stored copy of the entry (offline copy, else the preview cache), as a
     /// file address; empty when there is none.
     Q_INVOKABLE [[nodiscard]] QUrl localCopyUrl(qint64 entryId) const;
