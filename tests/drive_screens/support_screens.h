@@ -17,6 +17,8 @@ struct FileEntry;
 class ScreenRig
 {
 public:
+    /// `serverArguments` go to the local backend (for example its account website folder).
+    explicit ScreenRig(QStringList serverArguments = {}) : server(std::move(serverArguments)) {}
     /// Starts the backend, signs in, stores the sign-in record and starts the app
     /// with the given list mode ("list" or "grid").
     bool start(const QString &listMode = QStringLiteral("list"));
