@@ -87,6 +87,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: root.ready
+        // The hidden toolbar slides above this area, over the screen's app bar:
+        // clipped, so it neither shows there nor takes the app bar's clicks.
+        clip: true
         color: Qt.rgba(43 / 255, 43 / 255, 43 / 255, 1)
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
@@ -158,6 +161,7 @@ Item {
             width: parent.width - 24
             height: 56
             y: root.toolbarVisible ? 12 : -80
+            enabled: root.toolbarVisible
             Behavior on y {
                 NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
             }
