@@ -10,33 +10,18 @@
 #include <QFile>
 #include <QTest>
 
-DriveRig::DriveRig()
-{
-    storage.permanent = LocalStorageAdapter(storageDir.filePath(QStringLiteral("permanent")));
-    storage.temporary = LocalStorageAdapter(storageDir.filePath(QStringLiteral("temporary")));
-    QDir().mkpath(storage.permanent.path());
-    QDir().mkpath(storage.temporary.path());
-}
+DriveRig::DriveRig() = default;
 
 DriveRig::~DriveRig()
 {
     drive.reset();
     offlinedEntries.reset();
-    queue.reset();
-    downloads.reset();
-    uploads.reset();
 }
 
 bool DriveRig::start()
 {
-    if (!server.start())
+    if (!startBackend())
         return false;
-    client = std::make_unique<AppHttpClient>(server.url(), QStringLiteral("v1"));
-    api = std::make_unique<FileEntriesApi>(client.get(), &storage);
-    testsupport::signIn(client.get());
-    downloads = std::make_unique<DownloadManager>(api.get());
-    uploads = std::make_unique<UploadManager>(api.get());
-    queue = std::make_unique<TransferQueue>([] { return nullptr; }, downloads.get(), uploads.get(), &storage);
     User user;
     user.id = 7;
     cache = std::make_unique<EntryCache>(storage, user);

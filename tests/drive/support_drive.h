@@ -8,6 +8,7 @@
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
 #include "drive/offlined_entries.h"
+#include "support/backend_rig.h"
 #include "support/test_server.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"
@@ -17,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-struct DriveRig
+struct DriveRig : BackendRig
 {
     DriveRig();
     ~DriveRig();
@@ -34,15 +35,6 @@ struct DriveRig
     /// Uploads a small file with the given name and content; returns the created entry.
     FileEntryPtr uploadFile(const QString &name, const QByteArray &content, std::optional<qint64> parent = std::nullopt);
 
-    TestServer server;
-    QTemporaryDir storageDir;
-    QTemporaryDir work;
-    LocalStorage storage;
-    std::unique_ptr<AppHttpClient> client;
-    std::unique_ptr<FileEntriesApi> api;
-    std::unique_ptr<DownloadManager> downloads;
-    std::unique_ptr<UploadManager> uploads;
-    std::unique_ptr<TransferQueue> queue;
     std::unique_ptr<EntryCache> cache;
     std::unique_ptr<OfflinedEntries> offlinedEntries;
     std::unique_ptr<DriveState> drive;

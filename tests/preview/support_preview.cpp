@@ -14,33 +14,18 @@
 #include <QPdfWriter>
 #include <QTest>
 
-PreviewRig::PreviewRig()
-{
-    storage.permanent = LocalStorageAdapter(storageDir.filePath(QStringLiteral("permanent")));
-    storage.temporary = LocalStorageAdapter(storageDir.filePath(QStringLiteral("temporary")));
-    QDir().mkpath(storage.permanent.path());
-    QDir().mkpath(storage.temporary.path());
-}
+PreviewRig::PreviewRig() = default;
 
 PreviewRig::~PreviewRig()
 {
     state.reset();
     offline.reset();
-    queue.reset();
-    downloads.reset();
-    uploads.reset();
 }
 
 bool PreviewRig::start()
 {
-    if (!server.start())
+    if (!startBackend())
         return false;
-    client = std::make_unique<AppHttpClient>(server.url(), QStringLiteral("v1"));
-    api = std::make_unique<FileEntriesApi>(client.get(), &storage);
-    testsupport::signIn(client.get());
-    downloads = std::make_unique<DownloadManager>(api.get());
-    uploads = std::make_unique<UploadManager>(api.get());
-    queue = std::make_unique<TransferQueue>([] { return nullptr; }, downloads.get(), uploads.get(), &storage);
     offline = std::make_unique<OfflinedEntries>(api.get(), queue.get());
     state = std::make_unique<FilePreviewState>(offline.get(), &storage, api.get(), LoadingDialog::instance(),
                                                &snackBars);

@@ -8,6 +8,7 @@
 #include "drive/offlined_entries.h"
 #include "entries/file_entries_api.h"
 #include "preview/file_preview_state.h"
+#include "support/backend_rig.h"
 #include "support/test_server.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"
@@ -25,7 +26,7 @@ public:
     void presentSnackBar(const QString &message) override { shown.append(message); }
 };
 
-struct PreviewRig
+struct PreviewRig : BackendRig
 {
     PreviewRig();
     ~PreviewRig();
@@ -36,16 +37,7 @@ struct PreviewRig
     /// Offlines the entry through the store and waits for its complete copy.
     bool keepOffline(const FileEntryPtr &entry);
 
-    TestServer server;
-    QTemporaryDir storageDir;
-    QTemporaryDir work;
-    LocalStorage storage;
     RecordingSnackBars snackBars;
-    std::unique_ptr<AppHttpClient> client;
-    std::unique_ptr<FileEntriesApi> api;
-    std::unique_ptr<DownloadManager> downloads;
-    std::unique_ptr<UploadManager> uploads;
-    std::unique_ptr<TransferQueue> queue;
     std::unique_ptr<OfflinedEntries> offline;
     std::unique_ptr<FilePreviewState> state;
 };

@@ -1,0 +1,34 @@
+#include "support/backend_rig.h"
+
+#include "support/support_signin.h"
+
+#include <QDir>
+
+BackendRig::BackendRig()
+{
+    storage.permanent = LocalStorageAdapter(storageDir.filePath(QStringLiteral("permanent")));
+    storage.temporary = LocalStorageAdapter(storageDir.filePath(QStringLiteral("temporary")));
+    QDir().mkpath(storage.permanent.path());
+    QDir().mkpath(storage.temporary.path());
+}
+
+BackendRig::~BackendRig()
+{
+    // The queue reports into the managers' callbacks: it goes first.
+    queue.reset();
+    downloads.reset();
+    uploads.reset();
+}
+
+bool BackendRig::startBackend()
+{
+    if (!server.start())
+        return false;
+    client = std::make_unique<AppHttpClient>(server.url(), QStringLiteral("v1"));
+    api = std::make_unique<FileEntriesApi>(client.get(), &storage);
+    testsupport::signIn(client.get());
+    downloads = std::make_unique<DownloadManager>(api.get());
+    uploads = std::make_unique<UploadManager>(api.get());
+    queue = std::make_unique<TransferQueue>([] { return nullptr; }, downloads.get(), uploads.get(), &storage);
+    return true;
+}
