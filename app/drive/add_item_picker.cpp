@@ -2,27 +2,23 @@
 
 #include "core/screen_services.h"
 #include "core/localization.h"
-#include "core/registry.h"
 #include "drive/drive_state.h"
 
 #include <QUrl>
 
-AddItemPicker::AddItemPicker(QObject *parent)
+AddItemPicker::AddItemPicker(DriveState *drive, LoadingOverlay *overlay, QObject *parent)
     : QObject(parent)
+    , _drive(drive)
+    , _overlay(overlay)
 {
     _timer.setSingleShot(true);
     _timer.setInterval(overlayDelayMs);
     connect(&_timer, &QTimer::timeout, this, [this] {
         _overlayShown = true;
-        if (LoadingOverlay *o = overlay())
-            o->showLoading(trans(QStringLiteral("آماده سازی فایل برای آپلود")));
+        if (_overlay)
+            _overlay->showLoading(trans(QStringLiteral("آماده سازی فایل برای آپلود")));
         Q_EMIT changed();
     });
-}
-
-LoadingOverlay *AddItemPicker::overlay() const
-{
-    return _overlay ? _overlay : Registry::instance().get<LoadingOverlay>();
 }
 
 void AddItemPicker::opened()
@@ -35,16 +31,14 @@ void AddItemPicker::opened()
 void AddItemPicker::closed(const QStringList &paths)
 {
     _timer.stop();
-    LoadingOverlay *o = overlay();
-    if (_overlayShown && o)
-        o->hideLoading();
+    if (_overlayShown && _overlay)
+        _overlay->hideLoading();
     _overlayShown = false;
     Q_EMIT changed();
     if (paths.isEmpty())
         return;
-    DriveState *drive = _drive ? _drive.data() : Registry::instance().get<DriveState>();
-    if (drive)
-        drive->uploadFiles(paths);
+    if (_drive)
+        _drive->uploadFiles(paths);
 }
 
 void AddItemPicker::closedWithUrls(const QList<QUrl> &files)

@@ -16,10 +16,8 @@ class AddItemPicker : public QObject
     Q_PROPERTY(bool overlayScheduled READ overlayScheduled NOTIFY changed)
 public:
     static constexpr int overlayDelayMs = 300;
-    explicit AddItemPicker(QObject *parent = nullptr);
-    void setDriveState(DriveState *drive) { _drive = drive; }
-    /// The registry's overlay unless one is given.
-    void setLoadingOverlay(LoadingOverlay *overlay) { _overlay = overlay; }
+    /// Without a drive state chosen files go nowhere; without an overlay none shows.
+    AddItemPicker(DriveState *drive, LoadingOverlay *overlay, QObject *parent = nullptr);
 
     Q_INVOKABLE void opened();
     /// The picker returned; no paths means it was cancelled.
@@ -35,6 +33,5 @@ private:
     QTimer _timer;
     bool _overlayShown = false;
     QPointer<DriveState> _drive;
-    LoadingOverlay *_overlay = nullptr;
-    [[nodiscard]] LoadingOverlay *overlay() const;
+    LoadingOverlay *_overlay;
 };

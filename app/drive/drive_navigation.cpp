@@ -5,7 +5,6 @@
 #include "core/app_http_client.h"
 #include "core/app_config.h"
 #include "core/navigator.h"
-#include "core/registry.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/transfers_screen.h"
 
@@ -71,42 +70,46 @@ QUrl upgradeAddress(const QString &accountSiteUrl, const QString &accessToken)
     return url;
 }
 
+DriveNavigation::DriveNavigation(DriveNavigationServices services, QObject *parent)
+    : QObject(parent)
+    , _navigator(services.navigator)
+    , _client(services.client)
+    , _config(services.config)
+    , _auth(services.auth)
+    , _transferQueue(std::move(services.transferQueue))
+{
+}
+
 void DriveNavigation::_openMainRoute(const QString &route)
 {
-    Navigator *nav = Registry::instance().get<Navigator>();
-    if (!nav)
+    if (!_navigator || _navigator->currentRoute() == route)
         return;
-    if (nav->currentRoute() == route)
-        return;
-    nav->pushAndClear(route);
+    _navigator->pushAndClear(route);
 }
 
 void DriveNavigation::openBottomItem(int index)
 {
     if (index < 0 || index >= mainRoutes().size())
         return;
-    Navigator *nav = Registry::instance().get<Navigator>();
-    if (!nav)
+    if (!_navigator)
         return;
     const QString route = mainRoutes().at(index);
-    if (bottomNavOperation(nav->currentRoute()) == QLatin1String("replace"))
-        nav->pushReplacement(route);
+    if (bottomNavOperation(_navigator->currentRoute()) == QLatin1String("replace"))
+        _navigator->pushReplacement(route);
     else
-        nav->push(route);
+        _navigator->push(route);
 }
 
 void DriveNavigation::openUpgrade()
 {
-    auto *config = Registry::instance().get<AppConfig>();
-    auto *auth = Registry::instance().get<AuthState>();
-    if (!config || !auth || !auth->user())
+    if (!_config || !_auth || !_auth->user())
         return;
-    QDesktopServices::openUrl(upgradeAddress(config->localConfig.accountSiteUrl(), auth->user()->accessToken.value_or(QString())));
+    QDesktopServices::openUrl(upgradeAddress(_config->localConfig.accountSiteUrl(), _auth->user()->accessToken.value_or(QString())));
 }
 
 void DriveNavigation::openTransfers()
 {
-    TransfersScreen::open(Registry::instance().get<Navigator>(), Registry::instance().get<TransferQueue>());
+    TransfersScreen::open(_navigator, _transferQueue ? _transferQueue() : nullptr);
 }
 
 QString availableSpaceText(qint64 bytesAvailable)
@@ -117,6 +120,5 @@ QString availableSpaceText(qint64 bytesAvailable)
 
 QString DriveNavigation::absoluteUrl(const QString &address) const
 {
-    auto *client = Registry::instance().get<AppHttpClient>();
-    return client ? client->prefixUrl(address) : address;
+    return _client ? _client->prefixUrl(address) : address;
 }

@@ -7,6 +7,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
+class AppConfig;
+class AppHttpClient;
+class AuthState;
+class Navigator;
+class TransferQueue;
+
 /// The destinations' routes, by index: home, files, recent, shared, starred.
 const QStringList &mainRoutes();
 
@@ -31,12 +39,27 @@ QUrl upgradeAddress(const QString &accountSiteUrl, const QString &accessToken);
 /// "فضای در دسترس " + the available megabytes (rounded down) + " مگابایت", in Persian digits.
 QString availableSpaceText(qint64 bytesAvailable);
 
+/// What the drive's frame navigation works with; a missing one turns its actions into no-ops.
+struct DriveNavigationServices
+{
+    Navigator *navigator = nullptr;
+    /// Makes avatar addresses absolute.
+    AppHttpClient *client = nullptr;
+    /// The account site of the upgrade page.
+    AppConfig *config = nullptr;
+    /// The signed-in user whose token the upgrade page gets.
+    AuthState *auth = nullptr;
+    /// Asked only when the transfers screen opens: the queue is made on first use
+    /// (it restores and resumes the stored transfers), not when the frame shows.
+    std::function<TransferQueue *()> transferQueue;
+};
+
 /// The navigation of the drive's frame for QML.
 class DriveNavigation : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit DriveNavigation(DriveNavigationServices services, QObject *parent = nullptr);
     Q_INVOKABLE [[nodiscard]] QStringList routes() const { return mainRoutes(); }
     Q_INVOKABLE [[nodiscard]] bool isSelected(const QString &route, const QString &currentRoute) const
     {
@@ -65,4 +88,11 @@ public:
     Q_INVOKABLE void openUpgrade();
     /// Opens the transfers screen (completed transfers are cleared when it closes).
     Q_INVOKABLE void openTransfers();
+
+private:
+    Navigator *_navigator;
+    AppHttpClient *_client;
+    AppConfig *_config;
+    AuthState *_auth;
+    std::function<TransferQueue *()> _transferQueue;
 };

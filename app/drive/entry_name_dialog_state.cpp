@@ -2,26 +2,20 @@
 
 #include "core/backend_error.h"
 #include "core/localization.h"
-#include "core/registry.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 
 #include <QPointer>
 
-EntryNameDialogState::EntryNameDialogState(QObject *parent)
+EntryNameDialogState::EntryNameDialogState(DriveState *drive, QObject *parent)
     : QObject(parent)
+    , _drive(drive)
 {
-}
-
-DriveState *EntryNameDialogState::drive() const
-{
-    return _drive ? _drive : Registry::instance().get<DriveState>();
 }
 
 FileEntryPtr EntryNameDialogState::entry() const
 {
-    DriveState *d = drive();
-    return _entryId && d ? d->cache()->get(_entryId) : FileEntryPtr();
+    return _entryId && _drive ? _drive->cache()->get(_entryId) : FileEntryPtr();
 }
 
 void EntryNameDialogState::setEntryId(qint64 id)
@@ -68,13 +62,15 @@ void EntryNameDialogState::submit(const QString &name)
 
 QCoro::Task<FileEntryPtr> EntryNameDialogState::submitTask(QString name)
 {
+    if (!_drive)
+        co_return FileEntryPtr();
     QPointer<EntryNameDialogState> self(this);
     _errors.clear();
     _submitting = true;
     Q_EMIT changed();
     FileEntryPtr result;
     std::optional<BackendError> failure;
-    DriveState *d = drive();
+    DriveState *d = _drive;
     const FileEntryPtr e = entry();
     try {
         // No rule of our own: an empty name goes to the backend, which decides.

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 
 class DriveState;
@@ -24,9 +25,8 @@ class EntryNameDialogState : public QObject
     Q_PROPERTY(QVariantMap errors READ errors NOTIFY changed)
     Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
 public:
-    explicit EntryNameDialogState(QObject *parent = nullptr);
-    /// For tests and callers outside QML: the drive state to use.
-    void setDriveState(DriveState *drive) { _drive = drive; }
+    /// Without a drive state there is nothing to create or rename: submitting does nothing.
+    explicit EntryNameDialogState(DriveState *drive, QObject *parent = nullptr);
 
     Q_INVOKABLE void submit(const QString &name);
     QCoro::Task<FileEntryPtr> submitTask(QString name);
@@ -48,9 +48,8 @@ Q_SIGNALS:
     void done(qint64 entryId);
 
 private:
-    [[nodiscard]] DriveState *drive() const;
     [[nodiscard]] FileEntryPtr entry() const;
-    DriveState *_drive = nullptr;
+    QPointer<DriveState> _drive;
     qint64 _entryId = 0;
     QString _fileType = QStringLiteral("file");
     bool _submitting = false;

@@ -1,7 +1,6 @@
 #include "drive/search_state.h"
 
 #include "core/localization.h"
-#include "core/registry.h"
 #include "drive/drive_state.h"
 #include "drive/entry_presentation.h"
 
@@ -30,24 +29,16 @@ static QString fileTypeIconColor(const QString &type)
     return image.color ? QColor::fromRgba(*image.color).name(QColor::HexArgb) : QString();
 }
 
-SearchState::SearchState(QObject *parent)
+SearchState::SearchState(DriveState *drive, QObject *parent)
     : QObject(parent)
+    , _drive(drive)
 {
-}
-
-void SearchState::setDriveState(DriveState *drive)
-{
-    if (_drive)
-        disconnect(_drive, nullptr, this, nullptr);
-    _drive = drive;
     if (_drive)
         connect(_drive, &DriveState::changed, this, &SearchState::_onDriveChanged);
 }
 
 void SearchState::open()
 {
-    if (!_drive)
-        setDriveState(Registry::instance().get<DriveState>());
     if (!_drive)
         return;
     _drive->openPageOfKind(QStringLiteral("search"));

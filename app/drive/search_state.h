@@ -30,8 +30,8 @@ class SearchState : public QObject
     /// The chosen type's tint; empty keeps the drawing's own colours.
     Q_PROPERTY(QString typeColor READ typeColor NOTIFY changed)
 public:
-    explicit SearchState(QObject *parent = nullptr);
-    void setDriveState(DriveState *drive);
+    /// Without a drive state there is no search page: the suggestions show and nothing loads.
+    explicit SearchState(DriveState *drive, QObject *parent = nullptr);
 
     /// Set-up: opens a search page unless one is active already (its filters stay).
     Q_INVOKABLE void open();

@@ -75,8 +75,7 @@ private Q_SLOTS:
     void createFolderAndServerMessageUnderTheField()
     {
         const FileEntryPtr folder = openFreshFolder();
-        EntryNameDialogState dialog;
-        dialog.setDriveState(drive);
+        EntryNameDialogState dialog(drive);
         dialog.setFileType(QStringLiteral("folder"));
         QCOMPARE(dialog.title(), QStringLiteral("ساخت پوشه"));
         QCOMPARE(dialog.submitLabel(), QStringLiteral("ایجاد جدید"));
@@ -100,8 +99,7 @@ private Q_SLOTS:
     {
         FileEntryPtr a;
         openFreshFolder(&a);
-        EntryNameDialogState dialog;
-        dialog.setDriveState(drive);
+        EntryNameDialogState dialog(drive);
         dialog.setEntryId(a->id);
         QCOMPARE(dialog.title(), QStringLiteral("تغییر نام فایل"));
         QCOMPARE(dialog.initialName(), a->name);
@@ -217,9 +215,7 @@ private Q_SLOTS:
     void addSheetFilePickerOverlayRule()
     {
         const FileEntryPtr folder = openFreshFolder();
-        AddItemPicker picker;
-        picker.setDriveState(drive);
-        picker.setLoadingOverlay(LoadingDialog::instance());
+        AddItemPicker picker(drive, LoadingDialog::instance());
         // Cancelled within 300 ms: the overlay never shows, not even later.
         picker.opened();
         QTest::qWait(100);
@@ -300,8 +296,7 @@ private Q_SLOTS:
         const FileEntryPtr folder = rig.createFolder(QStringLiteral("search-home"));
         const FileEntryPtr plus = rig.uploadFile(QStringLiteral("c++ & 100%.txt"), "code", folder->id);
         rig.uploadFile(QStringLiteral("c  100.txt"), "other", folder->id);
-        SearchState search;
-        search.setDriveState(drive);
+        SearchState search(drive);
         search.open();
         QVERIFY(search.suggestionsMode());
         QCOMPARE(drive->entryCount(), 0);

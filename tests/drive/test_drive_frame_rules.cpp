@@ -2,11 +2,14 @@
 // destinations, the upgrade address, which context actions a sheet offers for
 // which entries, and which folders may receive moved or copied entries.
 #include "core/app_config.h"
+#include "core/navigator.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_context_action.h"
 #include "drive/drive_navigation.h"
+#include "drive/drive_objects.h"
 #include "drive/file_page.h"
 #include "drive/search_state.h"
+#include "transfers/transfer_objects.h"
 
 #include <QTest>
 
@@ -80,6 +83,44 @@ private Q_SLOTS:
         QCOMPARE(bottomNavOperation(QStringLiteral("shared")), QStringLiteral("replace"));
         QCOMPARE(bottomNavOperation(QStringLiteral("folder")), QStringLiteral("push"));
         QCOMPARE(bottomNavOperation(QStringLiteral("search")), QStringLiteral("push"));
+    }
+
+    // The sidebar and the bottom bar move the navigator they were given.
+    void frameNavigationMovesTheStack()
+    {
+        Navigator nav;
+        registerDriveListRoutes(nav);
+        registerDrivePageRoutes(nav);
+        registerTransferRoutes(nav);
+        nav.setInitialRoute(QStringLiteral("/"));
+        int queueAsked = 0;
+        DriveNavigation frame({&nav, nullptr, nullptr, nullptr, [&queueAsked]() -> TransferQueue * {
+                                   ++queueAsked;
+                                   return nullptr;
+                               }});
+        frame._openMainRoute(QStringLiteral("/"));
+        QCOMPARE(nav.stack(), QStringList{"/"});
+        nav.push(QStringLiteral("search"));
+        frame.openBottomItem(2); // over a page that is no destination: pushed
+        QCOMPARE(nav.stack(), (QStringList{"/", "search", "recent"}));
+        frame.openBottomItem(4); // over a destination: replaced
+        QCOMPARE(nav.stack(), (QStringList{"/", "search", "starred"}));
+        frame.openBottomItem(5);
+        frame.openBottomItem(-1);
+        QCOMPARE(nav.stack(), (QStringList{"/", "search", "starred"}));
+        frame._openMainRoute(QStringLiteral("/files"));
+        QCOMPARE(nav.stack(), QStringList{"/files"});
+        // The queue is asked for only when the transfers screen opens.
+        QCOMPARE(queueAsked, 0);
+        frame.openTransfers();
+        QCOMPARE(nav.stack(), (QStringList{"/files", "transfers"}));
+        QCOMPARE(queueAsked, 1);
+        nav.pop();
+        // Without a navigator every action is a no-op.
+        DriveNavigation alone({});
+        alone.openBottomItem(1);
+        alone.openTransfers();
+        QCOMPARE(alone.absoluteUrl(QStringLiteral("a.png")), QStringLiteral("a.png"));
     }
 
     void upgradeAddressAndConfig()

@@ -1,5 +1,6 @@
 #pragma once
-// QML registration of the drive state objects, owned by the registry.
+// QML registration of the drive state objects: the registry's shared ones, and the
+// screens' own ones, which QML makes with the registry's objects.
 #include "core/registry.h"
 #include "drive/drive_entries_model.h"
 #include "drive/drive_scroll_controller.h"
@@ -75,12 +76,18 @@ struct DriveScrollControllerForeign
     QML_UNCREATABLE("DriveState.scrollController")
 };
 
+#include "auth/auth_state.h"
+#include "core/app_config.h"
+#include "core/app_http_client.h"
+#include "core/navigator.h"
+#include "core/screen_services.h"
 #include "drive/add_item_picker.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_context_actions.h"
 #include "drive/drive_navigation.h"
 #include "drive/entry_name_dialog_state.h"
 #include "drive/search_state.h"
+#include "transfers/transfer_queue.h"
 
 struct DestinationPickerStateForeign
 {
@@ -105,33 +112,56 @@ public:
     static DriveContextActions *create(QQmlEngine *, QJSEngine *) { return registryObjectForQml<DriveContextActions>(); }
 };
 
-struct DriveNavigationForeign
+// The screens' drive objects as QML makes them: with the app's shared objects.
+
+inline DriveNavigationServices appDriveNavigationServices()
 {
-    Q_GADGET
-    QML_FOREIGN(DriveNavigation)
+    Registry &r = Registry::instance();
+    return {r.get<Navigator>(), r.get<AppHttpClient>(), r.get<AppConfig>(), r.get<AuthState>(),
+            [] { return Registry::instance().get<TransferQueue>(); }};
+}
+
+class DriveNavigationForQml : public DriveNavigation
+{
+    Q_OBJECT
     QML_NAMED_ELEMENT(DriveNavigation)
     QML_SINGLETON
 public:
-    static DriveNavigation *create(QQmlEngine *, QJSEngine *) { return new DriveNavigation(); }
+    explicit DriveNavigationForQml(QObject *parent = nullptr)
+        : DriveNavigation(appDriveNavigationServices(), parent)
+    {
+    }
 };
 
-struct EntryNameDialogStateForeign
+class EntryNameDialogStateForQml : public EntryNameDialogState
 {
-    Q_GADGET
-    QML_FOREIGN(EntryNameDialogState)
+    Q_OBJECT
     QML_NAMED_ELEMENT(EntryNameDialogState)
+public:
+    explicit EntryNameDialogStateForQml(QObject *parent = nullptr)
+        : EntryNameDialogState(Registry::instance().get<DriveState>(), parent)
+    {
+    }
 };
 
-struct SearchStateForeign
+class SearchStateForQml : public SearchState
 {
-    Q_GADGET
-    QML_FOREIGN(SearchState)
+    Q_OBJECT
     QML_NAMED_ELEMENT(SearchState)
+public:
+    explicit SearchStateForQml(QObject *parent = nullptr)
+        : SearchState(Registry::instance().get<DriveState>(), parent)
+    {
+    }
 };
 
-struct AddItemPickerForeign
+class AddItemPickerForQml : public AddItemPicker
 {
-    Q_GADGET
-    QML_FOREIGN(AddItemPicker)
+    Q_OBJECT
     QML_NAMED_ELEMENT(AddItemPicker)
+public:
+    explicit AddItemPickerForQml(QObject *parent = nullptr)
+        : AddItemPicker(Registry::instance().get<DriveState>(), Registry::instance().get<LoadingOverlay>(), parent)
+    {
+    }
 };
