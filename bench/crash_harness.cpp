@@ -67,8 +67,8 @@ static QCoro::Task<> run(QStringList a, int *rc)
     while (!queue.isRestored())
         co_await sleepMs(5);
 
-    // A restored upload is not started again by itself; the user resumes it, as do
-    // transfers left paused or failed by an earlier life.
+    // Running transfers resume with the queue itself; those left paused or failed by
+    // an earlier life are resumed here, as the user would.
     const QString marker = work + QStringLiteral("/queued");
     const bool queued = QFile::exists(marker) && readAll(marker) == round.toUtf8();
     // (The map is replaced while the loop waits: hold the one being walked.)
@@ -76,12 +76,8 @@ static QCoro::Task<> run(QStringList a, int *rc)
     for (const auto &[key, t] : restored->items()) {
         if (t->status == TransferQueueStatus::error)
             std::fprintf(stderr, "restored with an error: %s\n", qPrintable(key));
-        if (t->type() == FileTransferType::upload && t->status == TransferQueueStatus::inProgress) {
-            co_await queue.pauseTransfer(key);
+        if (t->status == TransferQueueStatus::paused || t->status == TransferQueueStatus::error)
             co_await queue.resumeTransfer(key);
-        } else if (t->status == TransferQueueStatus::paused || t->status == TransferQueueStatus::error) {
-            co_await queue.resumeTransfer(key);
-        }
     }
     if (!queued) {
         queue.clearCompleted();

@@ -24,6 +24,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QLibraryInfo>
 #include <QTimer>
@@ -98,15 +99,66 @@ static std::unique_ptr<QQmlApplicationEngine> g_engine;
 static std::unique_ptr<Windows> g_windows;
 static std::unique_ptr<ShellUploadListener> g_shellUploads;
 
+/// What the home listing shows in the window: "rows" once a row or tile is there,
+/// "empty" or "error" for its end states, none while it is still loading.
+static const char *homeListingState(QQuickWindow *window)
+{
+    QList<QQuickItem *> todo{window->contentItem()};
+    const char *state = nullptr;
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeLast();
+        if (!item->isVisible())
+            continue;
+        const QString name = item->objectName();
+        if (name.startsWith(QLatin1String("fileRow:")) || name.startsWith(QLatin1String("fileTile:")))
+            return "rows";
+        if (name == QLatin1String("noResults"))
+            state = "empty";
+        else if (name == QLatin1String("firstPageError"))
+            state = "error";
+        todo.append(item->childItems());
+    }
+    return state;
+}
+
+/// --quit-after-first-frame: a page counts from its first frame, except home, which
+/// counts from the first frame that shows its listing (from the cache or the first page).
+static void quitAfterFirstFrame(QApplication &app, QQuickWindow *window)
+{
+    static constexpr int giveUpMs = 30000;
+    auto *giveUp = new QTimer(window);
+    giveUp->setSingleShot(true);
+    QObject::connect(giveUp, &QTimer::timeout, &app, [&app] {
+        std::fprintf(stderr, "no first frame of the first page within %d ms\n", giveUpMs);
+        app.exit(1);
+    });
+    giveUp->start(giveUpMs);
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app, window, done, giveUp] {
+        if (*done)
+            return;
+        // Offscreen (the benchmark) renders on this thread: what is in the tree now
+        // is what the frame just swapped shows.
+        QString page = Navigator::instance()->currentRoute();
+        if (page == QLatin1String("/")) {
+            const char *state = homeListingState(window);
+            if (!state)
+                return; // still loading: the next frame may show it
+            page = QStringLiteral("home-") + QLatin1String(state);
+        }
+        *done = true;
+        giveUp->stop();
+        std::printf("first_frame_epoch_ms=%lld first_page=%s\n",
+                    static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), qPrintable(page));
+        std::fflush(stdout);
+        QTimer::singleShot(0, &app, [&app] { app.exit(0); });
+    });
+}
+
 static void watchWindow(QApplication &app, QQuickWindow *window, const StartOptions &options)
 {
-    if (options.quitAfterFirstFrame) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app] {
-            std::printf("first_frame_epoch_ms=%lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-            std::fflush(stdout);
-            QTimer::singleShot(0, &app, [&app] { app.exit(0); });
-        }, Qt::SingleShotConnection);
-    }
+    if (options.quitAfterFirstFrame)
+        quitAfterFirstFrame(app, window);
     if (!options.screenshotPath.isEmpty()) {
         const QString path = options.screenshotPath;
         const int after = options.screenshotAfterMs;
@@ -135,6 +187,8 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         setup.screens = {navigator, Dialogs::instance(), Dialogs::instance(), LoadingDialog::instance()};
         g_windows = std::make_unique<Windows>(&registry);
         setup.windows = g_windows.get();
+        // Interrupted transfers resume at once, not when a screen first uses the queue.
+        setup.restoreTransfers = true;
         co_await setUpApp(registry, std::move(setup));
         AppConfig *config = registry.get<AppConfig>();
         LocalStorage *storage = registry.get<LocalStorage>();
@@ -171,9 +225,6 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
                 options.shellChannel, auth, navigator, Dialogs::instance(),
                 [&registry] { return registry.get<TransferQueue>(); });
         }
-        // Interrupted transfers of a signed-in user resume now, not when a screen first uses the queue.
-        if (auth->hasUser())
-            registry.get<TransferQueue>();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Start-up failed: %s\n", e.what());
         CrashReporter::instance()->captureException(QStringLiteral("StartupError"), QString::fromUtf8(e.what()));

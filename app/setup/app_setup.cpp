@@ -13,6 +13,7 @@
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
 #include "setup/app_registration.h"
+#include "transfers/transfer_queue.h"
 #include "updates/updates_objects.h"
 
 #include <QSqlDatabase>
@@ -100,4 +101,8 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     registerAppObjects(registry, storedUser);
     if (screens.navigator)
         registerAppRoutes(*screens.navigator);
+
+    // Making the queue restores it: downloads continue, running uploads start again.
+    if (options.restoreTransfers && registry.get<AuthState>()->hasUser())
+        registry.get<TransferQueue>();
 }

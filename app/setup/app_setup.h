@@ -40,6 +40,10 @@ struct AppSetupOptions
     /// The desktop window and tray, set up after the SQLite layer loads; none
     /// for a front end without a window.
     Windows *windows = nullptr;
+    /// With a signed-in user, the transfer queue is made at the end of set-up, so
+    /// interrupted transfers resume before any screen exists. The app's window sets
+    /// it; a front end that only borrows the app's storage leaves the queue alone.
+    bool restoreTransfers = false;
 };
 
 /// Runs start-up in its fixed order up to the registry and fills `registry` with

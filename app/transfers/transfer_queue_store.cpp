@@ -98,8 +98,17 @@ QCoro::Task<> TransferQueue::_restoreQueue()
                 TransferMap map = *_transfers;
                 map.insert(tkey, t);
                 replaceMap(std::move(map));
-                if (status != TransferQueueStatus::completed && t->taskId)
+                if (status == TransferQueueStatus::inProgress) {
+                    // It was running when the app ended; nothing runs it now, and an
+                    // upload cannot continue mid-file: it is sent whole again.
+                    t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(tkey));
+                } else if (status != TransferQueueStatus::completed) {
+                    // Paused or failed: it waits for the user, and a resume carries this
+                    // callback over, so it needs a task id to be found under.
+                    if (!t->taskId)
+                        t->taskId = QStringLiteral("restored:") + tkey;
                     uploadManager->registerCallback(*t->taskId, uploadCallback(tkey));
+                }
                 continue;
             }
             const FileTransferType type = textOrNone(value, "type") == QLatin1String("offline")

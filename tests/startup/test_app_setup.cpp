@@ -72,6 +72,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!drive->isLoading(), 10000);
         QVERIFY(!drive->hasError());
     }
+
+    void transfersAreRestoredOnlyWhenAskedAndSignedIn()
+    {
+        // A stored sign-in: the record on disk, the token in the secret store.
+        QString token;
+        {
+            Registry registry;
+            awaitTask(setUpApp(registry, options()));
+            Json form = Json::object();
+            form["email"] = TestServer::demoEmail;
+            form["password"] = TestServer::demoPassword;
+            awaitTask(registry.get<AuthState>()->login(form));
+            token = registry.get<AppHttpClient>()->accessToken().value_or(QString());
+        }
+        QVERIFY(!token.isEmpty());
+        const QString record = LocalStorage::permanentFolder() + QLatin1Char('/') + QLatin1String(AuthState::recordKey);
+        QVERIFY(QFile::exists(record));
+
+        struct Case
+        {
+            bool signedIn;
+            bool restore;
+            bool queueMade;
+        };
+        for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+            if (!c.signedIn)
+                QVERIFY(QFile::remove(record));
+            AppSetupOptions o = options();
+            auto secrets = std::make_unique<MemorySecretStore>();
+            awaitTask(secrets->write(QString::fromLatin1(AuthState::tokenKey), token));
+            o.secrets = std::move(secrets);
+            o.restoreTransfers = c.restore;
+            Registry registry;
+            awaitTask(setUpApp(registry, std::move(o)));
+            QCOMPARE(registry.get<AuthState>()->hasUser(), c.signedIn);
+            // Made by set-up itself, before any screen could ask for it.
+            QCOMPARE(registry.isCreated<TransferQueue>(), c.queueMade);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppSetup)

@@ -133,10 +133,13 @@ private Q_SLOTS:
         const auto &items = q->transfers()->items();
         QCOMPARE(items.size(), size_t(5)); // the upload whose file is gone is dropped
         QCOMPARE(items[0].first, *FileUpload(kept, std::nullopt).fingerprint());
-        // The kept upload waits under its stored task id with its callback registered.
-        QCOMPARE(items[0].second->status, TransferQueueStatus::inProgress);
-        QVERIFY(rig.uploads->hasCallback(QStringLiteral("42")));
-        QVERIFY(!rig.uploads->isRunning(QStringLiteral("42")));
+        // The kept upload was running when the last run ended: it is sent whole again
+        // under a new task id, and the old one leads nowhere.
+        const FileTransferPtr u = items[0].second;
+        QCOMPARE(u->status, TransferQueueStatus::inProgress);
+        QVERIFY(u->taskId && *u->taskId != QLatin1String("42"));
+        QVERIFY(rig.uploads->isRunning(*u->taskId));
+        QVERIFY(!rig.uploads->hasCallback(QStringLiteral("42")));
         // Progress and errors are not restored.
         const FileTransferPtr p = q->transfer(downloadKey(paused));
         QCOMPARE(p->progress, TransferProgress::of(2 << 20, 0));
@@ -153,6 +156,9 @@ private Q_SLOTS:
         QCOMPARE(r->status, TransferQueueStatus::error);
         QVERIFY(waitUntil([&] { return r->status == TransferQueueStatus::completed; }));
         QCOMPARE(QFileInfo(running).size(), 2 << 20);
+        QVERIFY(waitUntil([&] { return u->status == TransferQueueStatus::completed; }));
+        QCOMPARE(u->fileEntry->name, QStringLiteral("kept.txt"));
+        QCOMPARE(u->fileEntry->fileSize, std::optional<qint64>(10));
         QVERIFY(!QFile::exists(paused));
 
         // Stored again in queue order with the member order of each kind.
@@ -167,6 +173,52 @@ private Q_SLOTS:
         QCOMPARE(keys[1], downloadKey(paused));
         QCOMPARE(QString::fromStdString(now[keys[1].toStdString()]["status"].get<std::string>()),
                  QStringLiteral("completed"));
+    }
+
+    void restoredUploadsThatWereNotRunningWait()
+    {
+        struct Case
+        {
+            const char *status;
+            TransferQueueStatus expected;
+            const char *taskId; ///< none: a file written without one
+            bool resumable;
+        };
+        const Case cases[] = {
+            {"paused", TransferQueueStatus::paused, "71", true},
+            {"paused", TransferQueueStatus::paused, nullptr, true},
+            {"error", TransferQueueStatus::error, "72", true},
+            {"completed", TransferQueueStatus::completed, "73", false},
+        };
+        Json doc = Json::object();
+        QStringList keys;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const QString path = rig.makeFile(QStringLiteral("wait-%1.txt").arg(i), 20 + qint64(i), quint32(i));
+            Json j = uploadJson(path, cases[i].status, cases[i].taskId ? cases[i].taskId : "");
+            if (!cases[i].taskId)
+                j["taskId"] = nullptr;
+            keys.append(*FileUpload(path, std::nullopt).fingerprint());
+            doc[keys.last().toStdString()] = j;
+        }
+        store(doc);
+        TransferQueue *q = rig.makeQueue();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const FileTransferPtr t = q->transfer(keys[qsizetype(i)]);
+            QVERIFY2(t, cases[i].status);
+            QCOMPARE(t->status, cases[i].expected);
+            if (t->taskId) {
+                QVERIFY(!rig.uploads->isRunning(*t->taskId));
+                QCOMPARE(rig.uploads->hasCallback(*t->taskId), cases[i].resumable);
+            }
+            QVERIFY(t->taskId || !cases[i].resumable);
+        }
+        // A resume sends the file and reports back, with or without a stored task id.
+        for (const qsizetype i : {0, 1}) {
+            awaitTask(q->resumeTransfer(keys[i]));
+            const FileTransferPtr t = q->transfer(keys[i]);
+            QVERIFY(waitUntil([&] { return t->status == TransferQueueStatus::completed; }));
+            QCOMPARE(t->fileEntry->fileSize, std::optional<qint64>(20 + i));
+        }
     }
 
     void allCompletedRestoreHidesNotices()
@@ -200,8 +252,9 @@ private Q_SLOTS:
         const QString a = rig.makeFile(QStringLiteral("t1.txt"), 1000, 8);
         const QString b = rig.makeFile(QStringLiteral("t2.txt"), 2000, 9);
         Json doc = Json::object();
-        doc[FileUpload(a, std::nullopt).fingerprint()->toStdString()] = uploadJson(a, "inProgress");
-        doc[FileUpload(b, std::nullopt).fingerprint()->toStdString()] = uploadJson(b, "inProgress");
+        // Paused: a running one would report its own progress through the throttle.
+        doc[FileUpload(a, std::nullopt).fingerprint()->toStdString()] = uploadJson(a, "paused");
+        doc[FileUpload(b, std::nullopt).fingerprint()->toStdString()] = uploadJson(b, "paused");
         store(doc);
         TransferQueue *q = rig.makeQueue();
         qint64 now = 10000;
