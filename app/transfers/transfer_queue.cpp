@@ -78,6 +78,14 @@ UploadCallback TransferQueue::uploadCallback(const QString &key)
             break;
         }
         case UploadTaskStatus::failed:
+            if (error && error->noInternet && self->_resendOnDrop.remove(key)) {
+                // Not from within the manager's own report.
+                QTimer::singleShot(0, self, [self, key] {
+                    if (self)
+                        self->resumeTransfer(key);
+                });
+                break;
+            }
             self->errorTransfer(key, error.value_or(BackendError()));
             break;
         }

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -104,6 +105,9 @@ private:
     LastProgressUpdate lastProgressUpdate;
     TransferMapPtr _transfers;
     bool _restored = false;
+    /// Restored uploads that were running: sent once more when their request is cut
+    /// before any answer (see _restoreQueue).
+    QSet<QString> _resendOnDrop;
     QTimer _persistTimer;
     std::unique_ptr<QueueFileWriter> _writer;
     /// Each transfer's member text in the queue file ("key":{...}), kept until the

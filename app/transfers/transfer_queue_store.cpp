@@ -100,7 +100,11 @@ QCoro::Task<> TransferQueue::_restoreQueue()
                 replaceMap(std::move(map));
                 if (status == TransferQueueStatus::inProgress) {
                     // It was running when the app ended; nothing runs it now, and an
-                    // upload cannot continue mid-file: it is sent whole again.
+                    // upload cannot continue mid-file: it is sent whole again. Its
+                    // connection opens during start-up, and the window's load may hold
+                    // this thread long enough for the backend to drop it unused: a cut
+                    // before any answer sends it once more.
+                    _resendOnDrop.insert(tkey);
                     t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(tkey));
                 } else if (status != TransferQueueStatus::completed) {
                     // Paused or failed: it waits for the user, and a resume carries this

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 namespace {
 const int up = TransferQueue::uploadNotificationId;
@@ -173,6 +174,23 @@ private Q_SLOTS:
         QCOMPARE(keys[1], downloadKey(paused));
         QCOMPARE(QString::fromStdString(now[keys[1].toStdString()]["status"].get<std::string>()),
                  QStringLiteral("completed"));
+    }
+
+    void restoredUploadSurvivesABlockedStart()
+    {
+        // The window's load right after the restore holds the thread; the backend
+        // drops a connection that stays silent for 5 s.
+        const QString path = rig.makeFile(QStringLiteral("held.txt"), 4096, 21);
+        const QString key = *FileUpload(path, std::nullopt).fingerprint();
+        Json doc = Json::object();
+        doc[key.toStdString()] = uploadJson(path, "inProgress");
+        store(doc);
+        TransferQueue *q = rig.makeQueue();
+        QThread::sleep(6);
+        const FileTransferPtr t = q->transfer(key);
+        QVERIFY(waitUntil([&] { return t->status != TransferQueueStatus::inProgress; }));
+        QCOMPARE(t->status, TransferQueueStatus::completed);
+        QCOMPARE(t->fileEntry->fileSize, std::optional<qint64>(4096));
     }
 
     void restoredUploadsThatWereNotRunningWait()
