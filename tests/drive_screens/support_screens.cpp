@@ -87,6 +87,11 @@ QQuickItem *ScreenRig::find(const QString &objectName) const
         QQuickItem *item = todo.takeFirst();
         if (!item->isVisible())
             continue;
+        // A view keeps the delegates of removed or scrolled-away rows for reuse:
+        // still "visible", but not drawn, and their index is -1.
+        const QVariant index = item->property("index");
+        if (index.typeId() == QMetaType::Int && index.toInt() == -1)
+            continue;
         if (item->objectName() == objectName)
             return item;
         todo.append(item->childItems());

@@ -25,7 +25,8 @@ public:
     void stop();
 
     QQuickWindow *window() const;
-    /// The first visible item with this object name, searched through the visual tree.
+    /// The first visible item with this object name, searched through the visual
+    /// tree (delegates a view holds for reuse are not shown, so not found).
     QQuickItem *find(const QString &objectName) const;
     /// Waits until `find` gives a visible item.
     QQuickItem *waitFor(const QString &objectName, int timeoutMs = 10000) const;

@@ -15,11 +15,20 @@ Page {
 
     readonly property var page: DriveState.activePage
 
-    Component.onCompleted: {
+    // The page host hands the route's arguments over only after the page is
+    // built, so the level's folder is opened when they arrive (a level pushed
+    // without any is the root), once: the level then stays on that folder.
+    property bool _levelOpened: false
+    function _openLevel() {
+        if (_levelOpened)
+            return;
+        _levelOpened = true;
         const folderId = routeArguments && routeArguments.folderId !== undefined ? Number(routeArguments.folderId) : 0;
         if (!(folderId > 0 && DriveState.openFolderPage(folderId)))
             DriveState.openPageOfKind("root");
     }
+    onRouteArgumentsChanged: _openLevel()
+    Component.onCompleted: Qt.callLater(_openLevel)
 
     Shortcut {
         sequences: ["Alt+Left"]

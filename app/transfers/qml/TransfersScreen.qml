@@ -49,6 +49,7 @@ Page {
 
             delegate: ItemDelegate {
                 id: row
+                objectName: "transferRow:" + row.name
                 required property string key
                 required property string name
                 required property string status

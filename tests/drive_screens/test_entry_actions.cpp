@@ -1,0 +1,451 @@
+// The entry actions of the running app against the local backend, started the
+// way a user starts them (right-click or the selection bar, the context sheet,
+// the name dialog, the destination picker, the confirmation dialog, the
+// transfers screen) and checked both on the screen and on the backend.
+#include "support_screens.h"
+
+#include "core/dialogs.h"
+#include "core/download_location.h"
+#include "core/navigator.h"
+#include "core/registry.h"
+#include "drive/destination_picker_state.h"
+#include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+#include "entries/file_entries_api.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
+
+class TestEntryActions : public QObject
+{
+    Q_OBJECT
+    ScreenRig rig;
+
+    DriveState *drive() { return Registry::instance().get<DriveState>(); }
+    DestinationPickerState *picker() { return Registry::instance().get<DestinationPickerState>(); }
+    static QString route() { return Navigator::instance()->currentRoute(); }
+
+    QList<QObject *> popups() const
+    {
+        QList<QObject *> found;
+        for (QObject *o : rig.window()->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+                found.append(o);
+        return found;
+    }
+
+    /// Nothing moves and nothing loads: no page transition, no popup opening or
+    /// closing, no listing on its way. Clicks land where the items are drawn.
+    bool settled() const
+    {
+        for (QQuickItem *i : rig.window()->findChildren<QQuickItem *>())
+            if (i->inherits("QQuickStackView") && i->property("busy").toBool())
+                return false;
+        for (QObject *p : popups())
+            if (!p->property("opened").toBool())
+                return false;
+        return !Registry::instance().get<DriveState>()->isLoading();
+    }
+    void settle() { QVERIFY2(waitUntil([&] { return settled(); }), "the screen did not settle"); }
+
+    /// Clicks an item once the screen is still; fails when it is not shown.
+    bool clickOn(const QString &objectName, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                 Qt::MouseButton button = Qt::LeftButton)
+    {
+        // Found again once still: a listing may have rebuilt its rows meanwhile.
+        QQuickItem *item = nullptr;
+        if (!waitUntil([&] { return settled() && (item = rig.find(objectName)) != nullptr; }, 10000)) {
+            qWarning() << "not shown:" << objectName;
+            return false;
+        }
+        rig.click(item, modifiers, button);
+        return true;
+    }
+    QString row(qint64 id) { return QStringLiteral("fileRow:%1").arg(id); }
+
+    /// `root` or a visible descendant whose `text` shows `text` (isolation marks aside).
+    static QQuickItem *textInside(QQuickItem *root, const QString &text)
+    {
+        if (bare(root->property("text").toString()) == text)
+            return root;
+        for (QQuickItem *i : root->findChildren<QQuickItem *>())
+            if (i->isVisible() && bare(i->property("text").toString()) == text)
+                return i;
+        return nullptr;
+    }
+    /// The snack bar's text as shown, without the marks that isolate numbers and names.
+    QString shownSnack() const
+    {
+        QQuickItem *bar = rig.find(QStringLiteral("snackMessage"));
+        return bar ? bare(bar->property("text").toString()) : QString();
+    }
+    static QString bare(QString text)
+    {
+        text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+        return text;
+    }
+
+    /// Types text into the focused field, one character at a time.
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(rig.window(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(rig.window(), &release);
+        }
+    }
+
+    /// Shows a folder's listing as a tap on its row would.
+    void openFolder(const FileEntry &folder)
+    {
+        drive()->cache()->set(folder.id, std::make_shared<FileEntry>(folder));
+        Navigator::instance()->push(QStringLiteral("folder"), QVariantMap{{QStringLiteral("folderId"), folder.id}});
+        QTRY_VERIFY(drive()->activePage() && drive()->activePage()->folderId() == folder.id && drive()->hasCurrentPage());
+        settle();
+    }
+
+    /// The picker's title, once the level on top lists `folderName`'s entries.
+    QString pickerTitle()
+    {
+        QQuickItem *title = rig.find(QStringLiteral("pickerTitle"));
+        const QList<QQuickItem *> lines = title ? title->childItems() : QList<QQuickItem *>();
+        return lines.isEmpty() ? QString() : bare(lines.first()->property("text").toString());
+    }
+    /// Opens a folder in the picker by clicking its row and waits for its level.
+    void pickerInto(const FileEntry &folder)
+    {
+        QVERIFY(clickOn(row(folder.id)));
+        QTRY_VERIFY(drive()->activePage()->folderId() == folder.id);
+        settle();
+        QTRY_COMPARE(pickerTitle(), folder.name);
+        QCOMPARE(route(), QStringLiteral("destinationPicker"));
+    }
+
+    /// Right-click on an entry's row opens the sheet; then the action's row is clicked.
+    void runFromSheet(qint64 entryId, const QString &action)
+    {
+        QVERIFY(clickOn(row(entryId), Qt::NoModifier, Qt::RightButton));
+        QVERIFY(rig.waitFor(QStringLiteral("contextSheetContent")));
+        QVERIFY(clickOn(QStringLiteral("action:") + action));
+        QTRY_VERIFY(!rig.find(QStringLiteral("contextSheetContent")));
+    }
+
+    /// Waits for the snack bar to time out. It lies over the picker's footer
+    /// buttons meanwhile, so a user waits for it too.
+    void waitSnackGone()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.find(QStringLiteral("snackBar")), Dialogs::snackDurationMs + 3000);
+    }
+
+    QObject *confirmation()
+    {
+        for (QObject *p : popups())
+            if (p->objectName() == QLatin1String("confirmationDialog"))
+                return p;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rig.start());
+        QTRY_COMPARE_WITH_TIMEOUT(route(), QStringLiteral("/"), 15000);
+        rig.window()->resize(1280, 800);
+    }
+    void cleanupTestCase() { rig.stop(); }
+
+    // Each test starts on the root listing with nothing open, whatever the last one left.
+    void init()
+    {
+        for (QObject *p : popups())
+            QMetaObject::invokeMethod(p, "close");
+        while (Dialogs::instance()->confirmationId() != 0)
+            Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), false);
+        QTRY_VERIFY(popups().isEmpty());
+        Dialogs::instance()->hideSnackBar();
+        picker()->reset();
+        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+        QTRY_VERIFY(drive()->activePage() && drive()->activePage()->kind() == QStringLiteral("root"));
+        drive()->reload();
+        settle();
+    }
+
+    void renamesThroughTheNameDialog()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("نام گذاری"));
+        const FileEntry entry = rig.createFolder(QStringLiteral("قدیمی"), folder.id);
+        openFolder(folder);
+        runFromSheet(entry.id, QStringLiteral("rename"));
+        QQuickItem *field = rig.waitFor(QStringLiteral("entryNameField"));
+        QVERIFY(field);
+        settle();
+        // It starts with the current name, and has the keyboard.
+        QVERIFY(textInside(field, entry.name));
+        QTRY_VERIFY(rig.window()->activeFocusItem() == field || field->isAncestorOf(rig.window()->activeFocusItem()));
+
+        // The current name is selected, so typing replaces it. The backend refuses
+        // a slash; its message shows under the field and the dialog stays.
+        type(QStringLiteral("الف/ب"));
+        QTest::keyClick(rig.window(), Qt::Key_Return);
+        const QString refused = QStringLiteral("نام نمی تواند شامل / یا \\ باشد.");
+        QQuickItem *error = nullptr;
+        QTRY_VERIFY((error = textInside(field, refused)) != nullptr);
+        QVERIFY(error->mapToItem(field, QPointF(0, 0)).y() >= field->height() / 2);
+        QVERIFY(rig.find(QStringLiteral("entryNameField")));
+        QCOMPARE(rig.namesIn(folder.id), QStringList{entry.name});
+
+        // A good name, typed over the whole field and submitted with the button.
+        QTest::keyClick(rig.window(), Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("تازه"));
+        QVERIFY(clickOn(QStringLiteral("submitButton")));
+        QTRY_VERIFY(!rig.find(QStringLiteral("entryNameField")));
+        QTRY_COMPARE(rig.namesIn(folder.id), QStringList{QStringLiteral("تازه")});
+        QQuickItem *renamed = rig.waitFor(row(entry.id));
+        QVERIFY(renamed);
+        QTRY_VERIFY(textInside(renamed, QStringLiteral("تازه")));
+    }
+
+    void movesIntoASubFolderChosenInThePicker()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("جابجایی"));
+        const FileEntry moved = rig.createFolder(QStringLiteral("منتقل شونده"), folder.id);
+        const FileEntry target = rig.createFolder(QStringLiteral("مقصد"), folder.id);
+        const FileEntry inner = rig.createFolder(QStringLiteral("درون مقصد"), target.id);
+        openFolder(folder);
+        runFromSheet(moved.id, QStringLiteral("move"));
+
+        // The picker opens on the root; each folder clicked opens a level that
+        // lists that folder, not the root again.
+        QTRY_COMPARE(route(), QStringLiteral("destinationPicker"));
+        QTRY_VERIFY(drive()->activePage()->kind() == QStringLiteral("root"));
+        settle();
+        QCOMPARE(pickerTitle(), QStringLiteral("تمام فایل ها"));
+        pickerInto(folder);
+        QVERIFY(rig.find(row(target.id)) && rig.find(row(moved.id)));
+        QVERIFY(!rig.find(row(folder.id)));
+        pickerInto(target);
+        QVERIFY(rig.find(row(inner.id)));
+        QVERIFY(!rig.find(row(moved.id)));
+        pickerInto(inner);
+        rig.screenshot(QStringLiteral("picker-1280"));
+
+        QVERIFY(clickOn(QStringLiteral("moveHereButton")));
+        // Back on the listing it was started from, without the moved folder.
+        QTRY_COMPARE(route(), QStringLiteral("folder"));
+        QTRY_VERIFY(drive()->activePage()->folderId() == folder.id && drive()->hasCurrentPage());
+        settle();
+        QVERIFY(!picker()->pickerMode());
+        QCOMPARE(rig.namesIn(inner.id), QStringList{moved.name});
+        QCOMPARE(rig.namesIn(folder.id), QStringList{target.name});
+        QTRY_VERIFY(!drive()->entryIds().contains(moved.id));
+        QVERIFY(rig.find(row(target.id)));
+        QVERIFY(!rig.find(row(moved.id)));
+    }
+
+    void refusesMovingAFolderIntoItselfOrItsSubFolder()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("خودش"));
+        const FileEntry moved = rig.createFolder(QStringLiteral("پوشه منتقل شونده"), folder.id);
+        const FileEntry sub = rig.createFolder(QStringLiteral("زیرپوشه آن"), moved.id);
+        openFolder(folder);
+        runFromSheet(moved.id, QStringLiteral("move"));
+        QTRY_COMPARE(route(), QStringLiteral("destinationPicker"));
+        settle();
+        pickerInto(folder);
+        pickerInto(moved);
+
+        const QString refused = DestinationPickerState::refusedMessage;
+        for (const FileEntry *into : {&moved, &sub}) {
+            if (into == &sub) {
+                waitSnackGone();
+                pickerInto(sub);
+            }
+            QVERIFY(clickOn(QStringLiteral("moveHereButton")));
+            QTRY_COMPARE(shownSnack(), refused);
+            // The picker stays open for another choice.
+            QCOMPARE(route(), QStringLiteral("destinationPicker"));
+            QVERIFY(picker()->pickerMode());
+        }
+        QCOMPARE(rig.namesIn(folder.id), QStringList{moved.name});
+        QCOMPARE(rig.namesIn(moved.id), QStringList{sub.name});
+
+        // Backing out level by level shows each level's folder again (the move
+        // buttons act on the folder shown), then closes the picker and forgets
+        // the entries.
+        for (const FileEntry *level : {&moved, &folder}) {
+            QVERIFY(clickOn(QStringLiteral("pickerBack")));
+            QTRY_VERIFY(drive()->activePage()->folderId() == level->id);
+            settle();
+            QTRY_COMPARE(pickerTitle(), level->name);
+        }
+        QVERIFY(clickOn(QStringLiteral("pickerBack")));
+        QTRY_VERIFY(drive()->activePage()->kind() == QStringLiteral("root"));
+        settle();
+        QCOMPARE(pickerTitle(), QStringLiteral("تمام فایل ها"));
+        QVERIFY(clickOn(QStringLiteral("pickerBack")));
+        QTRY_COMPARE(route(), QStringLiteral("folder"));
+        QTRY_VERIFY(drive()->activePage()->folderId() == folder.id);
+        QVERIFY(!picker()->pickerMode());
+        QVERIFY(!drive()->selectionMode());
+    }
+
+    void copiesIntoTheSameFolder()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("کپی کردن"));
+        const qint64 note = rig.upload(QStringLiteral("note.txt"), "copied text\n", folder.id);
+        QVERIFY(note > 0);
+        openFolder(folder);
+        QTRY_VERIFY(rig.find(row(note)));
+        runFromSheet(note, QStringLiteral("move"));
+        QTRY_COMPARE(route(), QStringLiteral("destinationPicker"));
+        settle();
+        pickerInto(folder);
+        QVERIFY(rig.find(row(note)));
+
+        // Moving into the folder it is in already is refused; copying is not.
+        QVERIFY(clickOn(QStringLiteral("moveHereButton")));
+        QTRY_COMPARE(shownSnack(), DestinationPickerState::refusedMessage);
+        waitSnackGone();
+        QVERIFY(clickOn(QStringLiteral("copyHereButton")));
+        QTRY_COMPARE(route(), QStringLiteral("folder"));
+        const QStringList expected{QStringLiteral("note (1).txt"), QStringLiteral("note.txt")};
+        QTRY_VERIFY(drive()->activePage()->folderId() == folder.id && drive()->entryCount() == 2);
+        settle();
+        QStringList onBackend = rig.namesIn(folder.id);
+        onBackend.sort();
+        QCOMPARE(onBackend, expected);
+        for (qint64 id : drive()->entryIds()) {
+            QQuickItem *shown = rig.waitFor(row(id));
+            QVERIFY(shown);
+            QVERIFY(textInside(shown, QStringLiteral("note.txt")) || textInside(shown, QStringLiteral("note (1).txt")));
+        }
+    }
+
+    void deletesAfterConfirmationAndKeepsOnCancel()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("حذف کردن"));
+        const FileEntry keep = rig.createFolder(QStringLiteral("ماندنی"), folder.id);
+        const FileEntry one = rig.createFolder(QStringLiteral("رفتنی ۱"), folder.id);
+        const FileEntry two = rig.createFolder(QStringLiteral("رفتنی ۲"), folder.id);
+        openFolder(folder);
+
+        for (const bool confirm : {false, true}) {
+            QVERIFY(clickOn(row(one.id), Qt::ControlModifier));
+            QVERIFY(clickOn(row(two.id), Qt::ControlModifier));
+            QTRY_COMPARE(drive()->selectedEntryIds(), (QList<qint64>{one.id, two.id}));
+            // Right-click on a selected row acts on the whole selection.
+            runFromSheet(two.id, QStringLiteral("delete"));
+            QTRY_VERIFY(confirmation() && confirmation()->property("opened").toBool());
+            rig.screenshot(confirm ? QStringLiteral("delete-confirm-1280") : QStringLiteral("delete-cancel-1280"));
+            QVERIFY(clickOn(confirm ? QStringLiteral("confirmationConfirm") : QStringLiteral("confirmationCancel")));
+            QTRY_VERIFY(!confirmation());
+            if (!confirm) {
+                // Nothing is asked of the backend: both rows stay; the
+                // selection is cleared as after a deletion.
+                QTRY_VERIFY(!drive()->selectionMode());
+                QCOMPARE(rig.namesIn(folder.id).size(), 3);
+                QVERIFY(rig.find(row(one.id)) && rig.find(row(two.id)));
+            }
+        }
+        QTRY_COMPARE(drive()->entryIds(), QList<qint64>{keep.id});
+        QTRY_VERIFY(!rig.find(row(one.id)) && !rig.find(row(two.id)));
+        QVERIFY(rig.find(row(keep.id)));
+        QVERIFY(!drive()->selectionMode());
+        QCOMPARE(rig.namesIn(folder.id), QStringList{keep.name});
+        const QStringList trash = rig.namesIn(std::nullopt, true);
+        QVERIFY(trash.contains(one.name) && trash.contains(two.name));
+    }
+
+    void starsAMultiSelection()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("ستاره زدن"));
+        const FileEntry plain = rig.createFolder(QStringLiteral("بی ستاره"), folder.id);
+        const FileEntry first = rig.createFolder(QStringLiteral("ستاره یک"), folder.id);
+        const FileEntry second = rig.createFolder(QStringLiteral("ستاره دو"), folder.id);
+        openFolder(folder);
+        QVERIFY(clickOn(row(first.id), Qt::ControlModifier));
+        QVERIFY(clickOn(row(second.id), Qt::ControlModifier));
+        QTRY_COMPARE(drive()->selectedEntryIds().size(), 2);
+        // The selection bar's "more" opens the sheet for the selection.
+        QVERIFY(clickOn(QStringLiteral("selectionMore")));
+        QQuickItem *header = rig.waitFor(QStringLiteral("contextSheetHeader"));
+        QVERIFY(header);
+        QCOMPARE(bare(header->property("text").toString()), QStringLiteral("2 ای"));
+        QVERIFY(clickOn(QStringLiteral("action:toggleStarred")));
+        QTRY_COMPARE(shownSnack(), QStringLiteral("به ستاره دار ها اضافه شد."));
+
+        auto starred = [&](qint64 id) {
+            QQuickItem *r = rig.find(row(id));
+            if (!r)
+                return false;
+            for (QQuickItem *i : r->findChildren<QQuickItem *>())
+                if (i->objectName() == QLatin1String("badgeStarred") && i->isVisible())
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(starred(first.id) && starred(second.id));
+        QVERIFY(!starred(plain.id));
+
+        QVERIFY(clickOn(QStringLiteral("sidebar:starred")));
+        QTRY_VERIFY(drive()->activePage()->kind() == QStringLiteral("starred") && drive()->hasCurrentPage());
+        settle();
+        QVERIFY(rig.waitFor(row(first.id)) && rig.waitFor(row(second.id)));
+        QVERIFY(!rig.find(row(plain.id)));
+    }
+
+    void downloadsTwoEntriesShownInTransfers()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("دانلود کردن"));
+        QByteArray big(300 * 1024, Qt::Uninitialized);
+        for (char &c : big)
+            c = char(QRandomGenerator::global()->bounded(256));
+        const QList<QPair<QString, QByteArray>> files{{QStringLiteral("first.txt"), "first file\n"},
+                                                      {QStringLiteral("second.bin"), big}};
+        QList<qint64> ids;
+        for (const auto &[name, content] : files) {
+            ids.append(rig.upload(name, content, folder.id));
+            QVERIFY(ids.last() > 0);
+        }
+        const QString downloads = rig.home.filePath(QStringLiteral("downloads"));
+        DownloadLocation::instance()->set(downloads);
+        openFolder(folder);
+        for (qint64 id : ids)
+            QVERIFY(clickOn(row(id), Qt::ControlModifier));
+        QTRY_COMPARE(drive()->selectedEntryIds().size(), 2);
+        runFromSheet(ids.first(), QStringLiteral("download"));
+        QTRY_COMPARE(shownSnack(), QStringLiteral("تعداد 2 فایل به صف دانلود اضافه شد."));
+        QVERIFY(!drive()->selectionMode());
+
+        // The snack bar's action opens the transfers screen with both rows.
+        QVERIFY(clickOn(QStringLiteral("snackAction")));
+        QTRY_COMPARE(route(), QStringLiteral("transfers"));
+        for (const auto &[name, content] : files) {
+            QQuickItem *transfer = rig.waitFor(QStringLiteral("transferRow:") + name);
+            QVERIFY2(transfer, qPrintable(name));
+            QTRY_COMPARE_WITH_TIMEOUT(transfer->property("status").toString(), QStringLiteral("completed"), 20000);
+            QFile f(downloads + QLatin1Char('/') + name);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            QVERIFY(f.readAll() == content);
+        }
+        rig.screenshot(QStringLiteral("transfers-1280"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("LANGUAGE", "fa_IR:en");
+    qputenv("LANG", "fa_IR.UTF-8");
+    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
+    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
+    QApplication app(argc, argv);
+    TestEntryActions t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_entry_actions.moc"
