@@ -22,6 +22,15 @@
 
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
+// A step that checks (QVERIFY inside a helper only leaves the helper): a failed
+// step ends the test at once instead of piling further failures on it.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 class TestEntryActions : public QObject
 {
     Q_OBJECT
@@ -108,10 +117,10 @@ class TestEntryActions : public QObject
         drive()->cache()->set(folder.id, std::make_shared<FileEntry>(folder));
         Navigator::instance()->push(QStringLiteral("folder"), QVariantMap{{QStringLiteral("folderId"), folder.id}});
         QTRY_VERIFY(drive()->activePage() && drive()->activePage()->folderId() == folder.id && drive()->hasCurrentPage());
-        settle();
+        STEP(settle());
     }
 
-    /// The picker's title, once the level on top lists `folderName`'s entries.
+    /// The first line of the title of the picker level shown.
     QString pickerTitle()
     {
         QQuickItem *title = rig.find(QStringLiteral("pickerTitle"));
@@ -123,7 +132,7 @@ class TestEntryActions : public QObject
     {
         QVERIFY(clickOn(row(folder.id)));
         QTRY_VERIFY(drive()->activePage()->folderId() == folder.id);
-        settle();
+        STEP(settle());
         QTRY_COMPARE(pickerTitle(), folder.name);
         QCOMPARE(route(), QStringLiteral("destinationPicker"));
     }
@@ -144,13 +153,15 @@ class TestEntryActions : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!rig.find(QStringLiteral("snackBar")), Dialogs::snackDurationMs + 3000);
     }
 
-    QObject *confirmation()
+    /// The shown popup (sheet or dialog) with this object name.
+    QObject *popup(const QString &objectName) const
     {
         for (QObject *p : popups())
-            if (p->objectName() == QLatin1String("confirmationDialog"))
+            if (p->objectName() == objectName)
                 return p;
         return nullptr;
     }
+    QObject *confirmation() const { return popup(QStringLiteral("confirmationDialog")); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -168,25 +179,32 @@ private Q_SLOTS:
             QMetaObject::invokeMethod(p, "close");
         while (Dialogs::instance()->confirmationId() != 0)
             Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), false);
-        QTRY_VERIFY(popups().isEmpty());
+        // Modal ones only: a tooltip under the pointer may stay.
+        auto modalShown = [&] {
+            const QList<QObject *> shown = popups();
+            return std::any_of(shown.cbegin(), shown.cend(), [](QObject *p) { return p->property("modal").toBool(); });
+        };
+        QTRY_VERIFY(!modalShown());
         Dialogs::instance()->hideSnackBar();
         picker()->reset();
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
         QTRY_VERIFY(drive()->activePage() && drive()->activePage()->kind() == QStringLiteral("root"));
         drive()->reload();
-        settle();
+        STEP(settle());
     }
 
     void renamesThroughTheNameDialog()
     {
         const FileEntry folder = rig.createFolder(QStringLiteral("نام گذاری"));
         const FileEntry entry = rig.createFolder(QStringLiteral("قدیمی"), folder.id);
-        openFolder(folder);
-        runFromSheet(entry.id, QStringLiteral("rename"));
+        STEP(openFolder(folder));
+        STEP(runFromSheet(entry.id, QStringLiteral("rename")));
         QQuickItem *field = rig.waitFor(QStringLiteral("entryNameField"));
         QVERIFY(field);
-        settle();
-        // It starts with the current name, and has the keyboard.
+        STEP(settle());
+        // Titled for renaming a folder, it starts with the current name, and has the keyboard.
+        QCOMPARE(bare(popup(QStringLiteral("crupdateFileDialog"))->property("titleText").toString()),
+                 QStringLiteral("تغییر نام پوشه"));
         QVERIFY(textInside(field, entry.name));
         QTRY_VERIFY(rig.window()->activeFocusItem() == field || field->isAncestorOf(rig.window()->activeFocusItem()));
 
@@ -218,29 +236,29 @@ private Q_SLOTS:
         const FileEntry moved = rig.createFolder(QStringLiteral("منتقل شونده"), folder.id);
         const FileEntry target = rig.createFolder(QStringLiteral("مقصد"), folder.id);
         const FileEntry inner = rig.createFolder(QStringLiteral("درون مقصد"), target.id);
-        openFolder(folder);
-        runFromSheet(moved.id, QStringLiteral("move"));
+        STEP(openFolder(folder));
+        STEP(runFromSheet(moved.id, QStringLiteral("move")));
 
         // The picker opens on the root; each folder clicked opens a level that
         // lists that folder, not the root again.
         QTRY_COMPARE(route(), QStringLiteral("destinationPicker"));
         QTRY_VERIFY(drive()->activePage()->kind() == QStringLiteral("root"));
-        settle();
+        STEP(settle());
         QCOMPARE(pickerTitle(), QStringLiteral("تمام فایل ها"));
-        pickerInto(folder);
+        STEP(pickerInto(folder));
         QVERIFY(rig.find(row(target.id)) && rig.find(row(moved.id)));
         QVERIFY(!rig.find(row(folder.id)));
-        pickerInto(target);
+        STEP(pickerInto(target));
         QVERIFY(rig.find(row(inner.id)));
         QVERIFY(!rig.find(row(moved.id)));
-        pickerInto(inner);
+        STEP(pickerInto(inner));
         rig.screenshot(QStringLiteral("picker-1280"));
 
         QVERIFY(clickOn(QStringLiteral("moveHereButton")));
         // Back on the listing it was started from, without the moved folder.
         QTRY_COMPARE(route(), QStringLiteral("folder"));
         QTRY_VERIFY(drive()->activePage()->folderId() == folder.id && drive()->hasCurrentPage());
-        settle();
+        STEP(settle());
         QVERIFY(!picker()->pickerMode());
         QCOMPARE(rig.namesIn(inner.id), QStringList{moved.name});
         QCOMPARE(rig.namesIn(folder.id), QStringList{target.name});
@@ -254,18 +272,18 @@ private Q_SLOTS:
         const FileEntry folder = rig.createFolder(QStringLiteral("خودش"));
         const FileEntry moved = rig.createFolder(QStringLiteral("پوشه منتقل شونده"), folder.id);
         const FileEntry sub = rig.createFolder(QStringLiteral("زیرپوشه آن"), moved.id);
-        openFolder(folder);
-        runFromSheet(moved.id, QStringLiteral("move"));
+        STEP(openFolder(folder));
+        STEP(runFromSheet(moved.id, QStringLiteral("move")));
         QTRY_COMPARE(route(), QStringLiteral("destinationPicker"));
-        settle();
-        pickerInto(folder);
-        pickerInto(moved);
+        STEP(settle());
+        STEP(pickerInto(folder));
+        STEP(pickerInto(moved));
 
         const QString refused = DestinationPickerState::refusedMessage;
         for (const FileEntry *into : {&moved, &sub}) {
             if (into == &sub) {
-                waitSnackGone();
-                pickerInto(sub);
+                STEP(waitSnackGone());
+                STEP(pickerInto(sub));
             }
             QVERIFY(clickOn(QStringLiteral("moveHereButton")));
             QTRY_COMPARE(shownSnack(), refused);
@@ -282,12 +300,12 @@ private Q_SLOTS:
         for (const FileEntry *level : {&moved, &folder}) {
             QVERIFY(clickOn(QStringLiteral("pickerBack")));
             QTRY_VERIFY(drive()->activePage()->folderId() == level->id);
-            settle();
+            STEP(settle());
             QTRY_COMPARE(pickerTitle(), level->name);
         }
         QVERIFY(clickOn(QStringLiteral("pickerBack")));
         QTRY_VERIFY(drive()->activePage()->kind() == QStringLiteral("root"));
-        settle();
+        STEP(settle());
         QCOMPARE(pickerTitle(), QStringLiteral("تمام فایل ها"));
         QVERIFY(clickOn(QStringLiteral("pickerBack")));
         QTRY_COMPARE(route(), QStringLiteral("folder"));
@@ -301,23 +319,23 @@ private Q_SLOTS:
         const FileEntry folder = rig.createFolder(QStringLiteral("کپی کردن"));
         const qint64 note = rig.upload(QStringLiteral("note.txt"), "copied text\n", folder.id);
         QVERIFY(note > 0);
-        openFolder(folder);
+        STEP(openFolder(folder));
         QTRY_VERIFY(rig.find(row(note)));
-        runFromSheet(note, QStringLiteral("move"));
+        STEP(runFromSheet(note, QStringLiteral("move")));
         QTRY_COMPARE(route(), QStringLiteral("destinationPicker"));
-        settle();
-        pickerInto(folder);
+        STEP(settle());
+        STEP(pickerInto(folder));
         QVERIFY(rig.find(row(note)));
 
         // Moving into the folder it is in already is refused; copying is not.
         QVERIFY(clickOn(QStringLiteral("moveHereButton")));
         QTRY_COMPARE(shownSnack(), DestinationPickerState::refusedMessage);
-        waitSnackGone();
+        STEP(waitSnackGone());
         QVERIFY(clickOn(QStringLiteral("copyHereButton")));
         QTRY_COMPARE(route(), QStringLiteral("folder"));
         const QStringList expected{QStringLiteral("note (1).txt"), QStringLiteral("note.txt")};
         QTRY_VERIFY(drive()->activePage()->folderId() == folder.id && drive()->entryCount() == 2);
-        settle();
+        STEP(settle());
         QStringList onBackend = rig.namesIn(folder.id);
         onBackend.sort();
         QCOMPARE(onBackend, expected);
@@ -334,14 +352,14 @@ private Q_SLOTS:
         const FileEntry keep = rig.createFolder(QStringLiteral("ماندنی"), folder.id);
         const FileEntry one = rig.createFolder(QStringLiteral("رفتنی ۱"), folder.id);
         const FileEntry two = rig.createFolder(QStringLiteral("رفتنی ۲"), folder.id);
-        openFolder(folder);
+        STEP(openFolder(folder));
 
         for (const bool confirm : {false, true}) {
             QVERIFY(clickOn(row(one.id), Qt::ControlModifier));
             QVERIFY(clickOn(row(two.id), Qt::ControlModifier));
             QTRY_COMPARE(drive()->selectedEntryIds(), (QList<qint64>{one.id, two.id}));
             // Right-click on a selected row acts on the whole selection.
-            runFromSheet(two.id, QStringLiteral("delete"));
+            STEP(runFromSheet(two.id, QStringLiteral("delete")));
             QTRY_VERIFY(confirmation() && confirmation()->property("opened").toBool());
             rig.screenshot(confirm ? QStringLiteral("delete-confirm-1280") : QStringLiteral("delete-cancel-1280"));
             QVERIFY(clickOn(confirm ? QStringLiteral("confirmationConfirm") : QStringLiteral("confirmationCancel")));
@@ -369,7 +387,7 @@ private Q_SLOTS:
         const FileEntry plain = rig.createFolder(QStringLiteral("بی ستاره"), folder.id);
         const FileEntry first = rig.createFolder(QStringLiteral("ستاره یک"), folder.id);
         const FileEntry second = rig.createFolder(QStringLiteral("ستاره دو"), folder.id);
-        openFolder(folder);
+        STEP(openFolder(folder));
         QVERIFY(clickOn(row(first.id), Qt::ControlModifier));
         QVERIFY(clickOn(row(second.id), Qt::ControlModifier));
         QTRY_COMPARE(drive()->selectedEntryIds().size(), 2);
@@ -395,7 +413,7 @@ private Q_SLOTS:
 
         QVERIFY(clickOn(QStringLiteral("sidebar:starred")));
         QTRY_VERIFY(drive()->activePage()->kind() == QStringLiteral("starred") && drive()->hasCurrentPage());
-        settle();
+        STEP(settle());
         QVERIFY(rig.waitFor(row(first.id)) && rig.waitFor(row(second.id)));
         QVERIFY(!rig.find(row(plain.id)));
     }
@@ -415,11 +433,11 @@ private Q_SLOTS:
         }
         const QString downloads = rig.home.filePath(QStringLiteral("downloads"));
         DownloadLocation::instance()->set(downloads);
-        openFolder(folder);
+        STEP(openFolder(folder));
         for (qint64 id : ids)
             QVERIFY(clickOn(row(id), Qt::ControlModifier));
         QTRY_COMPARE(drive()->selectedEntryIds().size(), 2);
-        runFromSheet(ids.first(), QStringLiteral("download"));
+        STEP(runFromSheet(ids.first(), QStringLiteral("download")));
         QTRY_COMPARE(shownSnack(), QStringLiteral("تعداد 2 فایل به صف دانلود اضافه شد."));
         QVERIFY(!drive()->selectionMode());
 
@@ -427,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(clickOn(QStringLiteral("snackAction")));
         QTRY_COMPARE(route(), QStringLiteral("transfers"));
         for (const auto &[name, content] : files) {
-            QQuickItem *transfer = rig.waitFor(QStringLiteral("transferRow:") + name);
+            QQuickItem *transfer = rig.waitFor(QStringLiteral("transferRow:download:") + name);
             QVERIFY2(transfer, qPrintable(name));
             QTRY_COMPARE_WITH_TIMEOUT(transfer->property("status").toString(), QStringLiteral("completed"), 20000);
             QFile f(downloads + QLatin1Char('/') + name);

@@ -49,8 +49,9 @@ Page {
 
             delegate: ItemDelegate {
                 id: row
-                objectName: "transferRow:" + row.name
+                objectName: "transferRow:" + row.section + ":" + row.name
                 required property string key
+                required property string section
                 required property string name
                 required property string status
                 required property real progress
