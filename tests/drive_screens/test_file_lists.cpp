@@ -94,8 +94,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.find(QStringLiteral("footerSpinner")));
         QVERIFY(!rig.find(QStringLiteral("footerError")));
         QVERIFY(list->property("count").toInt() == 60);
-        // The rows, then the footer's 100-pixel blank (nothing else in it now).
-        QCOMPARE(list->property("contentHeight").toDouble(), 60 * 72 + 100.0);
+        // The rows, then the footer's 100-pixel blank (nothing else in it now);
+        // the view lays the last page out at its next polish.
+        QTRY_COMPARE(list->property("contentHeight").toDouble(), 60 * 72 + 100.0);
     }
 
     void selectsByLongPressCtrlAndShiftClick()
