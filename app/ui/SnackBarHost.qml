@@ -28,7 +28,12 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
-        width: Math.min(parent.width - 32, Math.max(344, content.implicitWidth + 32), 640)
+        // From the message's natural width, not the row's: the row's width follows
+        // the bar's, so sizing the bar by it never let a long message widen the bar.
+        readonly property real naturalWidth: messageText.implicitWidth
+            + (action.visible ? action.width + content.spacing : 0) + 8
+            + content.anchors.leftMargin + content.anchors.rightMargin
+        width: Math.min(parent.width - 32, Math.max(344, naturalWidth), 640)
         height: Math.max(48, content.implicitHeight + 28)
         radius: 16
         color: Theme.mainText

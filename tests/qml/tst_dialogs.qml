@@ -135,6 +135,18 @@ Item {
             tryCompare(host.snackBarHost.bar, "visible", false);
         }
 
+        function test_snackBarWidensForALongMessage() {
+            const bar = host.snackBarHost.bar;
+            App.dialogs.showSnackBar("کوتاه");
+            tryCompare(bar, "opacity", 1);
+            compare(bar.width, 344, "a short message keeps the smallest width");
+            App.dialogs.showSnackBar("شما نمی توانید این پوشه را به داخل خودش یا یکی از زیر پوشه هایش منتقل کنید");
+            const text = top.findChild(bar, "snackMessage");
+            verify(bar.width > 344, "the bar grows with its message");
+            verify(bar.width <= 640);
+            verify(!text.overflowing || bar.width === 640, "the message fits unless the bar is at its widest");
+        }
+
         function test_snackBarAction() {
             const serial = App.dialogs.showSnackBar("حذف شد", "بازگردانی");
             const action = top.findChild(host.snackBarHost.bar, "snackAction");
