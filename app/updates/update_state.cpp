@@ -193,8 +193,11 @@ QCoro::Task<UpdateState::UpdateStatus> UpdateState::check(bool automatic, bool f
         UpdateManifest m = co_await _loadManifest(force);
         if (!self)
             co_return UpdateStatus::unknown;
+        const QString latestBefore = latestVersion();
         _manifest = std::move(m);
         _status = _resolveStatus();
+        if (latestVersion() != latestBefore)
+            _installNotice.clear();
         if (shouldPrompt() && !(automatic && !settings().checkOnStart && _status != UpdateStatus::required))
             _notifyAvailable();
     } catch (const std::exception &e) {
