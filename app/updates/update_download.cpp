@@ -204,7 +204,7 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         if (!QDir().mkpath(folder))
             throw std::runtime_error("the updates folder cannot be created");
         co_await _receive(release, target);
-        if (!self)
+        if (gone(self))
             co_return;
         // startUpdate downloads only releases with a digest; a file that cannot be checked is not kept.
         const std::optional<QString> digest = release.validDigest();
@@ -214,7 +214,7 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         if (digest) {
             // Hashed beside the UI thread: an installer is tens of megabytes.
             actual = co_await QtConcurrent::run(sha256Of, target);
-            if (!self)
+            if (gone(self))
                 co_return;
         }
         if (!digest || actual != *digest) {
@@ -230,11 +230,11 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         Q_EMIT changed();
         openDownloadedFile();
     } catch (const UpdateDownloadFailure &e) {
-        if (!self)
+        if (gone(self))
             co_return;
         _downloadError = QString::fromStdString(e.what());
     } catch (const std::exception &e) {
-        if (!self)
+        if (gone(self))
             co_return;
         qCInfo(lcUpdates) << "installer download failed:" << e.what();
         _downloadError = QStringLiteral("دانلود بهروزرسانی با خطا مواجه شد.");

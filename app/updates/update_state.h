@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -170,6 +171,9 @@ private:
     QCoro::Task<> _receive(const PlatformRelease &release, const QString &target);
     [[nodiscard]] qint64 now() const;
     bool openAddress(const QString &address);
+    /// A coroutine resumed after its checker was destroyed, or while it is being
+    /// destroyed (the destructor ends the requests, which resumes their waiters).
+    static bool gone(const QPointer<UpdateState> &self) { return !self || self->_destroying; }
 
     Services _services;
     Options _options;
@@ -189,4 +193,5 @@ private:
     std::optional<QString> _downloadError;
     QString _installNotice;
     bool _dialogOpen = false;
+    bool _destroying = false;
 };
