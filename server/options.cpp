@@ -24,6 +24,11 @@ void usage(std::ostream &out) {
          "  --demo-mobile M              demo account mobile number (default 09121234567)\n"
          "  --max-upload-bytes N         uploads above N bytes answer 413 (default 10 GiB)\n"
          "  --account-site-dir DIR       files of the account website (/update.json, installers, /pricing/)\n"
+         "  --publish-update VERSION     /update.json offers VERSION for \"linux\" with a generated installer\n"
+         "                               (without it, and without DIR/update.json, it offers the app's own\n"
+         "                               version: up to date)\n"
+         "  --update-notes TEXT          with --publish-update: one release note (repeat for more)\n"
+         "  --required                   with --publish-update: the version must be installed\n"
          "  --require-email-verification new accounts must confirm their e-mail before signing in\n"
          "  --threads N                  connections served at once (default 256)\n"
          "\n"
@@ -82,6 +87,17 @@ Options parse_options(int argc, char **argv) {
       o.max_upload_bytes = parse_u64(a, value());
     } else if (a == "--account-site-dir") {
       o.account_site_dir = value();
+    } else if (a == "--publish-update") {
+      o.publish_update = value();
+      // It names the installer file and goes into a shell script: letters, digits, ".", "+", "-" only.
+      const auto &v = *o.publish_update;
+      if (v.empty() || v.size() > 32 || v.front() == '.' || v.front() == '-' ||
+          v.find_first_not_of("0123456789.+-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+        bad("--publish-update needs a version such as 1.2.0");
+    } else if (a == "--update-notes") {
+      o.update_notes.push_back(value());
+    } else if (a == "--required") {
+      o.update_required = true;
     } else if (a == "--require-email-verification") {
       o.require_email_verification = true;
     } else if (a == "--drop-after-bytes") {
@@ -97,6 +113,8 @@ Options parse_options(int argc, char **argv) {
     }
   }
   if (o.data_dir.empty()) bad("--data DIR is required");
+  if (!o.publish_update && (o.update_required || !o.update_notes.empty()))
+    bad("--required and --update-notes need --publish-update");
   return o;
 }
 

@@ -3,6 +3,7 @@
 #include "crypto.h"
 #include "files.h"
 #include "links.h"
+#include "site_updates.h"
 #include "store.h"
 
 #include <fstream>
@@ -172,8 +173,10 @@ void password_reset_page(App &app, const httplib::Request &req, httplib::Respons
            (error.empty() ? "" : "<p class=\"error\">" + error + "</p>") + "<button type=\"submit\">ذخیره</button></form>");
 }
 
-// Files of the account website, never outside its folder.
-void account_site(App &app, const httplib::Request &req, httplib::Response &res) {
+// Files of the account website, never outside its folder; without a file of its own there,
+// "/update.json" is the generated manifest and "/updates/<name>" its installer.
+void account_site(App &app, const std::optional<PublishedInstaller> &installer, const httplib::Request &req,
+                  httplib::Response &res) {
   const auto &path = req.path;
   const bool pricing = path == "/pricing" || path == "/pricing/";
   if (!app.opt.account_site_dir.empty() && path.find('\0') == std::string::npos &&
@@ -194,6 +197,13 @@ void account_site(App &app, const httplib::Request &req, httplib::Response &res)
       return serve_file(app, req, res, {file, mime, file.filename().string(), attachment, ""});
     }
   }
+  if (path == "/update.json") {
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(update_manifest(app, installer), "application/json");
+    return;
+  }
+  if (installer && path == "/updates/" + installer->name)
+    return serve_file(app, req, res, {installer->path, "application/octet-stream", installer->name, true, ""});
   if (pricing) {
     std::string who;
     if (const auto uid = app.authenticate(req, true)) {
@@ -246,7 +256,13 @@ void register_site_routes(App &app, httplib::Server &srv) {
             html(res, 200, title, std::string("<h1>") + title +
                                       "</h1><p class=\"muted\">این صفحه را سرور محلی توسعه ابرینک نشان می دهد.</p>");
           }));
-  srv.Get(R"(/(?!api/).*)", guard([&app](const httplib::Request &req, httplib::Response &res) { account_site(app, req, res); }));
+  const auto installer = prepare_published_installer(app);
+  if (installer)
+    app.log("update " + *app.opt.publish_update + " published in /update.json with /updates/" + installer->name +
+            " (sha256 " + installer->sha256 + ")");
+  srv.Get(R"(/(?!api/).*)", guard([&app, installer](const httplib::Request &req, httplib::Response &res) {
+            account_site(app, installer, req, res);
+          }));
 }
 
 } // namespace devserver

@@ -2,6 +2,7 @@
 #include "updates/update_state.h"
 
 #include "core/notifier.h"
+#include "core/screen_services.h"
 #include "updates/updates_log.h"
 
 #include <QCoroFuture>
@@ -51,6 +52,8 @@ QString sha256Of(const QString &path)
 }
 } // namespace
 
+const QString UpdateState::uncheckedInstallerMessage = QStringLiteral("فایل نصب قابل بررسی نیست؛ صفحه دانلود در مرورگر باز شد.");
+
 QString UpdateState::downloadFolder() const
 {
     if (!_options.downloadFolder.isEmpty())
@@ -79,10 +82,30 @@ QCoro::Task<> UpdateState::startUpdate()
         openAddress(r->downloadUrl);
         co_return;
     }
-    if (_downloadStatus != UpdateDownloadStatus::completed || !_downloadedFile)
-        co_await _download(*r);
-    else
+    if (_downloadStatus == UpdateDownloadStatus::completed && _downloadedFile) {
         openDownloadedFile();
+        co_return;
+    }
+    if (!r->validDigest()) {
+        // Nothing the app cannot check is downloaded and run: the browser fetches the
+        // installer instead and the user decides what to do with it.
+        if (_downloadStatus == UpdateDownloadStatus::downloading || _downloadStatus == UpdateDownloadStatus::verifying)
+            co_return;
+        if (openAddress(r->downloadUrl)) {
+            _downloadStatus = UpdateDownloadStatus::idle;
+            _downloadError.reset();
+            _installNotice = uncheckedInstallerMessage;
+            if (!_dialogOpen && _services.snackBars)
+                _services.snackBars->presentSnackBar(_installNotice);
+        } else {
+            _installNotice.clear();
+            _downloadStatus = UpdateDownloadStatus::failed;
+            _downloadError = QStringLiteral("دانلود بهروزرسانی با خطا مواجه شد.");
+        }
+        Q_EMIT changed();
+        co_return;
+    }
+    co_await _download(*r);
 }
 
 void UpdateState::_onProgress(const PlatformRelease &release, qint64 received, qint64 total)
@@ -172,6 +195,7 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
     _lastPercent = -1;
     _downloadError.reset();
     _downloadedFile.reset();
+    _installNotice.clear();
     Q_EMIT changed();
 
     const QString folder = downloadFolder();
@@ -180,19 +204,22 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         if (!QDir().mkpath(folder))
             throw std::runtime_error("the updates folder cannot be created");
         co_await _receive(release, target);
-        if (!self)
+        if (gone(self))
             co_return;
-        if (const auto digest = release.validDigest()) {
-            _downloadStatus = UpdateDownloadStatus::verifying;
-            Q_EMIT changed();
+        // startUpdate downloads only releases with a digest; a file that cannot be checked is not kept.
+        const std::optional<QString> digest = release.validDigest();
+        _downloadStatus = UpdateDownloadStatus::verifying;
+        Q_EMIT changed();
+        QString actual;
+        if (digest) {
             // Hashed beside the UI thread: an installer is tens of megabytes.
-            const QString actual = co_await QtConcurrent::run(sha256Of, target);
-            if (!self)
+            actual = co_await QtConcurrent::run(sha256Of, target);
+            if (gone(self))
                 co_return;
-            if (actual != *digest) {
-                QFile::remove(target);
-                throw UpdateDownloadFailure(QStringLiteral("فایل دانلود شده معتبر نیست."));
-            }
+        }
+        if (!digest || actual != *digest) {
+            QFile::remove(target);
+            throw UpdateDownloadFailure(QStringLiteral("فایل دانلود شده معتبر نیست."));
         }
         _downloadedFile = target;
         _downloadStatus = UpdateDownloadStatus::completed;
@@ -203,11 +230,11 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         Q_EMIT changed();
         openDownloadedFile();
     } catch (const UpdateDownloadFailure &e) {
-        if (!self)
+        if (gone(self))
             co_return;
         _downloadError = QString::fromStdString(e.what());
     } catch (const std::exception &e) {
-        if (!self)
+        if (gone(self))
             co_return;
         qCInfo(lcUpdates) << "installer download failed:" << e.what();
         _downloadError = QStringLiteral("دانلود بهروزرسانی با خطا مواجه شد.");

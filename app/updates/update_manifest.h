@@ -44,7 +44,7 @@ struct PlatformRelease
     /// The app downloads the installer itself (otherwise the address opens in the browser).
     [[nodiscard]] bool isDirect() const { return downloadType == QLatin1String("direct"); }
     /// The digest in lower case when it is 64 hexadecimal digits; none otherwise
-    /// (which turns the check off).
+    /// (then the app does not download the installer itself).
     [[nodiscard]] std::optional<QString> validDigest() const;
 
     static PlatformRelease fromJson(const Json &j);

@@ -29,7 +29,17 @@ UpdateState::UpdateState(Services services, Options options, QObject *parent)
     connect(&_timer, &QTimer::timeout, this, [this] { check(true); });
 }
 
-UpdateState::~UpdateState() = default;
+UpdateState::~UpdateState()
+{
+    _timer.stop();
+    // Requests still running are ended now, while every member is whole: their
+    // waiters resume here, see the checker going and stop. Left to the network
+    // manager's own destruction they would resume amid freed members.
+    _destroying = true;
+    const auto replies = _nam.findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
 
 qint64 UpdateState::now() const
 {
@@ -191,14 +201,17 @@ QCoro::Task<UpdateState::UpdateStatus> UpdateState::check(bool automatic, bool f
     Q_EMIT changed();
     try {
         UpdateManifest m = co_await _loadManifest(force);
-        if (!self)
+        if (gone(self))
             co_return UpdateStatus::unknown;
+        const QString latestBefore = latestVersion();
         _manifest = std::move(m);
         _status = _resolveStatus();
+        if (latestVersion() != latestBefore)
+            _installNotice.clear();
         if (shouldPrompt() && !(automatic && !settings().checkOnStart && _status != UpdateStatus::required))
             _notifyAvailable();
     } catch (const std::exception &e) {
-        if (!self)
+        if (gone(self))
             co_return UpdateStatus::unknown;
         _lastCheckFailed = true;
         logUpdateCheckFailed(QString::fromUtf8(e.what()));
@@ -212,7 +225,7 @@ QCoro::Task<> UpdateState::startAutoCheck()
 {
     QPointer<UpdateState> self(this);
     co_await check(true);
-    if (!self)
+    if (gone(self))
         co_return;
     _timer.start(settings().cacheDurationMinutes * 60000);
 }
@@ -288,7 +301,7 @@ QCoro::Task<> UpdateState::checkForUpdatesManually()
     QPointer<Navigator> navigator(_services.navigator);
     const QStringList stackBefore = navigator ? navigator->stack() : QStringList();
     const UpdateStatus status = co_await check(false, true);
-    if (!self)
+    if (gone(self))
         co_return;
     // The page that asked is gone: nothing to say there.
     if (navigator && navigator->stack() != stackBefore)
@@ -305,7 +318,7 @@ void UpdateState::runMainAction()
 {
     [](QPointer<UpdateState> self) -> QCoro::Task<> {
         co_await self->startUpdate();
-        if (self && !self->directDownload() && self->_status != UpdateStatus::required)
+        if (!gone(self) && !self->directDownload() && self->_status != UpdateStatus::required)
             Q_EMIT self->dialogCloseRequested();
     }(this);
 }

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -38,6 +39,9 @@ class UpdateState : public QObject
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY changed)
     Q_PROPERTY(QString downloadError READ downloadError NOTIFY changed)
     Q_PROPERTY(QString downloadedFile READ downloadedFile NOTIFY changed)
+    /// Said after the update went to the browser instead of being downloaded (a release
+    /// whose installer cannot be checked); empty otherwise.
+    Q_PROPERTY(QString installNotice READ installNotice NOTIFY changed)
     // The states the screens branch on, as plain flags.
     Q_PROPERTY(bool required READ isRequired NOTIFY changed)
     Q_PROPERTY(bool downloading READ isDownloading NOTIFY changed)
@@ -99,6 +103,8 @@ public:
     /// An automatic check, then one every cache duration.
     QCoro::Task<> startAutoCheck();
     QCoro::Task<> startUpdate();
+    /// The text shown when a direct release has no usable SHA-256 digest.
+    static const QString uncheckedInstallerMessage;
     /// Opens the verified installer; the release's address in the browser when that fails.
     Q_INVOKABLE void openDownloadedFile();
     Q_INVOKABLE void skipCurrentVersion();
@@ -133,6 +139,7 @@ public:
     [[nodiscard]] double downloadProgress() const { return _downloadProgress; }
     [[nodiscard]] QString downloadError() const { return _downloadError.value_or(QString()); }
     [[nodiscard]] QString downloadedFile() const { return _downloadedFile.value_or(QString()); }
+    [[nodiscard]] QString installNotice() const { return _installNotice; }
     [[nodiscard]] bool dialogOpen() const { return _dialogOpen; }
     [[nodiscard]] bool isRequired() const { return _status == UpdateStatus::required; }
     [[nodiscard]] bool isDownloading() const { return _downloadStatus == UpdateDownloadStatus::downloading; }
@@ -164,6 +171,9 @@ private:
     QCoro::Task<> _receive(const PlatformRelease &release, const QString &target);
     [[nodiscard]] qint64 now() const;
     bool openAddress(const QString &address);
+    /// A coroutine resumed after its checker was destroyed, or while it is being
+    /// destroyed (the destructor ends the requests, which resumes their waiters).
+    static bool gone(const QPointer<UpdateState> &self) { return !self || self->_destroying; }
 
     Services _services;
     Options _options;
@@ -181,5 +191,7 @@ private:
     int _lastPercent = -1;
     std::optional<QString> _downloadedFile;
     std::optional<QString> _downloadError;
+    QString _installNotice;
     bool _dialogOpen = false;
+    bool _destroying = false;
 };

@@ -75,7 +75,8 @@ Json manifest(const QString &siteUrl, const Json &extra = Json::object())
     Json release = {{"latest_version", "1.1.0"},
                     {"release_notes", Json::array({"بارگذاری سریع تر پوشه های بزرگ", "رفع خطای ادامه دانلود"})},
                     {"download", {{"type", "direct"}, {"url", (siteUrl + QStringLiteral("/abrinak-1.1.0.bin")).toStdString()}}},
-                    {"file", {{"name", "abrinak-1.1.0.bin"}, {"size", 48 * 1024 * 1024}}}};
+                    // A digest, so the main button downloads (it never reaches the desktop's browser here).
+                    {"file", {{"name", "abrinak-1.1.0.bin"}, {"size", 48 * 1024 * 1024}, {"sha256", std::string(64, 'e')}}}};
     release.update(extra);
     return Json{{"linux", release}};
 }
@@ -161,6 +162,33 @@ private Q_SLOTS:
         shoot(QStringLiteral("update-dialog-downloading"));
 
         QTest::keyClick(window(), Qt::Key_Escape); // an optional one closes with Escape
+        QTRY_VERIFY(!updates()->dialogOpen());
+    }
+
+    void closedDialogFollowsNewVersions()
+    {
+        // Checks that bring other versions and notes while the dialog is closed, each
+        // followed by resizes of the window: the closed dialog's layout must not keep
+        // rows of the version before.
+        for (const char *version : {"1.2.0", "1.3.0"}) {
+            Json m = manifest(server.url(), {{"latest_version", version},
+                                             {"release_notes", Json::array({std::string("note of ") + version, "second"})}});
+            m["settings"] = {{"check_on_start", false}};
+            publish(m);
+            awaitTask(updates()->check(false, true));
+            QCOMPARE(updates()->latestVersion(), QString::fromLatin1(version));
+            QVERIFY(!updates()->dialogOpen());
+            for (const int width : {420, 900, 1280}) {
+                window()->resize(width, 800);
+                QTest::qWait(50);
+            }
+        }
+        updates()->showUpdateDialog();
+        QTRY_VERIFY(find(QStringLiteral("updateNotes")));
+        QCOMPARE(find(QStringLiteral("updateNotes"))->property("text").toString(),
+                 QStringLiteral("• note of 1.3.0\n• second"));
+        QVERIFY(find(QStringLiteral("updateFileSize")));
+        QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!updates()->dialogOpen());
     }
 

@@ -1,5 +1,6 @@
 // The installer's download from the local backend's account website: progress
-// notices, the digest check, opening the file and falling back to the browser.
+// notices, the digest check, opening the file and falling back to the browser
+// (also for an installer without a usable digest, which is never downloaded).
 #include "core/navigator.h"
 #include "support/await.h"
 #include "update_fakes.h"
@@ -143,23 +144,78 @@ private Q_SLOTS:
         QVERIFY(state->dialogOpen());
     }
 
-    void shortDigestTurnsTheCheckOff()
+    void uncheckableInstallerGoesToTheBrowser_data()
     {
+        QTest::addColumn<QString>("sha256");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        const QString installerUrl = site.server.url() + QStringLiteral("/setup.bin");
+        QTest::newRow("none") << QString() << installerUrl << true;
+        QTest::newRow("63 digits") << QString(63, QLatin1Char('a')) << installerUrl << true;
+        QTest::newRow("65 digits") << QString(65, QLatin1Char('a')) << installerUrl << true;
+        QTest::newRow("not hexadecimal") << QString(63, QLatin1Char('a')) + QLatin1Char('g') << installerUrl << true;
+        // Nothing a browser may open: the update fails like a download.
+        QTest::newRow("local address") << QString() << QStringLiteral("file:///etc/passwd") << false;
+    }
+    void uncheckableInstallerGoesToTheBrowser()
+    {
+        QFETCH(QString, sha256);
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
         site.publishInstaller(QStringLiteral("setup.bin"), installer);
-        site.publish(manifestWith(directRelease({{"name", "short.bin"}, {"sha256", std::string(63, 'a')}})));
+        Json file = {{"name", "unchecked.bin"}};
+        if (!sha256.isEmpty())
+            file["sha256"] = sha256.toStdString();
+        Json release = directRelease(file);
+        release["download"]["url"] = address.toStdString();
+        site.publish(manifestWith(release));
         auto state = checkedState();
         QList<UpdateState::UpdateDownloadStatus> seen;
         connect(state.get(), &UpdateState::changed, this, [&] { seen.append(state->downloadStatus()); });
         awaitTask(state->startUpdate());
+
+        // Never downloaded, so never opened or run.
+        QVERIFY(opener->files.isEmpty());
+        QVERIFY(!QFileInfo::exists(QDir(state->downloadFolder()).filePath(QStringLiteral("unchecked.bin"))));
+        QVERIFY(!seen.contains(UpdateState::UpdateDownloadStatus::downloading));
+        QVERIFY(state->downloadedFile().isEmpty());
+        QVERIFY(downloadPercents().isEmpty());
+        if (opened) {
+            QCOMPARE(opener->urls, QList<QUrl>{QUrl(address)});
+            QCOMPARE(state->installNotice(), QStringLiteral("فایل نصب قابل بررسی نیست؛ صفحه دانلود در مرورگر باز شد."));
+            QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::idle);
+        } else {
+            QVERIFY(opener->urls.isEmpty());
+            QVERIFY(state->installNotice().isEmpty());
+            QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
+            QCOMPARE(state->downloadError(), QStringLiteral("دانلود بهروزرسانی با خطا مواجه شد."));
+        }
+        // A click on a notice never opens anything either.
+        state->onNotificationSelected();
+        QVERIFY(opener->files.isEmpty());
+    }
+
+    void noticeGoesWithTheNextDownload()
+    {
+        site.publish(manifestWith(directRelease({{"name", "later.bin"}})));
+        auto state = checkedState();
+        awaitTask(state->startUpdate());
+        QVERIFY(!state->installNotice().isEmpty());
+        // The next manifest names a digest: the download runs and the notice goes.
+        const QString digest = site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "later.bin"}, {"sha256", digest.toStdString()}})));
+        awaitTask(state->check(false, true));
+        awaitTask(state->startUpdate());
         QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::completed);
-        QVERIFY(!seen.contains(UpdateState::UpdateDownloadStatus::verifying));
+        QVERIFY(state->installNotice().isEmpty());
         QCOMPARE(opener->files.size(), 1);
     }
 
     void failedDownloadThenRetry()
     {
         QFile::remove(site.folder.filePath(QStringLiteral("setup.bin")));
-        site.publish(manifestWith(directRelease({{"name", "retry.bin"}})));
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        site.publish(manifestWith(directRelease({{"name", "retry.bin"}, {"sha256", digest.toStdString()}})));
         auto state = checkedState();
         awaitTask(state->startUpdate());
         QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
@@ -174,8 +230,8 @@ private Q_SLOTS:
 
     void largerThanAnnounced()
     {
-        site.publishInstaller(QStringLiteral("setup.bin"), installer);
-        site.publish(manifestWith(directRelease({{"name", "big.bin"}, {"size", 1024}})));
+        const QString digest = site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "big.bin"}, {"size", 1024}, {"sha256", digest.toStdString()}})));
         auto state = checkedState();
         awaitTask(state->startUpdate());
         QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
@@ -184,8 +240,8 @@ private Q_SLOTS:
 
     void installerThatCannotBeOpened()
     {
-        site.publishInstaller(QStringLiteral("setup.bin"), installer);
-        site.publish(manifestWith(directRelease({{"name", "x.bin"}})));
+        const QString digest = site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "x.bin"}, {"sha256", digest.toStdString()}})));
         opener->fileOpens = false;
         auto state = checkedState();
         awaitTask(state->startUpdate());

@@ -135,6 +135,10 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, UpdateManifest::parse(QByteArray(300, '[') + QByteArray(300, ']')));
         QByteArray big = "{\"pad\": \"" + QByteArray(UpdateManifest::maxBytes, 'x') + "\"}";
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, UpdateManifest::parse(big));
+        // Bytes that are not UTF-8 fail the same way; a size no integer holds counts as none.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, UpdateManifest::parse("{\"linux\": {\"latest_version\": \"\xff\xfe\"}}"));
+        const UpdateManifest m = UpdateManifest::parse("{\"linux\": {\"file\": {\"size\": 1e300}}}");
+        QVERIFY(!m.release(QStringLiteral("linux"))->fileSize);
     }
 
     void installerNameStaysInItsFolder_data()

@@ -377,6 +377,49 @@ private Q_SLOTS:
         QCOMPARE(silent.requests().at(0).headers.value("cache-control"), QByteArray("no-cache"));
     }
 
+    void goneWhileWorking()
+    {
+        // The app shuts down while a check, or an installer's download, waits for an
+        // answer: nothing of the checker may run afterwards.
+        HttpFixture silent([](const FixtureRequest &) {
+            FixtureResponse r;
+            r.kind = FixtureResponse::Kind::never;
+            return r;
+        });
+        UpdateState::Options o;
+        o.manifestUrl = silent.url() + QStringLiteral("/update.json");
+        o.currentVersion = appVersion;
+        o.opener = opener;
+        o.requestTimeoutMs = 200;
+        for (const bool byHand : {false, true}) {
+            auto state = std::make_unique<UpdateState>(UpdateState::Services{&notifier, &navigator, &snackBars}, o);
+            UpdateListener listener(state.get());
+            awaitTask(state->init());
+            if (byHand)
+                state->checkForUpdatesManuallyLater();
+            else
+                listener.start();
+            QTRY_COMPARE(silent.requests().size(), byHand ? 2 : 1);
+            QVERIFY(state->checking());
+        }
+        // A release whose installer never comes.
+        site.publish(manifestWith({{"latest_version", "1.1.0"},
+                                   {"download", {{"type", "direct"}, {"url", (silent.url() + QStringLiteral("/setup.bin")).toStdString()}}},
+                                   {"file", {{"sha256", std::string(64, 'a')}}}}));
+        {
+            auto state = makeState();
+            awaitTask(state->check(false, true));
+            state->runMainAction();
+            QVERIFY(state->isDownloading());
+            QTRY_COMPARE(silent.requests().size(), 3);
+        }
+        const auto notices = notifier.notices.size();
+        QTest::qWait(500); // past the time limits
+        QCOMPARE(notifier.notices.size(), notices);
+        QVERIFY2(snackBars.messages.isEmpty(), qPrintable(snackBars.messages.join(QLatin1Char('|'))));
+        QVERIFY(opener->files.isEmpty() && opener->urls.isEmpty());
+    }
+
     void overlappingChecks()
     {
         site.publish(manifestWith(release("1.0.10")));

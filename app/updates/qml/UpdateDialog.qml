@@ -43,21 +43,29 @@ AppDialog {
             align: Text.AlignHCenter
             textStyle: Theme.style(20, 700, Theme.mainText)
         }
-        Repeater {
-            model: [
-                { label: "نسخه فعلی", value: UpdateState.currentVersion, shown: true, ltr: true },
-                { label: "نسخه جدید", value: UpdateState.latestVersion, shown: true, ltr: true },
-                { label: "حجم فایل", value: UpdateState.fileSize >= 0 ? App.sizeText(UpdateState.fileSize) : "",
-                  shown: UpdateState.directDownload && UpdateState.fileSize >= 0, ltr: false }
-            ]
-            delegate: AppText {
-                required property var modelData
-                Layout.fillWidth: true
-                visible: modelData.shown
-                source: App.trans(modelData.label) + ": " + root.shownValue(modelData.value, modelData.ltr)
-                translate: false
-                color: Theme.mainText
-            }
+        // Fixed items only, no Repeater: the dialog exists while closed, and a layout
+        // outside the window is never polished, so rows a Repeater replaced then (a
+        // check that brings a new version or new notes) stayed in the layout's list
+        // after they were deleted, and the next resize of the window laid out freed items.
+        AppText {
+            Layout.fillWidth: true
+            source: App.trans("نسخه فعلی") + ": " + root.shownValue(UpdateState.currentVersion, true)
+            translate: false
+            color: Theme.mainText
+        }
+        AppText {
+            Layout.fillWidth: true
+            source: App.trans("نسخه جدید") + ": " + root.shownValue(UpdateState.latestVersion, true)
+            translate: false
+            color: Theme.mainText
+        }
+        AppText {
+            objectName: "updateFileSize"
+            Layout.fillWidth: true
+            visible: UpdateState.directDownload && UpdateState.fileSize >= 0
+            source: UpdateState.fileSize >= 0 ? App.trans("حجم فایل") + ": " + root.shownValue(App.sizeText(UpdateState.fileSize), false) : ""
+            translate: false
+            color: Theme.mainText
         }
         AppText {
             Layout.fillWidth: true
@@ -72,16 +80,14 @@ AppDialog {
             source: "تغییرات این نسخه:"
             textStyle: Theme.titleSmallStyle
         }
-        Repeater {
-            model: UpdateState.releaseNotes
-            delegate: AppText {
-                required property string modelData
-                Layout.fillWidth: true
-                source: "• " + modelData
-                translate: false
-                singleLine: false
-                color: Theme.bodyText
-            }
+        AppText {
+            objectName: "updateNotes"
+            Layout.fillWidth: true
+            visible: UpdateState.releaseNotes.length > 0
+            source: UpdateState.releaseNotes.map(note => "• " + note).join("\n")
+            translate: false
+            singleLine: false
+            color: Theme.bodyText
         }
         ProgressBar {
             objectName: "updateProgress"
@@ -99,6 +105,14 @@ AppDialog {
                     ? App.trans("در حال بررسی فایل...")
                     : App.trans("در حال دانلود ") + Math.floor(UpdateState.downloadProgress * 100) + "%"
             translate: false
+            color: Theme.bodyText
+        }
+        AppText {
+            objectName: "updateNotice"
+            Layout.fillWidth: true
+            visible: UpdateState.installNotice.length > 0 && !root.busy
+            source: UpdateState.installNotice
+            singleLine: false
             color: Theme.bodyText
         }
         AppText {
