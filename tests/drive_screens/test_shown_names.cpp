@@ -44,7 +44,7 @@ QtMessageHandler previousHandler = nullptr;
 void recordQmlWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const bool fromQml = message.contains(QLatin1String(".qml:")) || message.contains(QLatin1String("Component is not ready"))
-                         || message.contains(QLatin1String("Binding loop"));
+                         || message.contains(QLatin1String("Binding loop")) || message.contains(QLatin1String("DelegateModel"));
     if (type == QtWarningMsg && fromQml)
         warnings.append(message);
     previousHandler(type, context, message);
