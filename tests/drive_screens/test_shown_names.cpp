@@ -188,7 +188,6 @@ private Q_SLOTS:
         settle();
         QQuickItem *row = rig.waitFor(QStringLiteral("fileRow:%1").arg(inner.id));
         QVERIFY(row);
-        rig.screenshot(QStringLiteral("hostile-trash-1280"));
         rig.click(row);
         QTRY_VERIFY(Dialogs::instance()->confirmationId() != 0);
         Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), true);
