@@ -129,9 +129,21 @@ QString stripBidiControls(const QString &text)
     return out;
 }
 
+QString plainName(const QString &text)
+{
+    QString out = stripBidiControls(text);
+    for (QChar &c : out) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 QString displayName(const QString &text)
 {
-    return isolate(stripBidiControls(text));
+    return isolate(plainName(text));
 }
 
 bool isValidEmail(const QString &text)

@@ -23,7 +23,11 @@ QString isolate(const QString &text);
 /// Removes the embedding, override and isolate controls (U+202A-U+202E,
 /// U+2066-U+2069): a name like "evil\u202Egpj.exe" must not show as "evilexe.jpg".
 QString stripBidiControls(const QString &text);
-/// A name that came from outside, ready to be shown: controls removed, then isolated.
+/// A name that came from outside as one line of plain text: the direction controls
+/// removed, line breaks and other control characters turned into spaces (a row
+/// or a title has one line). Also the editable start of a rename.
+QString plainName(const QString &text);
+/// A name that came from outside, ready to be shown: `plainName`, then isolated.
 QString displayName(const QString &text);
 
 /// Human size text of a byte count ("1.50 کیلوبایت").

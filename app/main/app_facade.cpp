@@ -126,3 +126,8 @@ QString AppFacade::displayName(const QString &text) const
 {
     return ::displayName(text);
 }
+
+QString AppFacade::plainName(const QString &text) const
+{
+    return ::plainName(text);
+}

@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE QString isolate(const QString &text) const;
     /// An outside name for display: direction controls removed, isolated.
     Q_INVOKABLE QString displayName(const QString &text) const;
+    /// An outside name as one plain line, not isolated: the text a user edits.
+    Q_INVOKABLE QString plainName(const QString &text) const;
     /// URL of the vector icon "assets/icons/<name>.svg".
     Q_INVOKABLE QUrl iconUrl(const QString &name) const;
     Q_INVOKABLE QUrl imageUrl(const QString &path) const;

@@ -18,8 +18,13 @@ ToolButton {
     hoverEnabled: true
     Accessible.name: tooltip.length > 0 ? App.trans(tooltip) : iconName
 
+    // Hidden from a press until the pointer leaves: a tip left standing after a
+    // click lingers over whatever the click opened.
+    property bool _tipDismissed: false
+    onPressed: _tipDismissed = true
+    onHoveredChanged: if (!hovered) _tipDismissed = false
     AppToolTip {
-        visible: root.tooltip.length > 0 && root.hovered
+        visible: root.tooltip.length > 0 && root.hovered && !root._tipDismissed
         text: App.trans(root.tooltip)
     }
 

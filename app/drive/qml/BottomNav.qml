@@ -16,7 +16,21 @@ Item {
     function sync() {
         currentIndex = DriveNavigation.bottomIndex(App.navigator.currentRoute, currentIndex);
     }
-    Component.onCompleted: sync()
+    // Each page has its own bar: a new one starts where the bar below it stood,
+    // that is at the nearest destination down the stack (a folder opened from
+    // "فایل ها" keeps that item lit).
+    Component.onCompleted: {
+        const stack = App.navigator.stack;
+        const routes = DriveNavigation.routes();
+        for (let i = stack.length - 1; i >= 0; --i) {
+            const found = routes.indexOf(stack[i]);
+            if (found >= 0) {
+                currentIndex = found;
+                break;
+            }
+        }
+        sync();
+    }
     Connections {
         target: App.navigator
         function onStackChanged() { root.sync(); }
@@ -61,7 +75,6 @@ Item {
                     Accessible.role: Accessible.PageTab
                     Accessible.name: App.trans(modelData.label)
                     Accessible.checked: current
-                    AppToolTip { visible: item.hovered; text: App.trans(item.modelData.label) }
                     onClicked: {
                         root.currentIndex = index;
                         DriveNavigation.openBottomItem(index);

@@ -42,8 +42,10 @@ AppDialog {
             Accessible.name: App.trans("نام جدید")
             onAccepted: root.submit()
             // Set once: the typed text stays while the server's message shows.
+            // The name as shown (one line, no direction controls) but not
+            // isolated: the isolate marks would become part of the new name.
             Component.onCompleted: {
-                text = state.initialName;
+                text = App.plainName(state.initialName);
                 selectAll();
             }
         }

@@ -6,8 +6,9 @@ import Abrinak
 Item {
     id: root
     readonly property var user: AuthState.userData
-    readonly property string displayName: user && user.display_name ? user.display_name : ""
-    readonly property string email: user && user.email ? String(user.email).trim() : ""
+    // Outside texts as one plain line: the initials and the accessible name read them too.
+    readonly property string displayName: user && user.display_name ? App.plainName(user.display_name) : ""
+    readonly property string email: user && user.email ? App.plainName(String(user.email)).trim() : ""
     readonly property string avatar: user && user.avatar ? user.avatar : ""
     objectName: "driveCurrentUser"
     implicitHeight: box.height + 20
@@ -84,7 +85,8 @@ Item {
                 Text {
                     width: parent.width
                     visible: root.email.length > 0
-                    text: App.isolate(root.email)
+                    objectName: "userEmail"
+                    text: App.displayName(root.email)
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.family: Theme.fontFamily

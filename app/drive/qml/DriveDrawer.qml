@@ -37,7 +37,8 @@ Drawer {
             SidebarTile { x: 12; width: parent.width - 24; objectName: "drawerLogout"; title: App.trans("خروج"); iconName: "logout"; onClicked: root.run(() => AuthState.logout()) }
             AppDivider { width: parent.width }
             Row {
-                x: 16
+                anchors.left: parent.left
+                anchors.leftMargin: 16
                 spacing: 12
                 topPadding: 8
                 MaterialIcon { name: "storage"; color: Theme.mutedText }
@@ -49,7 +50,8 @@ Drawer {
                 }
             }
             AppTextButton {
-                x: 8
+                anchors.left: parent.left
+                anchors.leftMargin: 8
                 text: "ارتقاء حساب کاربری"
                 iconName: "upgrade"
                 font.family: "Vazirmatn"

@@ -19,7 +19,10 @@ GridView {
     cellHeight: tile + gap
     model: DriveState.entries
     reuseItems: true
-    cacheBuffer: 400
+    // No rows made ahead of time: those are made asynchronously, and a listing
+    // replaced meanwhile (another folder opened) makes Qt warn about the cancelled
+    // one. Reused delegates keep scrolling as smooth without them.
+    cacheBuffer: 0
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
     currentIndex: -1

@@ -10,7 +10,10 @@ ListView {
     objectName: "fileList"
     model: DriveState.entries
     reuseItems: true
-    cacheBuffer: 360
+    // No rows made ahead of time: those are made asynchronously, and a listing
+    // replaced meanwhile (another folder opened) makes Qt warn about the cancelled
+    // one. Reused delegates keep scrolling as smooth without them.
+    cacheBuffer: 0
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
     currentIndex: -1

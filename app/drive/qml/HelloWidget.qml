@@ -23,6 +23,7 @@ Rectangle {
         // The cloud at the bottom-left corner whatever the direction.
         anchors.fill: parent
         LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         Icon {
             anchors.left: parent.left
             anchors.bottom: parent.bottom

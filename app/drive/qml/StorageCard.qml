@@ -8,7 +8,10 @@ Column {
     rightPadding: 20
     topPadding: 8
     readonly property real inner: width - leftPadding - rightPadding
+    // Both at the start side: a positioner leaves its children at its physical left.
     Row {
+        anchors.left: parent.left
+        anchors.leftMargin: root.leftPadding
         spacing: 8
         MaterialIcon { name: "storage"; size: 18; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
         Text {
@@ -23,7 +26,11 @@ Column {
     StorageUsage { width: root.inner }
     AppTextButton {
         objectName: "upgradeButton"
-        leftPadding: 0
+        anchors.left: parent.left
+        anchors.leftMargin: root.leftPadding
+        // Flush with the start edge, as the heading above it.
+        leftPadding: mirrored ? 12 : 0
+        rightPadding: mirrored ? 0 : 12
         text: "ارتقاء حساب کاربری"
         iconName: "upgrade"
         font.family: "Vazirmatn"
