@@ -65,7 +65,7 @@ Popup {
                 }
                 AppText {
                     width: parent.width
-                    source: App.isolate(root.person.email || "")
+                    source: App.displayName(root.person.email || "")
                     translate: false
                     textStyle: Theme.style(13, 400, Theme.mutedText)
                 }

@@ -17,7 +17,7 @@ ItemDelegate {
     focusPolicy: canChange ? Qt.StrongFocus : Qt.NoFocus
     implicitHeight: 76
     padding: 8
-    Accessible.name: person.displayName + "، " + person.permissionText
+    Accessible.name: App.plainName(person.displayName) + "، " + person.permissionText
     onClicked: {
         if (root.state.canOpenPermissionSheet(person.id))
             root.sheetRequested();
@@ -49,7 +49,7 @@ ItemDelegate {
             }
             AppText {
                 width: parent.width
-                source: App.isolate(root.person.email)
+                source: App.displayName(root.person.email)
                 translate: false
                 textStyle: Theme.style(13, 400, Theme.mutedText)
             }
