@@ -7,6 +7,7 @@
 #include "updates/updates_log.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QNetworkReply>
 #include <QPointer>
@@ -39,6 +40,8 @@ UpdateState::~UpdateState()
     const auto replies = _nam.findChildren<QNetworkReply *>();
     for (QNetworkReply *reply : replies)
         reply->abort();
+    // A check by hand waiting for a running one resumes, sees the checker going and stops.
+    Q_EMIT checkEnded();
 }
 
 qint64 UpdateState::now() const
@@ -218,6 +221,7 @@ QCoro::Task<UpdateState::UpdateStatus> UpdateState::check(bool automatic, bool f
     }
     _checking = false;
     Q_EMIT changed();
+    Q_EMIT checkEnded();
     co_return _status;
 }
 
@@ -300,6 +304,17 @@ QCoro::Task<> UpdateState::checkForUpdatesManually()
     QPointer<UpdateState> self(this);
     QPointer<Navigator> navigator(_services.navigator);
     const QStringList stackBefore = navigator ? navigator->stack() : QStringList();
+    // A check already running (the automatic one) is waited for: answering at once
+    // with its unknown outcome would read as a failed connection.
+    while (_checking) {
+        co_await qCoro(this, &UpdateState::checkEnded);
+        if (gone(self))
+            co_return;
+    }
+    if (updateAvailable()) {
+        showUpdateDialog();
+        co_return;
+    }
     const UpdateStatus status = co_await check(false, true);
     if (gone(self))
         co_return;

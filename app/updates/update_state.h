@@ -161,6 +161,8 @@ Q_SIGNALS:
     void dialogOpenChanged();
     /// The dialog should close (after the main button opened a store page).
     void dialogCloseRequested();
+    /// A check ended (also when the checker goes while one runs).
+    void checkEnded();
 
 private:
     QCoro::Task<UpdateManifest> _loadManifest(bool force);

@@ -420,6 +420,29 @@ private Q_SLOTS:
         QVERIFY(opener->files.isEmpty() && opener->urls.isEmpty());
     }
 
+    void checkByHandWhileAnAutomaticOneRuns()
+    {
+        // The automatic check is still waiting when the user asks: the answer is the
+        // running check's outcome, never the connection message.
+        for (const bool newer : {true, false}) {
+            clearUpdatePreferences();
+            snackBars = {};
+            site.publish(manifestWith(release(newer ? "1.0.10" : "1.0.8")));
+            auto state = makeState();
+            auto automatic = state->check(true);
+            QVERIFY(state->checking());
+            awaitTask(state->checkForUpdatesManually());
+            awaitTask(std::move(automatic));
+            if (newer) {
+                QVERIFY(state->dialogOpen());
+                QVERIFY2(snackBars.messages.isEmpty(), qPrintable(snackBars.messages.join(QLatin1Char('|'))));
+            } else {
+                QVERIFY(!state->dialogOpen());
+                QCOMPARE(snackBars.messages, QStringList{QStringLiteral("شما از آخرین نسخه برنامه استفاده میکنید.")});
+            }
+        }
+    }
+
     void overlappingChecks()
     {
         site.publish(manifestWith(release("1.0.10")));
