@@ -2,6 +2,7 @@
 // Service, on a private session bus with a keyring of the test's own.
 #include "auth/secret_store.h"
 #include "support/await.h"
+#include "support/private_keyring.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,69 +17,19 @@ class TestKeychain : public QObject
 {
     Q_OBJECT
     QTemporaryDir home;
-    QProcess bus;
-    QProcess keyring;
-
-    void stop(QProcess &p)
-    {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        p.terminate();
-        if (!p.waitForFinished(3000))
-            p.kill();
-        p.waitForFinished(1000);
-    }
+    PrivateKeyring keyring;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            QFAIL("gnome-keyring-daemon and dbus-daemon are needed (see .ci/apt-packages.txt)");
         QVERIFY(home.isValid());
-        // Everything the daemons keep goes to the test's own folder.
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
-
-        bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address")});
-        QVERIFY(bus.waitForStarted(5000));
-        QByteArray address;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && !address.contains('\n')) {
-            bus.waitForReadyRead(200);
-            address += bus.readAllStandardOutput();
-        }
-        address = address.trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
-        keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        keyring.setStandardOutputFile(QProcess::nullDevice());
-        keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        QVERIFY(keyring.waitForStarted(5000));
-        // The password read from stdin creates and unlocks the login keyring, the
-        // default collection. (An empty one creates nothing, and every write would
-        // then wait for a prompt that cannot be shown.)
-        keyring.write("abrinak-tests");
-        keyring.closeWriteChannel();
-
-        QDBusConnection session = QDBusConnection::sessionBus();
-        QVERIFY(session.isConnected());
-        QTRY_VERIFY_WITH_TIMEOUT(session.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
-                                 10000);
+        QString why;
+        QVERIFY2(keyring.start(home.path(), &why), qPrintable(why));
     }
 
     void cleanupTestCase()
     {
-        stop(keyring);
-        stop(bus);
+        keyring.stop();
     }
 
     void storesReadsAndDeletesTheToken()

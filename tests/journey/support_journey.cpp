@@ -12,67 +12,19 @@
 #include <QQmlApplicationEngine>
 #include <QTest>
 
-static void stopProcess(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(3000))
-        p.kill();
-    p.waitForFinished(1000);
-}
-
 AppSession::AppSession() = default;
 
 AppSession::~AppSession()
 {
     stopApp();
-    stopProcess(_keyring);
-    stopProcess(_bus);
+    _keyring.stop();
 }
 
 bool AppSession::start()
 {
-    QDir(home.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
+    if (!_keyring.start(home.path()))
+        return false;
     qputenv("XDG_DOWNLOAD_DIR", home.filePath(QStringLiteral("downloads")).toUtf8());
-
-    _bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _bus.start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    if (!_bus.waitForStarted(5000))
-        return false;
-    QByteArray address;
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && !address.contains('\n')) {
-        _bus.waitForReadyRead(200);
-        address += _bus.readAllStandardOutput();
-    }
-    address = address.trimmed();
-    if (address.isEmpty())
-        return false;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
-    _keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _keyring.setStandardOutputFile(QProcess::nullDevice());
-    _keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    if (!_keyring.waitForStarted(5000))
-        return false;
-    // A password on stdin creates and unlocks the default keyring.
-    _keyring.write("abrinak-tests");
-    _keyring.closeWriteChannel();
-    QDeadlineTimer keyringUp(10000);
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) {
-        if (keyringUp.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
 
     if (!server.start())
         return false;

@@ -2,6 +2,7 @@
 // The whole app in process, started as the program starts it, against the real
 // local backend, with the keychain on a private session bus and a keyring of the
 // test's own; and small helpers to find and drive the window's items.
+#include "support/private_keyring.h"
 #include "support/test_server.h"
 
 #include <QProcess>
@@ -22,8 +23,7 @@ public:
     QTemporaryDir home;
 
 private:
-    QProcess _bus;
-    QProcess _keyring;
+    PrivateKeyring _keyring;
 };
 
 QQuickWindow *appWindow();

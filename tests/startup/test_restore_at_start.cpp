@@ -9,6 +9,7 @@
 #include "entries/file_entries_api.h"
 #include "main/startup.h"
 #include "support/await.h"
+#include "support/private_keyring.h"
 #include "support/test_server.h"
 #include "transfers/transfer_queue.h"
 
@@ -75,24 +76,13 @@ protected:
     }
 };
 
-void stopProcess(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(3000))
-        p.kill();
-    p.waitForFinished(1000);
-}
-
 } // namespace
 
 class TestRestoreAtStart : public QObject
 {
     Q_OBJECT
     QTemporaryDir home;
-    QProcess bus;
-    QProcess keyring;
+    PrivateKeyring keyring;
     TestServer server;
 
     void startApp()
@@ -106,47 +96,15 @@ class TestRestoreAtStart : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
-
-        bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        QVERIFY(bus.waitForStarted(5000));
-        QByteArray address;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && !address.contains('\n')) {
-            bus.waitForReadyRead(200);
-            address += bus.readAllStandardOutput();
-        }
-        address = address.trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
-        keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        keyring.setStandardOutputFile(QProcess::nullDevice());
-        keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        QVERIFY(keyring.waitForStarted(5000));
-        // A password on stdin creates and unlocks the default keyring.
-        keyring.write("abrinak-tests");
-        keyring.closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                     QStringLiteral("org.freedesktop.secrets")),
-                                 10000);
+        QString why;
+        QVERIFY2(keyring.start(home.path(), &why), qPrintable(why));
         QVERIFY(server.start());
     }
 
     void cleanupTestCase()
     {
         abrinak::shutdownApp();
-        stopProcess(keyring);
-        stopProcess(bus);
+        keyring.stop();
     }
 
     void interruptedTransfersFinishWithoutAScreen()
