@@ -3,6 +3,7 @@
 // throws a half-filled form away, a whole sign-in works from the keyboard alone,
 // left-to-right fields keep the page's decoration, and numbers inside Persian
 // sentences keep their order.
+#include "support/app_test_main.h"
 #include "auth/auth_types.h"
 #include "core/navigator.h"
 #include "core/text_helpers.h"
@@ -333,15 +334,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The system prefers Persian, as the local backend offers it.
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestSigninPages t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestSigninPages)
 #include "test_signin_pages.moc"

@@ -2,6 +2,7 @@
 // way a user starts them (right-click or the selection bar, the context sheet,
 // the name dialog, the destination picker, the confirmation dialog, the
 // transfers screen) and checked both on the screen and on the backend.
+#include "support/app_test_main.h"
 #include "support_screens.h"
 
 #include "core/dialogs.h"
@@ -456,14 +457,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestEntryActions t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestEntryActions)
 #include "test_entry_actions.moc"

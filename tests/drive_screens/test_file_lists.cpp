@@ -2,6 +2,7 @@
 // folder to its end by scrolling, selecting with long-press, Ctrl+click and
 // Shift+click, restoring a folder from the trash, dropping files to upload them,
 // the grid's geometry and the empty folder.
+#include "support/app_test_main.h"
 #include "support_screens.h"
 
 #include "core/dialogs.h"
@@ -290,14 +291,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestFileLists t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestFileLists)
 #include "test_file_lists.moc"

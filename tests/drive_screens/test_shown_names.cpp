@@ -3,6 +3,7 @@
 // and a line break are shown on one line without the controls, isolated, in the
 // rows, app bar, context sheet, picker, snack bar and the user card; the rename
 // field starts with the bare name. No QML warning is printed meanwhile.
+#include "support/app_test_main.h"
 #include "support_screens.h"
 
 #include "auth/auth_state.h"
@@ -228,14 +229,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestShownNames t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestShownNames)
 #include "test_shown_names.moc"

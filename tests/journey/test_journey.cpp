@@ -2,6 +2,7 @@
 // with the keychain on a private session bus: sign in by keyboard alone, reach
 // the home listing, then use the frame: the layout switch across 900 keeps the
 // listing and the selection, the selection bar and the context sheet.
+#include "support/app_test_main.h"
 #include "auth/auth_state.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -250,15 +251,5 @@ private Q_SLOTS:
     void cleanupTestCase() { session.stopApp(); }
 };
 
-int main(int argc, char **argv)
-{
-    // The system prefers Persian, as the local backend offers it.
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestJourney t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestJourney)
 #include "test_journey.moc"

@@ -2,6 +2,7 @@
 // backend (its account website offering a newer version): what the page shows,
 // that a cancelled folder chooser changes nothing, and the dialog's forms. With
 // ABRINAK_SCREENSHOT_DIR set, pictures of both go there.
+#include "support/app_test_main.h"
 #include "auth/auth_state.h"
 #include "core/dialogs.h"
 #include "core/download_location.h"
@@ -267,14 +268,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestSettingsScreen t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestSettingsScreen)
 #include "test_settings_screen.moc"

@@ -2,6 +2,7 @@
 // left: addresses typed, pasted and backspaced in the real field, shared, a level
 // changed in the sheet; a link made with a date from the picker driven by the
 // keyboard. Screenshots at 1280×800 and 420×800 go to $ABRINAK_TEST_SCREENSHOTS.
+#include "support/app_test_main.h"
 #include "auth/auth_state.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
@@ -335,15 +336,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The system prefers Persian, as the local backend offers it.
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestSharingScreens t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestSharingScreens)
 #include "test_sharing_screens.moc"

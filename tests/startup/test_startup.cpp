@@ -1,5 +1,6 @@
 // The whole start-up in process, offscreen: against a small peer and against an
 // unreachable backend, with and without a stored sign-in record.
+#include "support/app_test_main.h"
 #include "core/app_http_client.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
@@ -194,15 +195,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The system prefers Persian; what the backend offers decides.
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestStartup t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestStartup)
 #include "test_startup.moc"
