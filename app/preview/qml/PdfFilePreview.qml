@@ -24,6 +24,9 @@ Item {
     readonly property int pageCount: ready ? doc.pageCount : 0
     /// 1-based.
     readonly property int currentPage: _index + 1
+    /// Pages start below the floating toolbar, so that it never hides the top
+    /// of a page; the same whether it shows or not, so toggling it re-renders nothing.
+    readonly property real pageTop: 12 + 56 + 8
     property int _index: 0
 
     Component.onCompleted: {
@@ -145,11 +148,12 @@ Item {
                 height: pageView.height
                 readonly property size points: doc.pagePointSize(index)
                 readonly property real fit: Math.min((width - 16) / Math.max(1, points.width),
-                                                     (height - 16) / Math.max(1, points.height))
+                                                     (height - root.pageTop - 8) / Math.max(1, points.height))
 
                 PdfPageImage {
                     objectName: "pdfPage" + page.index
-                    anchors.centerIn: parent
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: root.pageTop + (page.height - root.pageTop - 8 - height) / 2
                     document: doc
                     currentFrame: page.index
                     width: Math.floor(page.points.width * page.fit)
