@@ -235,6 +235,8 @@ QCoro::Task<bool> FilePreviewState::openInExternalApp(FileEntry entry)
 
 void FilePreviewState::setCurrentEntry(const FileEntry &entry)
 {
+    if (_keepEntry)
+        _keepEntry(entry);
     if (_currentEntry == entry)
         return;
     _currentEntry = entry;

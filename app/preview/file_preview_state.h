@@ -77,6 +77,10 @@ public:
     [[nodiscard]] QObject *loadingFileDialog() const { return _loadingFileDialog; }
     void setLoadingFileDialog(QObject *component);
 
+    /// Called with every entry the preview shows: the app keeps it where the
+    /// context actions look entries up, since a preview may be opened with an
+    /// entry no listing has loaded.
+    void setEntryKeeper(std::function<void(const FileEntry &)> keeper) { _keepEntry = std::move(keeper); }
     /// How files are handed to the desktop (tests replace it).
     void setExternalOpener(std::function<bool(const QUrl &)> opener) { _openExternal = std::move(opener); }
 
@@ -131,5 +135,6 @@ private:
     QPointer<PreviewDownload> _activeDownload;
     QPointer<QObject> _loadingFileDialog;
     std::function<bool(const QUrl &)> _openExternal;
+    std::function<void(const FileEntry &)> _keepEntry;
     int _nextRequest = 1;
 };

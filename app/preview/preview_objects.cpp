@@ -22,8 +22,17 @@ void registerPreviewRoutes(Navigator &navigator)
 void registerPreviewObjects(Registry &registry)
 {
     registry.lazy<FilePreviewState>([](Registry &r) {
-        return new FilePreviewState(r.get<OfflinedEntries>(), r.get<LocalStorage>(), r.get<FileEntriesApi>(),
-                                    r.get<LoadingOverlay>(), r.get<SnackBarPresenter>());
+        auto *state = new FilePreviewState(r.get<OfflinedEntries>(), r.get<LocalStorage>(), r.get<FileEntriesApi>(),
+                                           r.get<LoadingOverlay>(), r.get<SnackBarPresenter>());
+        // The preview's "more" acts on the cache's entries. An entry handed in by a
+        // notification or another screen may be unknown to it; a known one is
+        // newer than the copy in the route's arguments and stays.
+        state->setEntryKeeper([&r](const FileEntry &entry) {
+            EntryCache *cache = r.get<EntryCache>();
+            if (cache && entry.id > 0 && !cache->get(entry.id))
+                cache->set(entry.id, std::make_shared<FileEntry>(entry));
+        });
+        return state;
     });
     // The notification has already opened the shares page; an entry the cache
     // knows gets its preview on top of it.

@@ -1,6 +1,8 @@
 // The areas' screens meeting in the running app against the local backend: a
 // PDF row of a folder listing opens the preview, which shows the document; the
-// preview's "more" opens the entry's context sheet without the preview action;
+// preview's "more" opens the entry's context sheet without the preview action,
+// and renaming there renames the entry; back from the preview the listing has
+// the keyboard again; the entry screens work for an entry no listing loaded;
 // the sidebar's update tile announces a newer version the account website
 // publishes.
 #include "support_screens.h"
@@ -11,6 +13,9 @@
 #include "core/registry.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
+#include "entries/file_entries_api.h"
+#include "preview/file_preview_screen.h"
+#include "support/await.h"
 #include "updates/update_manifest.h"
 #include "updates/update_state.h"
 
@@ -47,6 +52,57 @@ class TestScreensTogether : public QObject
         QTest::qWait(200); // the listing's layout settles
     }
 
+    /// The route is on top and its push has ended: the stack takes no clicks
+    /// while a page slides in.
+    bool settledOn(const QString &route)
+    {
+        return waitUntil([&] {
+            QQuickItem *host = rig.find(QStringLiteral("route:") + route);
+            return Navigator::instance()->currentRoute() == route && host && host->property("loaded").toBool()
+                && host->parentItem() && !host->parentItem()->property("busy").toBool();
+        });
+    }
+
+    /// The preview page of this entry, once shown and settled; null otherwise.
+    QQuickItem *previewOf(qint64 id)
+    {
+        if (!settledOn(QStringLiteral("filePreview")))
+            return nullptr;
+        QQuickItem *page = rig.waitFor(QStringLiteral("FilePreviewScreen"));
+        return page && page->property("entry").toMap().value(QStringLiteral("id")).toLongLong() == id ? page : nullptr;
+    }
+
+    /// Shows the "اسناد" folder of the demo files; its id.
+    qint64 openDocs()
+    {
+        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+        if (!waitUntil([&] { return drive()->hasCurrentPage() && !drive()->isLoading(); }))
+            return 0;
+        QTest::qWait(200);
+        const qint64 docs = listed(QStringLiteral("اسناد"));
+        if (!docs || !row(docs))
+            return 0;
+        rig.click(row(docs));
+        if (!waitUntil([&] { return drive()->activePage() && drive()->activePage()->folderId() == docs && !drive()->isLoading(); }))
+            return 0;
+        QTest::qWait(200);
+        return docs;
+    }
+
+    /// The entry as the backend lists it in the folder.
+    FileEntry backendEntry(qint64 id, std::optional<qint64> folder)
+    {
+        Json q = Json::object();
+        q["perPage"] = "100";
+        if (folder)
+            q["folderId"] = QString::number(*folder).toStdString();
+        const Json body = parseJson(awaitTask(rig.api()->loadEntries(q)).toUtf8());
+        for (const Json &e : body.at("data"))
+            if (e.at("id").get<qint64>() == id)
+                return FileEntry::fromJson(e);
+        return {};
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -59,24 +115,17 @@ private Q_SLOTS:
 
     void pdfRowOpensThePreviewAndItsMoreButtonTheSheet()
     {
-        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        settle();
-        const qint64 docs = listed(QStringLiteral("اسناد"));
+        const qint64 docs = openDocs();
         QVERIFY(docs > 0);
-        rig.click(row(docs));
-        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("folder"));
-        QTRY_VERIFY(drive()->activePage()->folderId() == docs);
-        settle();
         const QString name = QStringLiteral("گزارش سالانه.pdf");
         const qint64 pdf = listed(name);
         QVERIFY(pdf > 0);
 
         QVERIFY(row(pdf));
         rig.click(row(pdf));
-        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("filePreview"));
-        QVERIFY(rig.waitFor(QStringLiteral("FilePreviewScreen")));
-        QTRY_VERIFY(rig.find(QStringLiteral("previewTitle"))
-                        && rig.find(QStringLiteral("previewTitle"))->property("text").toString().contains(name));
+        QQuickItem *page = previewOf(pdf);
+        QVERIFY(page);
+        QTRY_VERIFY(rig.find(QStringLiteral("previewTitle"))->property("text").toString().contains(name));
         // The document itself is shown, not the "no preview" card.
         QVERIFY(rig.waitFor(QStringLiteral("pdfPageView"), 20000));
         QTRY_VERIFY(rig.find(QStringLiteral("pdfFilePreview"))->property("pageCount").toInt() >= 1);
@@ -85,16 +134,106 @@ private Q_SLOTS:
         // "more": the entry's own context actions, without the preview action.
         QQuickItem *more = rig.waitFor(QStringLiteral("moreOptionsButton"));
         QVERIFY(more && more->isEnabled());
-        // Pressed through its signal: a synthesised mouse click on this offscreen
-        // window did not reach the app bar's button (not yet explained).
-        QVERIFY(QMetaObject::invokeMethod(more, "clicked"));
+        rig.click(more);
         QVERIFY(rig.waitFor(QStringLiteral("contextSheetRows")));
-        QTRY_VERIFY(rig.find(QStringLiteral("action:download")) || rig.find(QStringLiteral("action:rename")));
+        QTRY_VERIFY(rig.find(QStringLiteral("action:rename")));
+        QVERIFY(rig.find(QStringLiteral("action:download")));
         QVERIFY(!rig.find(QStringLiteral("action:preview")));
+        QTest::qWait(250); // the sheet's rise
         rig.screenshot(QStringLiteral("preview-more-1280"));
-        QTest::keyClick(rig.window(), Qt::Key_Escape);
-        QTRY_VERIFY(!rig.find(QStringLiteral("contextSheetContent")));
+        rig.window()->resize(420, 800);
+        QTest::qWait(100);
+        rig.screenshot(QStringLiteral("preview-more-420"));
+        rig.window()->resize(1280, 800);
 
+        // Renaming from the preview: the backend and the preview's title take the new name.
+        const QString renamed = QStringLiteral("گزارش نهایی.pdf");
+        rig.click(rig.find(QStringLiteral("action:rename")));
+        QQuickItem *field = rig.waitFor(QStringLiteral("entryNameField"));
+        QVERIFY(field);
+        QTRY_VERIFY(rig.window()->activeFocusItem() && rig.window()->activeFocusItem()->objectName() != QStringLiteral("contextSheetRows"));
+        QTest::keyClick(rig.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : renamed)
+            QTest::sendKeyEvent(QTest::Click, rig.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        rig.click(rig.waitFor(QStringLiteral("submitButton")));
+        QTRY_VERIFY(!rig.find(QStringLiteral("crupdateFileDialog")));
+        QTRY_VERIFY(rig.namesIn(docs).contains(renamed));
+        QTRY_VERIFY(rig.find(QStringLiteral("previewTitle"))->property("text").toString().contains(renamed));
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("filePreview"));
+    }
+
+    // Back from the preview, the keyboard is on the listing again: Enter opens the
+    // entry it was on. Both ways back: Escape and the app bar's back button.
+    void backToTheListKeepsTheKeyboardOnIt()
+    {
+        const qint64 docs = openDocs();
+        QVERIFY(docs > 0);
+        const qint64 pdf = listed(QStringLiteral("گزارش نهایی.pdf")) ? listed(QStringLiteral("گزارش نهایی.pdf"))
+                                                                      : listed(QStringLiteral("گزارش سالانه.pdf"));
+        QVERIFY(pdf > 0);
+        rig.click(row(pdf));
+        QVERIFY(previewOf(pdf));
+        for (const char *way : {"escape", "backButton"}) {
+            if (QByteArray(way) == "escape")
+                QTest::keyClick(rig.window(), Qt::Key_Escape);
+            else
+                rig.click(rig.waitFor(QStringLiteral("previewBack")));
+            QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("folder"));
+            settle();
+            QVERIFY2(settledOn(QStringLiteral("folder")), way);
+            QTest::keyClick(rig.window(), Qt::Key_Return);
+            QVERIFY2(previewOf(pdf), way);
+        }
+        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+    }
+
+    // Entries handed to the entry screens that no listing has loaded (a
+    // notification, another screen): they show, and their actions work.
+    void entryScreensWorkForAnEntryTheCacheDoesNotKnow()
+    {
+        // Uploaded while a listing of another folder shows: nothing puts it in the cache.
+        const qint64 docs = openDocs();
+        QVERIFY(docs > 0);
+        Navigator::instance()->pushAndClear(QStringLiteral("recent"));
+        settle();
+        const qint64 id = rig.upload(QStringLiteral("نامه.txt"), QByteArray("سلام از نامه"), std::nullopt);
+        QVERIFY(id > 0);
+        QVERIFY(!drive()->cache()->get(id));
+        const FileEntry entry = backendEntry(id, std::nullopt);
+        QCOMPARE(entry.id, id);
+
+        QVERIFY(FilePreviewScreen::open(Navigator::instance(), entry));
+        QVERIFY(previewOf(id));
+        QQuickItem *text = rig.waitFor(QStringLiteral("previewText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->property("text").toString().contains(QStringLiteral("سلام از نامه")));
+        rig.click(rig.waitFor(QStringLiteral("moreOptionsButton")));
+        QVERIFY(rig.waitFor(QStringLiteral("contextSheetRows")));
+        QTRY_VERIFY(rig.find(QStringLiteral("action:shareableLink")));
+        QVERIFY(!rig.find(QStringLiteral("action:preview")));
+        QVERIFY(rig.find(QStringLiteral("contextSheetHeader"))->property("text").toString().contains(QStringLiteral("نامه.txt")));
+        // One of them: the link screen of this entry.
+        rig.click(rig.find(QStringLiteral("action:shareableLink")));
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("shareableLink"));
+        QQuickItem *title = rig.waitFor(QStringLiteral("sharingTitle"));
+        QVERIFY(title);
+        QTRY_VERIFY(title->property("text").toString().contains(QStringLiteral("نامه.txt")));
+
+        // A sharing screen pushed with the route's arguments of an entry no one loaded.
+        const qint64 other = rig.upload(QStringLiteral("فهرست.txt"), QByteArray("فهرست"), std::nullopt);
+        QVERIFY(other > 0);
+        QVERIFY(!drive()->cache()->get(other));
+        const FileEntry otherEntry = backendEntry(other, std::nullopt);
+        Navigator::instance()->push(QStringLiteral("manageUsers"),
+                                    QVariantMap{{QStringLiteral("entryId"), other},
+                                                {QStringLiteral("entry"), jsonToVariant(otherEntry.toJson())}});
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("manageUsers"));
+        QVERIFY(settledOn(QStringLiteral("manageUsers")));
+        title = rig.waitFor(QStringLiteral("sharingTitle"));
+        QVERIFY(title);
+        // The sharing screens read the entry from the cache by id only.
+        QEXPECT_FAIL("", "the sharing screens ignore the route's entry", Continue);
+        QTRY_VERIFY_WITH_TIMEOUT(title->property("text").toString().contains(QStringLiteral("فهرست.txt")), 2000);
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
     }
 

@@ -219,6 +219,11 @@ private Q_SLOTS:
         // A tap on the page slides the toolbar out and back.
         QQuickItem *toolbar = find(page, QStringLiteral("pdfToolbar"));
         QCOMPARE(toolbar->y(), 12.0);
+        // The toolbar floats above the page, never over its top.
+        QQuickItem *shown = find(view, QStringLiteral("pdfPage%1").arg(pdf->property("currentPage").toInt() - 1));
+        QVERIFY(shown);
+        QVERIFY(shown->mapToScene(QPointF(0, 0)).y() >= toolbar->mapToScene(QPointF(0, toolbar->height())).y());
+        QVERIFY(shown->mapToScene(QPointF(0, shown->height())).y() <= view->mapToScene(QPointF(0, view->height())).y());
         const QPoint middle = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
         QTest::mouseClick(window(), Qt::LeftButton, {}, middle);
         QTRY_COMPARE(toolbar->y(), -80.0);

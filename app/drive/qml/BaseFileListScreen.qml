@@ -5,7 +5,8 @@ import Abrinak
 // The common frame of the root, folder, recent, shared and starred screens: opens
 // its page in the drive state when it is set up and shows the listing inside the
 // drive scaffold (with the drawer unless it lists a folder).
-Item {
+// A focus scope, so that the focus the route gives the screen reaches the listing.
+FocusScope {
     id: root
     property var routeArguments
     /// The page kind opened at set-up ("root", "recent", "shares", "starred");

@@ -10,6 +10,8 @@ QtObject {
     id: root
     readonly property Component sheetComponent: Qt.createComponent("DriveContextActionsSheet.qml")
     readonly property Component dialogComponent: Qt.createComponent("CrupdateFileDialog.qml")
+    /// {page, id}: the entry a listing's keyboard was on, kept while the listing is discarded.
+    property var focusedEntry: null
 
     /// Opens the context-action sheet for the entries (ids as text or numbers).
     function openContextSheet(entryIds: var, hidePreview: bool): var {

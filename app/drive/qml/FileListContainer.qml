@@ -104,6 +104,7 @@ FocusScope {
                 focus: true
                 controller: root.controller
                 Keys.onPressed: event => root.handleKey(event, list)
+                Component.onCompleted: root.restoreFocusedRow(list)
             }
             PullToRefresh {
                 flickable: list
@@ -129,6 +130,7 @@ FocusScope {
                 focus: true
                 controller: root.controller
                 Keys.onPressed: event => root.handleKey(event, grid)
+                Component.onCompleted: root.restoreFocusedRow(grid)
             }
             PullToRefresh {
                 flickable: grid
@@ -137,6 +139,28 @@ FocusScope {
                 onRefresh: root.reload()
             }
             ScrollReporter { flickable: grid }
+        }
+    }
+
+    // The entry the keyboard was on, by listing. A page that covers the listing
+    // (the preview) discards it; built anew, it puts the keyboard back there.
+    readonly property string pageKey: page ? page.kind + ":" + page.folderId : ""
+    function rememberRow(row: int) {
+        if (row >= 0 && pageKey.length > 0)
+            EntryActions.focusedEntry = { page: pageKey, id: DriveState.entries.idAt(row) };
+    }
+    Connections {
+        target: root.view
+        function onCurrentIndexChanged() { root.rememberRow(root.view.currentIndex) }
+    }
+    function restoreFocusedRow(view: var) {
+        const kept = EntryActions.focusedEntry;
+        if (!kept || kept.page !== pageKey || view.currentIndex >= 0)
+            return;
+        const row = DriveState.entries.rowOf(kept.id);
+        if (row >= 0) {
+            view.currentIndex = row;
+            view.positionViewAtIndex(row, ListView.Contain);
         }
     }
 
@@ -159,6 +183,7 @@ FocusScope {
             if (!v)
                 return;
             v.currentIndex = row;
+            root.rememberRow(row);
             v.forceActiveFocus();
         }
     }

@@ -13,6 +13,20 @@ Page {
     property var routeArguments
     readonly property var entry: routeArguments && routeArguments.entry ? routeArguments.entry : null
     readonly property string kind: entry ? FilePreviewState.previewKindOf(entry) : "generic"
+    /// The name in the app bar: the cache's, which a rename from "more" changes.
+    property string shownName: entry ? entry.name : ""
+
+    function refreshName() {
+        if (!entry)
+            return;
+        const known = DriveContextActions.entryData(Number(entry.id));
+        if (known.name !== undefined)
+            shownName = known.name;
+    }
+    Connections {
+        target: DriveState
+        function onChanged() { root.refreshName() }
+    }
 
     onEntryChanged: if (entry) FilePreviewState.setCurrentEntry(entry)
     Component.onCompleted: if (entry) FilePreviewState.setCurrentEntry(entry)
@@ -51,7 +65,7 @@ Page {
             Text {
                 objectName: "previewTitle"
                 Layout.fillWidth: true
-                text: root.entry ? App.displayName(root.entry.name) : ""
+                text: App.displayName(root.shownName)
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 16

@@ -18,15 +18,34 @@ Item {
     property int _request: -1
     focus: true
 
-    readonly property bool ready: !failed && filePath.length > 0 && doc.status === PdfDocument.Ready
+    /// Owned by the application, not by this item: see `release`.
+    property PdfDocument doc: null
+    readonly property bool ready: !failed && filePath.length > 0 && doc !== null && doc.status === PdfDocument.Ready
     readonly property int pageCount: ready ? doc.pageCount : 0
     /// 1-based.
     readonly property int currentPage: _index + 1
+    /// Pages start below the floating toolbar, so that it never hides the top
+    /// of a page; the same whether it shows or not, so toggling it re-renders nothing.
+    readonly property real pageTop: 12 + 56 + 8
     property int _index: 0
 
-    // After the first frame, so that the screen shows before the overlay.
-    Component.onCompleted: Qt.callLater(() => root._request = FilePreviewState.requestLocalFile(root.entry, true))
-    Component.onDestruction: filePath = ""
+    Component.onCompleted: {
+        doc = documentComponent.createObject(Qt.application);
+        // After the first frame, so that the screen shows before the overlay.
+        Qt.callLater(() => root._request = FilePreviewState.requestLocalFile(root.entry, true));
+    }
+    Component.onDestruction: release()
+
+    // A page that is being rendered when the screen closes reads the document
+    // from the image reader's thread, and that render cannot be stopped. The
+    // document goes once the pages are gone and such a render has had time to end.
+    function release() {
+        const d = doc;
+        if (!d)
+            return;
+        pageView.model = 0;
+        d.destroy(10000);
+    }
 
     Connections {
         target: FilePreviewState
@@ -40,11 +59,15 @@ Item {
         }
     }
 
-    PdfDocument {
-        id: doc
-        source: root.filePath.length > 0 ? FilePreviewState.fileUrl(root.filePath) : ""
-        onStatusChanged: {
-            if (doc.status === PdfDocument.Error)
+    Component {
+        id: documentComponent
+        PdfDocument {}
+    }
+    onFilePathChanged: if (doc && filePath.length > 0) doc.source = FilePreviewState.fileUrl(filePath)
+    Connections {
+        target: root.doc
+        function onStatusChanged() {
+            if (root.doc.status === PdfDocument.Error)
                 root.failed = true;
         }
     }
@@ -125,11 +148,12 @@ Item {
                 height: pageView.height
                 readonly property size points: doc.pagePointSize(index)
                 readonly property real fit: Math.min((width - 16) / Math.max(1, points.width),
-                                                     (height - 16) / Math.max(1, points.height))
+                                                     (height - root.pageTop - 8) / Math.max(1, points.height))
 
                 PdfPageImage {
                     objectName: "pdfPage" + page.index
-                    anchors.centerIn: parent
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: root.pageTop + (page.height - root.pageTop - 8 - height) / 2
                     document: doc
                     currentFrame: page.index
                     width: Math.floor(page.points.width * page.fit)
