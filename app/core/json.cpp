@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include <cmath>
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -94,8 +96,14 @@ Json variantToJson(const QVariant &v)
     case QMetaType::ULongLong:
         return v.toULongLong();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toDouble();
+    case QMetaType::Float: {
+        // Script numbers are all doubles: a whole one within the exact range is
+        // the integer it stands for (ids, sizes), as the readers expect.
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 9007199254740992.0)
+            return static_cast<long long>(d);
+        return d;
+    }
     case QMetaType::QString:
         return toStd(v.toString());
     case QMetaType::QVariantList:

@@ -53,3 +53,24 @@ QCoro::Task<std::optional<QString>> EntryCache::getResponse(Json query) const
 {
     co_return _storage.get(_responseCacheKey(query));
 }
+
+void EntryCache::keepIfUnknown(const FileEntry &entry)
+{
+    if (entry.id > 0 && !_entries.contains(entry.id))
+        set(entry.id, std::make_shared<FileEntry>(entry));
+}
+
+void EntryCache::keepIfUnknown(const QVariant &plainEntry)
+{
+    if (!plainEntry.isValid() || plainEntry.isNull())
+        return;
+    try {
+        // From a screen the entry may come wrapped as a script value; its map is
+        // the plain form.
+        const QVariant plain = plainEntry.canConvert<QVariantMap>() ? QVariant(plainEntry.toMap()) : plainEntry;
+        keepIfUnknown(FileEntry::fromJson(variantToJson(plain)));
+    } catch (const std::exception &e) {
+        // Not an entry: the screen shows what the cache has, as without one.
+        qCWarning(lcDrive) << "route entry unreadable:" << e.what();
+    }
+}

@@ -19,6 +19,12 @@ public:
 
     [[nodiscard]] FileEntryPtr get(qint64 id) const { return _entries.value(id); }
     FileEntryPtr set(qint64 id, FileEntryPtr entry);
+    /// Keeps an entry handed in by a route or a notice when the cache has none of
+    /// that id: a cached one came from a listing and is at least as new.
+    void keepIfUnknown(const FileEntry &entry);
+    /// The same for an entry in its plain form (a route's arguments); malformed
+    /// ones are ignored.
+    void keepIfUnknown(const QVariant &plainEntry);
     [[nodiscard]] qsizetype size() const { return _entries.size(); }
 
     /// Starts writing the text under the query's key; failures are not reported.

@@ -28,9 +28,8 @@ void registerPreviewObjects(Registry &registry)
         // notification or another screen may be unknown to it; a known one is
         // newer than the copy in the route's arguments and stays.
         state->setEntryKeeper([&r](const FileEntry &entry) {
-            EntryCache *cache = r.get<EntryCache>();
-            if (cache && entry.id > 0 && !cache->get(entry.id))
-                cache->set(entry.id, std::make_shared<FileEntry>(entry));
+            if (EntryCache *cache = r.get<EntryCache>())
+                cache->keepIfUnknown(entry);
         });
         return state;
     });

@@ -359,3 +359,13 @@ QString ManageEntryUsersState::levelText(EntryPermissionName level)
 {
     return trans(SharedEntryPermissions::displayNames().value(level));
 }
+
+void ManageEntryUsersState::setRouteEntry(const QVariant &entry)
+{
+    _routeEntry = entry;
+    if (_drive && _drive->cache())
+        _drive->cache()->keepIfUnknown(entry);
+    Q_EMIT routeEntryChanged();
+    Q_EMIT entryChanged();
+    _refreshPeople();
+}

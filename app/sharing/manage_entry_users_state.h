@@ -43,6 +43,8 @@ class ManageEntryUsersState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(qint64 entryId READ entryId WRITE setEntryId NOTIFY entryChanged)
+    /// The route's plain entry: kept in the entry cache when it has none of that id.
+    Q_PROPERTY(QVariant routeEntry READ routeEntry WRITE setRouteEntry NOTIFY routeEntryChanged)
     /// The entry is in the cache (else the screen has nothing to show).
     Q_PROPERTY(bool hasEntry READ hasEntry NOTIFY entryChanged)
     Q_PROPERTY(QString entryName READ entryName NOTIFY entryChanged)
@@ -94,6 +96,8 @@ public:
 
     [[nodiscard]] qint64 entryId() const { return _entryId; }
     void setEntryId(qint64 id);
+    [[nodiscard]] QVariant routeEntry() const { return _routeEntry; }
+    void setRouteEntry(const QVariant &entry);
     [[nodiscard]] FileEntryPtr entry() const;
     [[nodiscard]] bool hasEntry() const { return entry() != nullptr; }
     [[nodiscard]] QString entryName() const;
@@ -114,6 +118,7 @@ public:
     static QString levelText(EntryPermissionName level);
 
 Q_SIGNALS:
+    void routeEntryChanged();
     void changed();
     void entryChanged();
     void peopleChanged();
@@ -127,6 +132,7 @@ private:
 
     ManageUsersServices _services;
     QPointer<DriveState> _drive;
+    QVariant _routeEntry;
     qint64 _entryId = 0;
     SharedEntryPermissions _newUsers{false, true, false};
     bool _loading = false;

@@ -292,3 +292,12 @@ QCoro::Task<> ShareableLinkState::deleteTask()
             _snack(trans(QStringLiteral("مشکلی در حذف لینک به وجود آمد")));
     }
 }
+
+void ShareableLinkState::setRouteEntry(const QVariant &entry)
+{
+    _routeEntry = entry;
+    if (_drive && _drive->cache())
+        _drive->cache()->keepIfUnknown(entry);
+    Q_EMIT routeEntryChanged();
+    Q_EMIT changed();
+}

@@ -28,6 +28,8 @@ class ShareableLinkState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(qint64 entryId READ entryId WRITE setEntryId NOTIFY changed)
+    /// The route's plain entry: kept in the entry cache when it has none of that id.
+    Q_PROPERTY(QVariant routeEntry READ routeEntry WRITE setRouteEntry NOTIFY routeEntryChanged)
     Q_PROPERTY(QString entryName READ entryName NOTIFY changed)
     Q_PROPERTY(bool fetched READ fetched NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -80,6 +82,8 @@ public:
 
     [[nodiscard]] qint64 entryId() const { return _entryId; }
     void setEntryId(qint64 id);
+    [[nodiscard]] QVariant routeEntry() const { return _routeEntry; }
+    void setRouteEntry(const QVariant &entry);
     [[nodiscard]] FileEntryPtr entry() const;
     [[nodiscard]] QString entryName() const;
     [[nodiscard]] bool fetched() const { return _fetched; }
@@ -99,6 +103,7 @@ public:
     [[nodiscard]] JalaliMonthModel *picker() const { return _picker; }
 
 Q_SIGNALS:
+    void routeEntryChanged();
     void changed();
     void expiryTextChanged();
 
@@ -108,6 +113,7 @@ private:
 
     ShareableLinkServices _services;
     QPointer<DriveState> _drive;
+    QVariant _routeEntry;
     qint64 _entryId = 0;
     std::optional<ShareableLink> _link;
     bool _fetched = false;

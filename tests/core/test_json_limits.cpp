@@ -58,6 +58,22 @@ private Q_SLOTS:
                                   + nested(100000, "{\"a\":", "}") + "}";
         QVERIFY_THROWS_EXCEPTION(std::exception, BackendLocale::fromRawJson(locale));
     }
+
+    void scriptNumbersAtTheBoundary()
+    {
+        // Numbers from the screens are doubles; whole ones come back as integers
+        // (an entry handed over by a screen must read like one from the backend).
+        const QVariantMap plain{{QStringLiteral("id"), 9007199254740992.0},
+                                {QStringLiteral("size"), 2.0},
+                                {QStringLiteral("ratio"), 0.5},
+                                {QStringLiteral("huge"), 1e300}};
+        const Json j = variantToJson(plain);
+        QVERIFY(j["id"].is_number_integer());
+        QCOMPARE(j["id"].get<long long>(), 9007199254740992LL);
+        QVERIFY(j["size"].is_number_integer());
+        QVERIFY(j["ratio"].is_number_float());
+        QVERIFY(j["huge"].is_number_float());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonLimits)

@@ -5,6 +5,7 @@
 // the keyboard again; the entry screens work for an entry no listing loaded;
 // the sidebar's update tile announces a newer version the account website
 // publishes.
+#include "support/app_test_main.h"
 #include "support_screens.h"
 
 #include "core/dialogs.h"
@@ -231,8 +232,7 @@ private Q_SLOTS:
         QVERIFY(settledOn(QStringLiteral("manageUsers")));
         title = rig.waitFor(QStringLiteral("sharingTitle"));
         QVERIFY(title);
-        // The sharing screens read the entry from the cache by id only.
-        QEXPECT_FAIL("", "the sharing screens ignore the route's entry", Continue);
+        // The sharing screens keep the route's entry when the cache has none.
         QTRY_VERIFY_WITH_TIMEOUT(title->property("text").toString().contains(QStringLiteral("فهرست.txt")), 2000);
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
     }
@@ -270,14 +270,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestScreensTogether t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestScreensTogether)
 #include "test_screens_together.moc"

@@ -3,6 +3,7 @@
 // download overlay dismissed with Escape; text, invalid UTF-8 and rtf; audio and
 // an mp4 of another type in the player; the image's zoom; and a share
 // notification that opens the shares page and the shared entry's preview.
+#include "support/app_test_main.h"
 #include "auth/auth_state.h"
 #include "core/app_http_client.h"
 #include "core/dialogs.h"
@@ -492,15 +493,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // The app as it runs for a Persian user: right to left, Persian texts.
-    qputenv("LANGUAGE", "fa_IR:en");
-    qputenv("LANG", "fa_IR.UTF-8");
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-    QApplication app(argc, argv);
-    TestPreviewScreen t;
-    return QTest::qExec(&t, argc, argv);
-}
+ABRINAK_APP_TEST_MAIN(TestPreviewScreen)
 #include "test_preview_screen.moc"

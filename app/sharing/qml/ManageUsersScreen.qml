@@ -6,7 +6,7 @@ import Abrinak
 
 // Sharing one entry with people: invite by address with a level for newcomers,
 // see who has access, change a person's level, remove a person.
-// Route arguments: {entryId} of an entry the entry cache holds.
+// Route arguments: {entryId, entry}; an entry the cache does not know is kept there.
 Page {
     id: page
     property var routeArguments
@@ -16,6 +16,7 @@ Page {
     ManageEntryUsersState {
         id: sharing
         entryId: page.routeArguments && page.routeArguments.entryId ? Number(page.routeArguments.entryId) : 0
+        routeEntry: page.routeArguments ? page.routeArguments.entry : undefined
         onFieldFocusReleased: page.forceActiveFocus()
     }
 

@@ -6,7 +6,7 @@ import Abrinak
 
 // An entry's shareable link: expiry, password, edit and download rights, and a
 // footer to copy, share, delete and create or update the link.
-// Route arguments: {entryId} of an entry the entry cache holds.
+// Route arguments: {entryId, entry}; an entry the cache does not know is kept there.
 Page {
     id: page
     property var routeArguments
@@ -16,6 +16,7 @@ Page {
     ShareableLinkState {
         id: link
         entryId: page.routeArguments && page.routeArguments.entryId ? Number(page.routeArguments.entryId) : 0
+        routeEntry: page.routeArguments ? page.routeArguments.entry : undefined
     }
 
     header: SharingAppBar {
