@@ -198,8 +198,13 @@ QCoro::Task<> DriveContextActions::_delete(QList<FileEntryPtr> entries, bool per
     QPointer<DriveContextActions> self(this);
     try {
         co_await _drive->deleteEntries(idsOf(entries), permanently);
-        if (self)
+        if (self) {
             _drive->deselectAll();
+            QVariantList ids;
+            for (const FileEntryPtr &e : entries)
+                ids.append(e->id);
+            Q_EMIT entriesDeleted(ids);
+        }
     } catch (const BackendError &e) {
         // After a failure the selection stays, so the user can try again.
         _snackBars->presentSnackBar(trans(e.message));

@@ -56,6 +56,8 @@ Q_SIGNALS:
     void renameRequested(qint64 entryId);
     /// An action ended (for tests and screens that wait for it).
     void finished(const QString &action);
+    /// Entries went to the trash or for good (a preview of one of them closes).
+    void entriesDeleted(const QVariantList &ids);
 
 private:
     QCoro::Task<> _toggleStarred(QList<FileEntryPtr> entries);

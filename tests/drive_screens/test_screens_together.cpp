@@ -237,9 +237,38 @@ private Q_SLOTS:
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
     }
 
+    // Deleted from its own "more", the file's preview closes onto the listing without it.
+    void deletingFromThePreviewClosesIt()
+    {
+        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+        settle();
+        const qint64 docsId = listed(QStringLiteral("اسناد"));
+        QVERIFY(docsId > 0);
+        const qint64 id = rig.upload(QStringLiteral("پیش نویس.txt"), QByteArray("پیش نویس"), docsId);
+        QVERIFY(id > 0);
+        QCOMPARE(openDocs(), docsId);
+        QTRY_VERIFY(row(id));
+        rig.click(row(id));
+        QVERIFY(previewOf(id));
+        rig.click(rig.waitFor(QStringLiteral("moreOptionsButton")));
+        QVERIFY(rig.waitFor(QStringLiteral("contextSheetRows")));
+        QTRY_VERIFY(rig.find(QStringLiteral("action:delete")));
+        rig.click(rig.find(QStringLiteral("action:delete")));
+        QQuickItem *confirm = rig.waitFor(QStringLiteral("confirmationConfirm"));
+        QVERIFY(confirm);
+        QTest::qWait(250); // the dialog's opening
+        rig.click(confirm);
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("folder"));
+        QTRY_VERIFY(!rig.namesIn(docsId).contains(QStringLiteral("پیش نویس.txt")));
+        QTRY_VERIFY(!rig.find(QStringLiteral("fileRow:%1").arg(id)));
+        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+    }
+
     void sidebarTileAnnouncesANewerVersion()
     {
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+        // The page takes no clicks while it slides in.
+        QVERIFY(settledOn(QStringLiteral("/files")));
         QQuickItem *tile = rig.waitFor(QStringLiteral("updateMenuTile"));
         QVERIFY(tile);
         QVERIFY(rig.find(QStringLiteral("driveSidebar")));
@@ -258,6 +287,11 @@ private Q_SLOTS:
         file.write(dumpJson(manifest));
         file.close();
 
+        // The last row of the sidebar's list: at 800 high it lies below the fold.
+        QQuickItem *list = rig.find(QStringLiteral("sidebarList"));
+        QVERIFY(list);
+        list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toReal() - list->height()));
+        QTest::qWait(50);
         rig.click(tile);
         QTRY_VERIFY_WITH_TIMEOUT(tile->property("available").toBool(), 10000);
         QCOMPARE(tile->property("titleText").toString(), QStringLiteral("بهروزرسانی برنامه"));

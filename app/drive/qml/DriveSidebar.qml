@@ -57,9 +57,12 @@ Rectangle {
         anchors.right: parent.right
         anchors.leftMargin: 12
         anchors.rightMargin: 12
+        objectName: "sidebarList"
         clip: true
         contentHeight: items.height
         boundsBehavior: Flickable.StopAtBounds
+        // On a short window the last rows need scrolling: say so.
+        ScrollIndicator.vertical: ScrollIndicator { active: list.contentHeight > list.height }
         Column {
             id: items
             width: list.width

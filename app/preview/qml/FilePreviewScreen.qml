@@ -27,6 +27,20 @@ Page {
         target: DriveState
         function onChanged() { root.refreshName() }
     }
+    // Deleted from its own "more": nothing is left to show, so the preview closes.
+    Connections {
+        target: DriveContextActions
+        function onEntriesDeleted(ids) {
+            if (!root.entry || App.navigator.currentRoute !== "filePreview")
+                return;
+            for (let i = 0; i < ids.length; ++i) {
+                if (Number(ids[i]) === Number(root.entry.id)) {
+                    App.navigator.pop();
+                    return;
+                }
+            }
+        }
+    }
 
     onEntryChanged: if (entry) FilePreviewState.setCurrentEntry(entry)
     Component.onCompleted: if (entry) FilePreviewState.setCurrentEntry(entry)
