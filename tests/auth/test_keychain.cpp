@@ -2,6 +2,7 @@
 // Service, on a private session bus with a keyring of the test's own.
 #include "auth/secret_store.h"
 #include "support/await.h"
+#include "support/child_process.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -44,6 +45,7 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
 
+        dieWithThisProcess(bus);
         bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                   QStringLiteral("--print-address")});
@@ -58,6 +60,7 @@ private Q_SLOTS:
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
+        dieWithThisProcess(keyring);
         keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         keyring.setStandardOutputFile(QProcess::nullDevice());
         keyring.start(QStringLiteral("gnome-keyring-daemon"),

@@ -2,6 +2,7 @@
 
 #include "core/navigator.h"
 #include "main/startup.h"
+#include "support/child_process.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -42,6 +43,7 @@ bool AppSession::start()
     qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
     qputenv("XDG_DOWNLOAD_DIR", home.filePath(QStringLiteral("downloads")).toUtf8());
 
+    dieWithThisProcess(_bus);
     _bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _bus.start(QStringLiteral("dbus-daemon"),
                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
@@ -58,6 +60,7 @@ bool AppSession::start()
         return false;
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
+    dieWithThisProcess(_keyring);
     _keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _keyring.setStandardOutputFile(QProcess::nullDevice());
     _keyring.start(QStringLiteral("gnome-keyring-daemon"),
