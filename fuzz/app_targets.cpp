@@ -7,15 +7,18 @@
 #include "core/local_storage.h"
 #include "entries/file_entries_api.h"
 #include "entries/file_entry.h"
+#include "hand_off.h"
 #include "transfers/download_manager.h"
 #include "transfers/streamed_upload.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"
+#include "updates/update_manifest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -158,6 +161,45 @@ void fuzzUploadAnswer(const QByteArray &input)
         StreamedUploadFuzzAccess::feed(upload, answer.mid(at, piece));
     (void)upload.status();
     (void)upload.body().size();
+}
+
+void fuzzHandOff(const QByteArray &input)
+{
+    // As with the upload answer, the first byte picks the size of the pieces.
+    if (input.isEmpty())
+        return;
+    const int piece = 1 + static_cast<unsigned char>(input.at(0)) % 64;
+    const QByteArray message = input.mid(1);
+    handoff::Reader reader;
+    for (qsizetype at = 0; at < message.size() && reader.state() == handoff::Reader::State::incomplete; at += piece)
+        reader.feed(message.mid(at, piece));
+    const QStringList paths = reader.paths();
+    if (reader.state() != handoff::Reader::State::complete)
+        return;
+    // Every path read is one the sender could have meant: sent again, it reads back
+    // the same. An empty path or one that changes on the way is a fault.
+    handoff::Reader again;
+    if (again.feed(handoff::encode(paths)) != handoff::Reader::State::complete || again.paths() != paths)
+        std::abort();
+    for (const QString &p : paths) {
+        if (p.isEmpty() || p.contains(QLatin1Char('\n')))
+            std::abort();
+    }
+}
+
+void fuzzUpdateManifest(const QByteArray &input)
+{
+    guarded([&] {
+        const UpdateManifest m = UpdateManifest::parse(input);
+        (void)m.release(currentUpdatePlatform());
+        for (const auto &[platform, r] : m.releases) {
+            (void)r.validDigest();
+            (void)r.isDirect();
+            (void)installerFileName(r);
+            (void)compareVersions(r.latestVersion, r.minVersion.value_or(QStringLiteral("0.0.0")));
+            (void)compareVersions(r.latestVersion, platform);
+        }
+    });
 }
 
 } // namespace fuzztargets

@@ -23,5 +23,9 @@ void fuzzUserRecord(const QByteArray &input);
 void fuzzQueueFile(const QByteArray &input);
 /// The HTTP answer to a streamed upload, arriving in pieces.
 void fuzzUploadAnswer(const QByteArray &input);
+/// The message a second start of the program sends the running one, arriving in pieces.
+void fuzzHandOff(const QByteArray &input);
+/// The update manifest ("/update.json") and what the checker reads from each release.
+void fuzzUpdateManifest(const QByteArray &input);
 
 } // namespace fuzztargets

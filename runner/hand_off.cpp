@@ -24,7 +24,10 @@ QStringList parseText(const QByteArray &text)
     for (const QByteArray &line : text.split('\n')) {
         if (line.isEmpty())
             continue;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The sender writes no byte-order mark: one at a line's start belongs to the
+        // name (dropped, it would make a line of only a mark an empty path).
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString path = decoder.decode(line);
         if (decoder.hasError())
             continue;

@@ -69,6 +69,24 @@ AppHttpClient::AppHttpClient(const QString &backendAddress, const QString &apiVe
 {
 }
 
+AppHttpClient::~AppHttpClient()
+{
+    // A task awaiting a reply resumes only when the reply finishes, and the network
+    // manager deletes its replies without finishing them: end them here, while the
+    // client is whole, or those tasks would stay suspended for good.
+    endRequests();
+}
+
+void AppHttpClient::endRequests()
+{
+    _closing = true;
+    while (!_running.isEmpty()) {
+        QNetworkReply *reply = *_running.constBegin();
+        _running.remove(reply);
+        reply->abort();
+    }
+}
+
 void AppHttpClient::setAccessToken(const std::optional<QString> &token)
 {
     _accessToken = token;
@@ -149,8 +167,12 @@ QString redactedUri(const QUrl &url)
 
 void AppHttpClient::fail(BackendError error)
 {
-    for (const auto &listener : errorListeners)
-        listener(error);
+    // While the client goes away the listeners may be gone already, and the
+    // failures are the client's own doing.
+    if (!_closing) {
+        for (const auto &listener : errorListeners)
+            listener(error);
+    }
     throw error;
 }
 
@@ -171,7 +193,8 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
                                                      redactedUri(url), false);
         fail(e);
     }
-    if (cancelToken && cancelToken->isCancelled()) {
+    // A task unwinding from the client's end may try again: nothing more is sent.
+    if (_closing || (cancelToken && cancelToken->isCancelled())) {
         fail(BackendError::fromTransport(QNetworkReply::OperationCanceledError, false, 0, {}, redactedUri(url), true));
     }
 
@@ -179,6 +202,7 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     if (body)
         payload = dumpJson(*body);
     QNetworkReply *reply = body ? _nam.sendCustomRequest(request, verb, payload) : _nam.sendCustomRequest(request, verb);
+    _running.insert(reply);
     if (cancelToken)
         cancelToken->attach(reply);
 
@@ -222,13 +246,14 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     });
 
     co_await reply;
+    _running.remove(reply);
     deadline->stop();
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     const auto netError = reply->error();
-    const bool cancelled = cancelToken && cancelToken->isCancelled();
+    const bool cancelled = _closing || (cancelToken && cancelToken->isCancelled());
     if (!limits->tooLarge && reply->isOpen())
         limits->body += reply->readAll();
     if (limits->body.size() > maxBytes)
@@ -249,17 +274,24 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     fail(BackendError::fromTransport(netError, hasResponse, status, data, redactedUri(url), cancelled));
 }
 
-static Json decodeBody(const QByteArray &data)
+Json AppHttpClient::decode(const QByteArray &data, const QUrl &url)
 {
     if (data.trimmed().isEmpty())
         return nullptr;
-    return parseJson(data);
+    try {
+        return parseJson(data);
+    } catch (const std::exception &e) {
+        // A body that cannot be read is a failed request like any other, even
+        // under a success status: the generic message, and the listeners told.
+        qCDebug(lcHttp) << redactedUri(url) << "answer is not JSON:" << e.what();
+        fail(BackendError::fromTransport(QNetworkReply::UnknownContentError, false, 0, {}, redactedUri(url), false));
+    }
 }
 
 QCoro::Task<Json> AppHttpClient::get(QString path, Json params, RequestOptions options, CancelTokenPtr cancelToken)
 {
     const QByteArray data = co_await send("GET", path, params, std::nullopt, options, cancelToken);
-    co_return decodeBody(data);
+    co_return decode(data, resolve(path, params));
 }
 
 QCoro::Task<QString> AppHttpClient::getText(QString path, Json params, RequestOptions options,
@@ -275,7 +307,7 @@ QCoro::Task<Json> AppHttpClient::post(QString path, Json payload)
     if (payload.is_null())
         payload = Json::object();
     const QByteArray data = co_await send("POST", path, Json::object(), payload, {}, {});
-    co_return decodeBody(data);
+    co_return decode(data, resolve(path));
 }
 
 QCoro::Task<Json> AppHttpClient::put(QString path, Json payload)
@@ -283,7 +315,7 @@ QCoro::Task<Json> AppHttpClient::put(QString path, Json payload)
     Json body = payload.is_object() ? payload : Json::object();
     body["_method"] = "PUT";
     const QByteArray data = co_await send("POST", path, Json::object(), body, {}, {});
-    co_return decodeBody(data);
+    co_return decode(data, resolve(path));
 }
 
 QCoro::Task<Json> AppHttpClient::delete_(QString path, Json payload)
@@ -291,5 +323,5 @@ QCoro::Task<Json> AppHttpClient::delete_(QString path, Json payload)
     Json body = payload.is_object() ? payload : Json::object();
     body["_method"] = "DELETE";
     const QByteArray data = co_await send("DELETE", path, Json::object(), body, {}, {});
-    co_return decodeBody(data);
+    co_return decode(data, resolve(path));
 }

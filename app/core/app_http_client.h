@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -65,6 +66,14 @@ public:
     using ErrorListener = std::function<void(const BackendError &)>;
 
     AppHttpClient(const QString &backendAddress, const QString &apiVersion, QObject *parent = nullptr);
+    /// Ends the running requests first (see endRequests()).
+    ~AppHttpClient() override;
+
+    /// Ends every running request: each task awaiting one resumes now with a
+    /// cancelled BackendError (the error listeners are not told) and unwinds.
+    /// Later requests fail the same way at once. For the app's end, while the
+    /// objects those tasks belong to still exist.
+    void endRequests();
 
     [[nodiscard]] QString backendAddress() const { return _backendAddress; }
     [[nodiscard]] QString baseAddress() const { return _baseAddress; }
@@ -109,6 +118,8 @@ private:
     QCoro::Task<QByteArray> send(QByteArray verb, QString path, Json params, std::optional<Json> body,
                                  RequestOptions options, CancelTokenPtr cancelToken);
     [[noreturn]] void fail(BackendError error);
+    /// The JSON of a successful answer's body (none when empty); an unreadable body fails.
+    Json decode(const QByteArray &data, const QUrl &url);
 
     QString _backendAddress;
     QString _baseAddress;
@@ -117,6 +128,9 @@ private:
     std::chrono::milliseconds _requestTimeout = defaultRequestTimeout;
     qint64 _maxResponseBytes = defaultMaxResponseBytes;
     QNetworkAccessManager _nam;
+    /// Requests sent and not yet answered; a task awaits each.
+    QSet<QNetworkReply *> _running;
+    bool _closing = false;
 };
 
 /// Request address with the access token removed, for error texts and logs.

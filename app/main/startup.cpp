@@ -2,6 +2,7 @@
 
 #include "auth/auth_state.h"
 #include "core/app_config.h"
+#include "core/app_http_client.h"
 #include "core/crash_reporter.h"
 #include "core/dialogs.h"
 #include "core/localization.h"
@@ -245,6 +246,9 @@ void showMainWindow()
 
 void shutdownApp()
 {
+    // Tasks waiting on the backend resume first, while everything they may touch exists.
+    if (AppHttpClient *client = Registry::instance().get<AppHttpClient>())
+        client->endRequests();
     g_shellUploads.reset();
     g_windows.reset();
     g_engine.reset();

@@ -42,6 +42,15 @@ FilePreviewState::FilePreviewState(OfflinedEntries *offlinedEntries, LocalStorag
         _downloadLocation = localStorage->temporary.scopedToSubDir(QString::fromLatin1(downloadFolderName)).path();
 }
 
+FilePreviewState::~FilePreviewState()
+{
+    // The tasks waiting on a download resume here, while the state is whole, and
+    // end without a message or a signal: the overlay and the screen may be gone.
+    _closing = true;
+    blockSignals(true);
+    _downloader.abortAll();
+}
+
 /// A name that is one plain file name: no separators or controls, no leading dots
 /// (so never "." or ".."), not empty, not overlong.
 static QString safeFileName(QString name)
@@ -146,7 +155,7 @@ QCoro::Task<std::optional<QString>> FilePreviewState::_download(FileEntry entry,
 
     const QUrl url(_api->downloadUrl(QList<FileEntry>{entry}));
     const PreviewDownloader::Outcome outcome = co_await _downloader.download(url, path, *entry.fileSize, channel);
-    if (!self)
+    if (!self || _closing)
         co_return std::nullopt;
     if (outcome == PreviewDownloader::Outcome::failed && _snackBars)
         _snackBars->presentSnackBar(downloadFailedMessage);

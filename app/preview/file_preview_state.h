@@ -49,6 +49,8 @@ public:
     /// The temporary store's "open-in-external-cache" folder holds the copies.
     FilePreviewState(OfflinedEntries *offlinedEntries, LocalStorage *localStorage, FileEntriesApi *api,
                      LoadingOverlay *loading, SnackBarPresenter *snackBars, QObject *parent = nullptr);
+    /// Ends the running downloads; their tasks end quietly.
+    ~FilePreviewState() override;
 
     [[nodiscard]] QString downloadLocation() const { return _downloadLocation; }
     /// The cached copy of an entry: its own folder (by id) inside the download
@@ -137,4 +139,5 @@ private:
     std::function<bool(const QUrl &)> _openExternal;
     std::function<void(const FileEntry &)> _keepEntry;
     int _nextRequest = 1;
+    bool _closing = false;
 };

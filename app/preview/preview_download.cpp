@@ -66,6 +66,22 @@ PreviewDownloader::PreviewDownloader()
     _network.setTransferTimeout(stallTimeoutMs);
 }
 
+PreviewDownloader::~PreviewDownloader()
+{
+    // The network manager deletes its replies without finishing them, which would
+    // leave the tasks waiting on them suspended for good.
+    abortAll();
+}
+
+void PreviewDownloader::abortAll()
+{
+    while (!_running.isEmpty()) {
+        QNetworkReply *reply = *_running.constBegin();
+        _running.remove(reply);
+        reply->abort();
+    }
+}
+
 QCoro::Task<PreviewDownloader::Outcome> PreviewDownloader::download(QUrl url, QString path, qint64 expectedSize,
                                                                     PreviewDownload *channel)
 {
@@ -109,8 +125,10 @@ QCoro::Task<PreviewDownloader::Outcome> PreviewDownloader::download(QUrl url, QS
     if (progress && progress->isCancelled())
         r->abort();
 
-    if (!r->isFinished())
-        co_await qCoro(r).waitForFinished();
+    // Awaited directly (not through a queued signal), so abortAll() resumes the task at once.
+    _running.insert(r);
+    co_await r;
+    _running.remove(r);
     // What arrived with the finish signal.
     if (!tooLong && !diskFailed && r->bytesAvailable() > 0) {
         const QByteArray rest = r->readAll();
@@ -168,8 +186,10 @@ QCoro::Task<std::optional<QByteArray>> PreviewDownloader::fetchHead(QUrl url, qi
             r->abort();
         }
     });
-    if (!r->isFinished())
-        co_await qCoro(r).waitForFinished();
+    // Awaited directly (not through a queued signal), so abortAll() resumes the task at once.
+    _running.insert(r);
+    co_await r;
+    _running.remove(r);
     if (!enough && r->isOpen())
         body += r->read(maxBytes + 1 - body.size());
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -3,7 +3,9 @@
 // listens to, and a plain download client of its own that streams to disk.
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -78,6 +80,12 @@ public:
     static constexpr qint64 readBufferBytes = 256 * 1024;
 
     PreviewDownloader();
+    ~PreviewDownloader();
+    PreviewDownloader(const PreviewDownloader &) = delete;
+    PreviewDownloader &operator=(const PreviewDownloader &) = delete;
+    /// Ends every running request: each awaiting task resumes now, with the
+    /// outcome of a failed request.
+    void abortAll();
     /// `expectedSize` bounds the body too: a server sending more is cut off.
     /// The address carries the access token, so it is never logged.
     QCoro::Task<Outcome> download(QUrl url, QString path, qint64 expectedSize, PreviewDownload *channel);
@@ -87,4 +95,6 @@ public:
 
 private:
     QNetworkAccessManager _network;
+    /// Replies a task is waiting on.
+    QSet<QNetworkReply *> _running;
 };

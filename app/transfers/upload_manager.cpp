@@ -6,13 +6,50 @@
 #include "transfers/file_transfer.h"
 #include "transfers/transfers_log.h"
 
-#include <QCoroSignal>
 #include <QLoggingCategory>
 #include <cmath>
 
 UploadManager::UploadManager(FileEntriesApi *api)
     : api(api)
 {
+}
+
+/// Waits for a request's end. The task goes on from the event loop, not from
+/// inside the socket's signal; the manager's destructor resumes it at once.
+struct UploadManager::RequestEnd
+{
+    UploadManager *manager;
+    StreamedUpload *request;
+
+    bool await_ready() const noexcept { return request->isFinished(); }
+    void await_suspend(std::coroutine_handle<> task)
+    {
+        manager->_waiting.insert(request, task);
+        QObject::connect(
+            request, &StreamedUpload::finished, request,
+            [m = manager, r = request] {
+                if (const std::coroutine_handle<> waiting = m->_waiting.take(r))
+                    waiting.resume();
+            },
+            Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+UploadManager::~UploadManager()
+{
+    // The requests are deleted with the manager, and a queued resumption with
+    // them: the waiting tasks resume here, while the manager is whole, and end.
+    _closing = true;
+    cancelTokens.clear();
+    while (!_waiting.isEmpty()) {
+        const auto it = _waiting.constBegin();
+        StreamedUpload *request = it.key();
+        const std::coroutine_handle<> task = it.value();
+        _waiting.remove(request);
+        request->abort();
+        task.resume();
+    }
 }
 
 QString UploadManager::fileTooLargeMessage()
@@ -94,13 +131,12 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload)
         report(UploadTaskStatus::running, p, nullptr, std::nullopt);
     });
 
-    if (!request->isFinished())
-        co_await qCoro(request, &StreamedUpload::finished);
+    co_await RequestEnd{this, request};
     request->deleteLater();
     if (cancelTokens.value(taskId) == request)
         cancelTokens.remove(taskId);
 
-    if (request->error() == QNetworkReply::OperationCanceledError)
+    if (_closing || request->error() == QNetworkReply::OperationCanceledError)
         co_return;
     const int status = request->status();
     const QByteArray body = request->body();

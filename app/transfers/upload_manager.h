@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <coroutine>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,8 @@ class UploadManager
 {
 public:
     explicit UploadManager(FileEntriesApi *api);
+    /// Ends the running requests; their tasks end without a report.
+    ~UploadManager();
     UploadManager(const UploadManager &) = delete;
     UploadManager &operator=(const UploadManager &) = delete;
 
@@ -45,6 +48,7 @@ public:
     static QString fileTooLargeMessage();
 
 private:
+    struct RequestEnd;
     QCoro::Task<> _upload(QString taskId, FileUpload upload);
 
     FileEntriesApi *api;
@@ -52,4 +56,7 @@ private:
     QHash<QString, UploadCallback> callbacks;
     /// The running request of each task; aborting it is the cancel handle.
     QHash<QString, QPointer<StreamedUpload>> cancelTokens;
+    /// The task waiting for each running request's end.
+    QHash<StreamedUpload *, std::coroutine_handle<>> _waiting;
+    bool _closing = false;
 };

@@ -1,5 +1,5 @@
 // The backend client against a local HTTP peer: error building, method spoofing,
-// addresses, listeners and cancellation.
+// addresses, listeners, cancellation and the client's end.
 #include "core/app_http_client.h"
 #include "support/http_fixture.h"
 #include "support/support_signin.h"
@@ -282,6 +282,84 @@ private Q_SLOTS:
         AppHttpClient client(QStringLiteral("http://b.test"), QStringLiteral("v1"));
         const QUrl u = client.resolve(QStringLiteral("http://c.test/p?x=1%2B1"), Json{{"y", "a+b"}});
         QCOMPARE(u.toEncoded(), QByteArray("http://c.test/p?x=1%2B1&y=a%2Bb"));
+    }
+
+    void unreadableSuccessBodyFailsLikeAnyError_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("get, cut off") << QByteArray("GET") << QByteArray("{\"data\": [1, 2,");
+        QTest::newRow("post, html page") << QByteArray("POST") << QByteArray("<html>ok</html>");
+        QTest::newRow("put, deeper than allowed")
+            << QByteArray("PUT") << QByteArray(maxJsonDepth + 1, '[') + QByteArray(maxJsonDepth + 1, ']');
+        QTest::newRow("delete, trailing junk") << QByteArray("DELETE") << QByteArray("{} x");
+    }
+    void unreadableSuccessBodyFailsLikeAnyError()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, body);
+        HttpFixture peer([&](const FixtureRequest &) { return FixtureResponse{200, body}; });
+        AppHttpClient client(peer.url(), QStringLiteral("v1"));
+        int heard = 0;
+        client.errorListeners.push_back([&](const BackendError &) { ++heard; });
+        const QString path = QStringLiteral("/drive/file-entries");
+        const BackendError e = failureOf(verb == "GET"    ? client.get(path)
+                                         : verb == "POST" ? client.post(path)
+                                         : verb == "PUT"  ? client.put(path)
+                                                          : client.delete_(path));
+        QCOMPARE(heard, 1);
+        QCOMPARE(e.message, BackendError::unknownMessage);
+        QCOMPARE(e.status, 500);
+        QVERIFY(!e.isCancel);
+        QVERIFY(!e.noInternet);
+        QCOMPARE(e.uri.value_or(QString()), peer.url() + QStringLiteral("/api/v1/drive/file-entries"));
+    }
+
+    void endingTheClientEndsItsRequests()
+    {
+        FixtureResponse never{200, "{}"};
+        never.kind = FixtureResponse::Kind::never;
+        HttpFixture peer([&](const FixtureRequest &) { return never; });
+        auto client = std::make_unique<AppHttpClient>(peer.url(), QStringLiteral("v1"));
+        int heard = 0;
+        client->errorListeners.push_back([&](const BackendError &) { ++heard; });
+
+        // Started and left, as the app's background requests are; the second one
+        // tries again after its failure, as a retrying caller would.
+        struct Outcome
+        {
+            bool done = false;
+            std::optional<BackendError> error;
+            std::optional<BackendError> retryError;
+        };
+        Outcome get, post;
+        auto run = [](AppHttpClient *c, QCoro::Task<Json> request, Outcome &out, bool retry) -> QCoro::Task<> {
+            try {
+                co_await std::move(request);
+            } catch (const BackendError &e) {
+                out.error = e;
+            }
+            if (retry) {
+                try {
+                    co_await c->get(QStringLiteral("/again"));
+                } catch (const BackendError &e) {
+                    out.retryError = e;
+                }
+            }
+            out.done = true;
+        };
+        run(client.get(), client->get(QStringLiteral("/remote-config/mobile")), get, false);
+        run(client.get(), client->post(QStringLiteral("/fcm-token"), Json{{"token", "t"}}), post, true);
+        QTRY_COMPARE(peer.requests().size(), 2);
+
+        client.reset();
+        for (const Outcome *o : {&get, &post}) {
+            QVERIFY(o->done);
+            QVERIFY(o->error && o->error->isCancel);
+        }
+        QVERIFY(post.retryError && post.retryError->isCancel);
+        QCOMPARE(peer.requests().size(), 2); // the retry was never sent
+        QCOMPARE(heard, 0);
     }
 
     void errorTextRedactsTheToken()

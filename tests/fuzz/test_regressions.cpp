@@ -26,6 +26,8 @@ const QList<QPair<QString, Entry>> &appTargets()
         {QStringLiteral("user_record"), fuzztargets::fuzzUserRecord},
         {QStringLiteral("queue_file"), fuzztargets::fuzzQueueFile},
         {QStringLiteral("upload_answer"), fuzztargets::fuzzUploadAnswer},
+        {QStringLiteral("hand_off"), fuzztargets::fuzzHandOff},
+        {QStringLiteral("update_manifest"), fuzztargets::fuzzUpdateManifest},
     };
     return targets;
 }

@@ -1,5 +1,7 @@
 #include "support_bus.h"
 
+#include "support/child_process.h"
+
 #include <QDeadlineTimer>
 
 PrivateSessionBus::~PrivateSessionBus()
@@ -15,6 +17,7 @@ PrivateSessionBus::~PrivateSessionBus()
 bool PrivateSessionBus::start()
 {
     _daemon = std::make_unique<QProcess>();
+    dieWithThisProcess(*_daemon);
     _daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _daemon->start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});

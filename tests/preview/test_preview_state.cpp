@@ -1,12 +1,14 @@
 // The preview's state against the local backend: where a local copy comes from
 // (offline copy, cached copy, download with the overlay), what a download that
 // is cut, too long, cancelled or refused leaves behind, hostile names, the text
-// preview's limits, the routing by type and the go-to-page answer.
+// preview's limits, the routing by type, the go-to-page answer, and requests
+// still running when the state goes away.
 #include "core/dialogs.h"
 #include "core/json.h"
 #include "preview/preview_download.h"
 #include "preview/support_preview.h"
 #include "support/await.h"
+#include "support/http_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -279,6 +281,49 @@ private Q_SLOTS:
             QVERIFY(!t.text.contains(QChar::ReplacementCharacter));
         }
         QVERIFY(cacheFiles().isEmpty()); // the text preview never downloads the whole file
+    }
+
+    void endingTheStateEndsItsRequests()
+    {
+        // A backend that takes every request and never answers.
+        FixtureResponse never{200, "text"};
+        never.kind = FixtureResponse::Kind::never;
+        HttpFixture peer([&](const FixtureRequest &) { return never; });
+        AppHttpClient client(peer.url(), QStringLiteral("v1"));
+        client.setAccessToken(QStringLiteral("tok"));
+        FileEntriesApi api(&client, &rig.storage);
+        RecordingSnackBars snackBars;
+        auto state = std::make_unique<FilePreviewState>(nullptr, &rig.storage, &api, nullptr, &snackBars);
+        FileEntry e = *pdf;
+        e.id = 987654; // no cached copy
+        e.url = peer.url() + QStringLiteral("/preview");
+        QSignalSpy texts(state.get(), &FilePreviewState::textLoaded);
+
+        bool textDone = false;
+        bool fileDone = false;
+        TextPreview text;
+        std::optional<QString> file = QStringLiteral("not yet");
+        auto loadText = [&]() -> QCoro::Task<> {
+            text = co_await state->loadText(e);
+            textDone = true;
+        };
+        auto download = [&]() -> QCoro::Task<> {
+            file = co_await state->getLocallyStoredFile(e, true);
+            fileDone = true;
+        };
+        loadText();
+        download();
+        state->requestText(jsonToVariant(e.toJson()).toMap());
+        QTRY_COMPARE(peer.requests().size(), 3);
+
+        state.reset();
+        QVERIFY(textDone);
+        QVERIFY(text.failed);
+        QVERIFY(fileDone);
+        QCOMPARE(file, std::nullopt);
+        // Quietly: no text answer, no failure message for a screen that is gone.
+        QCOMPARE(texts.count(), 0);
+        QVERIFY(snackBars.shown.isEmpty());
     }
 
     void imageAddress()

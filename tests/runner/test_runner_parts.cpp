@@ -79,6 +79,10 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8 line dropped")
             << message(handoff::tag, QByteArray("/ok\n/bad\xff\xfe\n/also-ok\n")) << int(S::complete)
             << L{"/ok", "/also-ok"};
+        // A line's leading byte-order mark is part of the name, never an empty path.
+        QTest::newRow("byte-order mark kept")
+            << message(handoff::tag, QByteArray("\xEF\xBB\xBF\n\xEF\xBB\xBF/a\n")) << int(S::complete)
+            << L{QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF/a")};
         QTest::newRow("other tag") << message(0x41420002, "/a\n") << int(S::otherTag) << L{};
         QTest::newRow("truncated") << handoff::encode({"/abc"}).chopped(2) << int(S::incomplete) << L{};
         QByteArray huge(8, '\0');

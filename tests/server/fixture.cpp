@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,8 +56,12 @@ TestServer::TestServer(std::vector<std::string> extra_args) {
   std::vector<std::string> args = {g_server_binary, "--data", data_dir_ + "/data", "--port", "0", "--port-file",
                                    port_file,       "--otp-code", kOtp};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // Dies with the test, so a crashed test leaves no server holding ctest's pipe.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     const auto out = data_dir_ + "/stdout.log";
     freopen(out.c_str(), "w", stdout);
     freopen(console_path_.c_str(), "w", stderr);

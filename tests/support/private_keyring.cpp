@@ -1,5 +1,7 @@
 #include "support/private_keyring.h"
 
+#include "support/child_process.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -53,6 +55,7 @@ bool PrivateKeyring::start(const QString &home, QString *error)
     qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
 
     _bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dieWithThisProcess(_bus);
     _bus.start(QStringLiteral("dbus-daemon"),
                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!_bus.waitForStarted(5000))
@@ -69,6 +72,7 @@ bool PrivateKeyring::start(const QString &home, QString *error)
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
     _keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dieWithThisProcess(_keyring);
     _keyring.setStandardOutputFile(QProcess::nullDevice());
     _keyring.start(QStringLiteral("gnome-keyring-daemon"),
                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});

@@ -1,5 +1,7 @@
 #include "support/test_server.h"
 
+#include "support/child_process.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -32,6 +34,7 @@ bool TestServer::start()
                      QStringLiteral("--demo-password"), QString::fromLatin1(demoPassword)};
     args << _extra;
     _process = std::make_unique<QProcess>();
+    dieWithThisProcess(*_process);
     _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _process->setStandardOutputFile(QProcess::nullDevice());
     _process->start(QStringLiteral(ABRINAK_SERVER_BIN), args);

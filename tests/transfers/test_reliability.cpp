@@ -1,5 +1,6 @@
 // Crash safety: a headless queue (this same program started with --helper) is
 // killed with SIGKILL mid-download and while it rewrites the queue file.
+#include "support/child_process.h"
 #include "support/support_signin.h"
 #include "transfers/support_transfers.h"
 
@@ -95,6 +96,7 @@ class TestReliability : public QObject
     QProcess *helper(const QStringList &args)
     {
         auto *p = new QProcess(this);
+        dieWithThisProcess(*p);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--helper")} + args);
         p->waitForStarted();

@@ -1,5 +1,6 @@
 // How an upload request reads the server's answer: a refusal sent before the
-// body is complete, an answer in chunked encoding, and no server at all.
+// body is complete, an answer in chunked encoding, no server at all, and none
+// before the manager goes away.
 #include "transfers/support_transfers.h"
 
 #include <QTcpServer>
@@ -122,6 +123,36 @@ private Q_SLOTS:
         QVERIFY(head.startsWith("POST /api/v1/uploads HTTP/1.1\r\n"));
         QVERIFY(head.contains("\r\nAuthorization: Bearer tok\r\n"));
         QVERIFY(head.contains("\r\nContent-Type: multipart/form-data; boundary="));
+    }
+
+    void endingTheManagerEndsItsUploads()
+    {
+        // A server that reads the whole request and never answers.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *peer = server.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, peer, [&, peer] { received += peer->readAll(); });
+        });
+        AppHttpClient client(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("v1"));
+        FileEntriesApi api(&client, &rig.storage);
+        auto uploads = std::make_unique<UploadManager>(&api);
+        Outcome out;
+        // Held by the callback, so by the task's frame too: once the manager is gone
+        // only this one may remain, or the task is still suspended.
+        const auto frameProbe = std::make_shared<int>(0);
+        UploadCallback record = recordInto(&out);
+        uploads->enqueue(FileUpload(sparseFile(rig.work, QStringLiteral("unanswered.bin"), 1000), std::nullopt),
+                         [record, frameProbe](auto... args) { record(args...); });
+        QVERIFY(waitUntil([&] { return received.endsWith("--\r\n"); }, 30000));
+
+        uploads.reset();
+        QCOMPARE(frameProbe.use_count(), 1);
+        // Ended without a report: the manager's end is nobody's failure.
+        QVERIFY(!out.statuses.isEmpty());
+        QVERIFY(!out.ended());
+        QVERIFY(!out.error);
     }
 
     void noServerIsNoInternet()
