@@ -155,9 +155,9 @@ class Bench:
         doc = read_queue(self.queue)
         mine = {key for key, *_ in rnd.downloads}
         # Finished rounds were checked; their transfers go, as "clear completed" does.
+        kept = {id(upload_record(doc, path)) for path in rnd.uploads}
         for key in list(doc):
-            v = doc[key]
-            if key not in mine and not (v.get('type') == 'upload' and v.get('fileUpload', {}).get('path') in rnd.uploads):
+            if key not in mine and id(doc[key]) not in kept:
                 del doc[key]
         for key, kind, entry, _, dest in rnd.downloads:
             t = doc.get(key)
@@ -324,8 +324,10 @@ class Bench:
             self.unparsable += 1
             self.corrupt += 1
             print(f'after kill {self.kills}: the queue file does not parse: {e}', file=sys.stderr)
-            # Whatever is left is unusable; the round's transfers start over.
+            # Whatever is left is unusable; the round's transfers start over (and
+            # are not counted lost as well).
             os.remove(self.queue)
+            self.seen.clear()
             return False
         if self.a.verbose:
             states = ' '.join(f"{v.get('type', '?')[0]}:{v.get('status', '?')}:{v.get('progress', {}).get('percentage')}"
@@ -370,10 +372,10 @@ class Bench:
             resent = 'yes' if self.resent_alone else 'no'
         print(f'pauses={self.pauses} resumes={self.resumes} handoffs={self.handoffs} '
               f'transfer_errors_retried={self.errors_seen} restored_uploads_left_alone={self.left_alone} '
-              f'completed_by_the_app_alone={self.resent_alone} app_exits={self.app_exits}')
+              f'completed_by_the_app_alone={self.resent_alone}')
         print(f'kills={self.kills} kills_mid_work={self.kills_mid_work} rounds={self.rounds_checked} '
               f'seconds={time.monotonic() - t0:.0f} restored_uploads_resent_by_app={resent} '
-              f'unparsable_queue={self.unparsable} lost={self.lost} corrupt={self.corrupt}')
+              f'unparsable_queue={self.unparsable} app_exits={self.app_exits} lost={self.lost} corrupt={self.corrupt}')
 
 
 def main():
