@@ -52,6 +52,11 @@ UploadManager::~UploadManager()
     }
 }
 
+QString UploadManager::unreadableFileMessage()
+{
+    return trans(QStringLiteral("فایل قابل خواندن نیست."));
+}
+
 QString UploadManager::fileTooLargeMessage()
 {
     return trans(QStringLiteral("آپلود با شکست مواجه شد حجم فایل زیاد است "));
@@ -114,11 +119,13 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload)
     report(UploadTaskStatus::running, 0, nullptr, std::nullopt);
 
     if (!request->start()) {
-        // Not an HTTP failure: the task ends without a report.
+        // Not an HTTP failure, but a failure all the same: ending without a report
+        // would leave the transfer "in progress" with nothing running.
         qCWarning(lcTransfers) << "cannot read" << upload.path() << request->fileErrorString();
         if (cancelTokens.value(taskId) == request)
             cancelTokens.remove(taskId);
         delete request;
+        report(UploadTaskStatus::failed, std::nullopt, nullptr, BackendError(unreadableFileMessage()));
         co_return;
     }
 
@@ -157,7 +164,9 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload)
         if (json.is_object() && json.contains("fileEntry") && !json["fileEntry"].is_null())
             entry = std::make_shared<FileEntry>(FileEntry::fromJson(json["fileEntry"]));
     } catch (const std::exception &e) {
+        // Whether the file arrived cannot be told: a failure the user can retry.
         qCWarning(lcTransfers) << "upload answer unreadable:" << e.what();
+        report(UploadTaskStatus::failed, std::nullopt, nullptr, BackendError(BackendError::unknownMessage));
         co_return;
     }
     report(UploadTaskStatus::complete, 100, entry, std::nullopt);

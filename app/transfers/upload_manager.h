@@ -45,6 +45,8 @@ public:
     [[nodiscard]] bool hasCallback(const QString &taskId) const { return callbacks.contains(taskId); }
     [[nodiscard]] bool isRunning(const QString &taskId) const { return cancelTokens.contains(taskId); }
 
+    /// The failure of an upload whose local file cannot be read.
+    static QString unreadableFileMessage();
     static QString fileTooLargeMessage();
 
 private:

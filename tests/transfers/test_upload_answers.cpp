@@ -83,6 +83,9 @@ private Q_SLOTS:
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 401 Unauthorized\r\nContent-Length: 27\r\n\r\n"
                           "{\"message\":\"Signed out.\"}\r\n")
             << 401 << QStringLiteral("Signed out.");
+        QTest::newRow("200 whose body is not an answer")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"fileEn")
+            << 500 << BackendError::unknownMessage;
     }
 
     void answerBeforeBodyEnds()
@@ -153,6 +156,19 @@ private Q_SLOTS:
         QVERIFY(!out.statuses.isEmpty());
         QVERIFY(!out.ended());
         QVERIFY(!out.error);
+    }
+
+    void unreadableFileFails()
+    {
+        // A folder where the file was: it fails at once, it is not left running.
+        UploadManager uploads(rig.api.get());
+        Outcome out;
+        const QString folder = rig.work.filePath(QStringLiteral("not-a-file"));
+        QVERIFY(QDir().mkpath(folder));
+        uploads.enqueue(FileUpload(folder, std::nullopt), recordInto(&out));
+        QVERIFY(waitUntil([&] { return out.ended(); }, 5000));
+        QCOMPARE(out.statuses.last(), UploadTaskStatus::failed);
+        QCOMPARE(out.error->message, UploadManager::unreadableFileMessage());
     }
 
     void noServerIsNoInternet()
