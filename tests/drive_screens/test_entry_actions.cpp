@@ -419,6 +419,41 @@ private Q_SLOTS:
         QVERIFY(!rig.find(row(plain.id)));
     }
 
+    // Ctrl+F, a query typed with "+", "&" and "%" in it, Enter: the backend gets it
+    // as typed (a "+" read as a space would find the other file). Then a type chip.
+    void searchesByTypedTextAndByType()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("جستجو"));
+        const qint64 plus = rig.upload(QStringLiteral("c++ & 100%.txt"), QByteArray("code"), folder.id);
+        const qint64 spaces = rig.upload(QStringLiteral("c   & 100%.txt"), QByteArray("code"), folder.id);
+        QVERIFY(plus > 0 && spaces > 0);
+        QTest::keyClick(rig.window(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(route(), QStringLiteral("search"));
+        STEP(settle());
+        QTRY_VERIFY(rig.window()->activeFocusItem()
+                    && rig.window()->activeFocusItem()->objectName() == QStringLiteral("searchField"));
+        type(QStringLiteral("c++ & 100%"));
+        QTest::keyClick(rig.window(), Qt::Key_Return);
+        QTRY_VERIFY(rig.find(row(plus)));
+        STEP(settle());
+        QVERIFY(drive()->entryIds().contains(plus));
+        QVERIFY(!drive()->entryIds().contains(spaces));
+
+        // The type chips: clearing the text shows them; "text" lists text files only.
+        QVERIFY(clickOn(QStringLiteral("searchClear")));
+        QVERIFY(clickOn(QStringLiteral("type:text")));
+        QTRY_VERIFY(rig.find(QStringLiteral("typeChip")));
+        QTRY_VERIFY(rig.find(row(spaces)));
+        STEP(settle());
+        const QList<qint64> listed = drive()->entryIds();
+        QVERIFY(listed.contains(plus) && listed.contains(spaces));
+        for (qint64 id : listed) {
+            const FileEntryPtr e = drive()->cache()->get(id);
+            QVERIFY(e);
+            QCOMPARE(e->type, QStringLiteral("text"));
+        }
+    }
+
     void downloadsTwoEntriesShownInTransfers()
     {
         const FileEntry folder = rig.createFolder(QStringLiteral("دانلود کردن"));
