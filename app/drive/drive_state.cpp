@@ -6,8 +6,10 @@
 #include "drive/offlined_entries.h"
 #include "transfers/transfer_queue.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcDrive, "abrinak.drive")
 
@@ -100,6 +102,8 @@ void DriveState::openPage(FilePagePtr page)
 
 void DriveState::clearEntries()
 {
+    _showingSaved = false;
+    _savedIds.clear();
     _pagination = ListingPagination();
     _setEntryIds({}, {DriveEntriesModel::Change::reset, 0, {}, {}});
 }
@@ -139,6 +143,17 @@ QCoro::Task<> DriveState::loadEntries(int n)
     _cancelToken = token;
     const FilePagePtr page = _activePage;
     const Json q = page->getQueryParams(n);
+    // A newer load takes over from a refresh of saved rows; the rows stay.
+    _showingSaved = false;
+    _savedIds.clear();
+    // The home listing at start: the saved first page is drawn at once and the
+    // fresh one replaces it when it comes.
+    bool fromSaved = false;
+    if (n == 1 && !_savedRowsTried && dynamic_cast<const RootFolderPage *>(page.get()) && !hasCurrentPage()
+        && _entryIds.isEmpty() && !q.contains("skipLoadFromBackend")) {
+        _savedRowsTried = true;
+        fromSaved = _showSavedRows(q);
+    }
 
     std::optional<QString> response;
     std::optional<BackendError> failure;
@@ -162,6 +177,10 @@ QCoro::Task<> DriveState::loadEntries(int n)
     if (!failure) {
         if (response)
             _cache->cacheResponse(*response, q);
+        if (fromSaved && _showingSaved) {
+            _replaceSavedRows(response);
+            co_return;
+        }
         _handleRawLoadedEntriesResponse(response);
         if (const auto *offline = dynamic_cast<const OfflinedPage *>(page.get()); offline && response) {
             _pagination = ListingPagination::of(offline->paginationOf(n));
@@ -176,6 +195,18 @@ QCoro::Task<> DriveState::loadEntries(int n)
     // append the store's rows next to the newer load's.)
     if (e.isCancel)
         co_return;
+    if (fromSaved && _showingSaved) {
+        // The saved rows are what a lost connection would show; they stay, as
+        // they would then.
+        qCInfo(lcDrive) << "home listing kept from the saved answer:" << e.message;
+        _showingSaved = false;
+        _savedIds.clear();
+        _isLoading = false;
+        if (_cancelToken == token)
+            _cancelToken.reset();
+        notify();
+        co_return;
+    }
     if (dynamic_cast<OfflinedPage *>(page.get()) && _offlinedEntries) {
         const Json map = co_await _offlinedEntries->loadEntries(n, q);
         if (!self || _cancelToken != token)
@@ -236,6 +267,189 @@ void DriveState::_handleLoadEntriesResponse(const std::optional<Json> &map)
     _lastError.reset();
     _isLoading = false;
     notify();
+}
+
+// Read on the UI thread before the first frame: an answer far larger than a page
+// of entries is not worth blocking the start for.
+static constexpr qint64 maxSavedRowsBytes = 4 * 1024 * 1024;
+
+bool DriveState::_showSavedRows(const Json &query)
+{
+    const LocalStorageAdapter &store = _cache->storage();
+    const QString key = EntryCache::_responseCacheKey(query);
+    const qint64 size = QFileInfo(store.pathOf(key)).size();
+    if (size <= 0 || size > maxSavedRowsBytes)
+        return false;
+    const std::optional<QString> text = store.get(key);
+    if (!text)
+        return false;
+    QList<FileEntryPtr> entries;
+    ListingPagination pagination;
+    try {
+        const Json map = parseJson(text->toUtf8());
+        if (!map.is_object())
+            return false;
+        const auto data = map.find("data");
+        // An empty saved listing would show the empty state until the answer
+        // comes; the spinner is the honest picture then.
+        if (data == map.end() || !data->is_array() || data->empty())
+            return false;
+        for (const Json &item : *data)
+            entries.append(std::make_shared<FileEntry>(FileEntry::fromJson(item)));
+        pagination = ListingPagination::of(Pagination::fromJson(map));
+    } catch (const std::exception &e) {
+        qCInfo(lcDrive) << "saved home listing unreadable:" << e.what();
+        return false;
+    }
+    QList<qint64> ids;
+    ids.reserve(entries.size());
+    for (FileEntryPtr &entry : entries) {
+        const qint64 id = entry->id;
+        // An entry seen in this run is at least as new as the saved text.
+        if (!_cache->get(id))
+            _cache->set(id, std::move(entry));
+        ids.append(id);
+    }
+    _pagination = pagination;
+    _savedIds = ids;
+    _setEntryIds(ids, {DriveEntriesModel::Change::insert, 0, ids, {}});
+    _showingSaved = true;
+    _lastError.reset();
+    notify(); // still loading: the fresh page is on its way
+    return true;
+}
+
+void DriveState::_replaceSavedRows(const std::optional<QString> &response)
+{
+    std::optional<Json> map;
+    if (response) {
+        try {
+            map = parseJson(response->toUtf8());
+        } catch (const std::exception &) {
+            map.reset();
+        }
+    }
+    // Read every entry before touching the listing: a bad one fails the load
+    // and leaves the saved rows as they are.
+    QList<FileEntryPtr> entries;
+    try {
+        if (map && map->is_object()) {
+            if (auto data = map->find("data"); data != map->end() && data->is_array()) {
+                for (const Json &item : *data)
+                    entries.append(std::make_shared<FileEntry>(FileEntry::fromJson(item)));
+            }
+        }
+    } catch (...) {
+        _showingSaved = false;
+        _savedIds.clear();
+        throw;
+    }
+    const ListingPagination pagination = ListingPagination::of(map ? Pagination::fromJson(*map) : Pagination::empty());
+
+    QList<qint64> fresh;
+    fresh.reserve(entries.size());
+    for (FileEntryPtr &entry : entries) {
+        const qint64 id = entry->id;
+        _cache->set(id, std::move(entry));
+        fresh.append(id);
+    }
+    // What the user did to the saved rows meanwhile (created, uploaded, deleted,
+    // moved) was sent after the request left, so the answer may not show it yet.
+    const QSet<qint64> saved(_savedIds.begin(), _savedIds.end());
+    const QSet<qint64> current(_entryIds.begin(), _entryIds.end());
+    QList<qint64> target;
+    target.reserve(fresh.size());
+    for (qint64 id : fresh) {
+        if (!saved.contains(id) || current.contains(id))
+            target.append(id);
+    }
+    const QSet<qint64> inTarget(target.begin(), target.end());
+    QList<qint64> added;
+    for (qint64 id : _entryIds) {
+        if (!saved.contains(id) && !inTarget.contains(id))
+            added.append(id);
+    }
+    if (!added.isEmpty()) {
+        const qsizetype folders = std::count_if(target.begin(), target.end(), [this](qint64 id) {
+            const FileEntryPtr e = _cache->get(id);
+            return e && e->isFolder();
+        });
+        for (qsizetype i = 0; i < added.size(); ++i)
+            target.insert(folders + i, added.at(i));
+    }
+
+    _changeEntryIdsTo(target);
+    // Rows that stay show their fresh entry.
+    _pendingEntryChanges.append(target);
+    // A selected entry that left the listing is no longer selected.
+    QList<qint64> selection;
+    QList<qint64> dropped;
+    const QSet<qint64> listed(target.begin(), target.end());
+    for (qint64 id : _selectedEntryIds)
+        (listed.contains(id) ? selection : dropped).append(id);
+    if (!dropped.isEmpty())
+        _setSelection(std::move(selection), std::move(dropped), false);
+
+    _pagination = pagination;
+    _showingSaved = false;
+    _savedIds.clear();
+    _lastError.reset();
+    _isLoading = false;
+    notify();
+}
+
+void DriveState::_changeEntryIdsTo(const QList<qint64> &target)
+{
+    const QList<qint64> &from = _entryIds;
+    const qsizetype n = from.size();
+    const qsizetype m = target.size();
+    // The rows kept are a longest common subsequence; a table for two first
+    // pages is small. Far larger lists are simply reset.
+    if (n * m > 250000) {
+        _setEntryIds(target, {DriveEntriesModel::Change::reset, 0, {}, {}});
+        return;
+    }
+    std::vector<int> lcs(size_t((n + 1) * (m + 1)), 0);
+    auto at = [&](qsizetype i, qsizetype j) -> int & { return lcs[size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        for (qsizetype j = m - 1; j >= 0; --j)
+            at(i, j) = from.at(i) == target.at(j) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+    QList<int> removedRows;
+    QList<bool> keptInTarget(m, false);
+    for (qsizetype i = 0, j = 0; i < n || j < m;) {
+        if (i < n && j < m && from.at(i) == target.at(j)) {
+            keptInTarget[j] = true;
+            ++i;
+            ++j;
+        } else if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1))) {
+            removedRows.append(int(i++));
+        } else {
+            ++j;
+        }
+    }
+    QList<qint64> ids;
+    ids.reserve(m);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!removedRows.contains(int(i)))
+            ids.append(from.at(i));
+    }
+    if (!removedRows.isEmpty())
+        _setEntryIds(ids, {DriveEntriesModel::Change::remove, 0, {}, removedRows});
+    // Insert the new ids run by run, left to right: each lands at its final row.
+    for (qsizetype j = 0; j < m;) {
+        if (keptInTarget.at(j)) {
+            ++j;
+            continue;
+        }
+        const qsizetype first = j;
+        QList<qint64> run;
+        while (j < m && !keptInTarget.at(j))
+            run.append(target.at(j++));
+        ids.insert(first, run.size(), 0);
+        std::copy(run.begin(), run.end(), ids.begin() + first);
+        _setEntryIds(ids, {DriveEntriesModel::Change::insert, int(first), run, {}});
+    }
 }
 
 QCoro::Task<> DriveState::reloadEntries()

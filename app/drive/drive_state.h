@@ -54,6 +54,8 @@ class DriveState : public QObject
     Q_PROPERTY(DriveEntriesModel *entries READ entriesModel CONSTANT)
     Q_PROPERTY(DriveScrollController *scrollController READ scrollController CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    /// The rows shown are the saved first page, while the fresh one is fetched.
+    Q_PROPERTY(bool showingSavedRows READ showingSavedRows NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
     Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY changed)
     Q_PROPERTY(bool lastErrorNoInternet READ lastErrorNoInternet NOTIFY changed)
@@ -122,6 +124,7 @@ public:
     [[nodiscard]] bool isSelected(qint64 id) const { return _selectedSet.contains(id); }
     [[nodiscard]] const ListingPagination &pagination() const { return _pagination; }
     [[nodiscard]] bool isLoading() const { return _isLoading; }
+    [[nodiscard]] bool showingSavedRows() const { return _showingSaved; }
     [[nodiscard]] const std::optional<BackendError> &lastError() const { return _lastError; }
     [[nodiscard]] bool hasError() const { return _lastError.has_value(); }
     [[nodiscard]] QString lastErrorMessage() const { return _lastError ? _lastError->message : QString(); }
@@ -158,6 +161,12 @@ private:
     QCoro::Task<> _runLoad(int n);
     QCoro::Task<> _reload();
     void _setEntryIds(QList<qint64> ids, DriveEntriesModel::Change change);
+    /// Shows the saved answer for `query` at once, when it lists entries.
+    bool _showSavedRows(const Json &query);
+    /// Replaces the saved rows by the fresh answer, keeping the rows that stay.
+    void _replaceSavedRows(const std::optional<QString> &response);
+    /// Turns the listing into `target` by removing and inserting rows only.
+    void _changeEntryIdsTo(const QList<qint64> &target);
     void _setSelection(QList<qint64> ids, QList<qint64> changedIds, bool all);
     [[nodiscard]] std::optional<QString> _activeFolderId() const;
 
@@ -178,6 +187,11 @@ private:
     ListingPagination _pagination;
     bool _isLoading = false;
     std::optional<BackendError> _lastError;
+    /// The root's first load of the run may start from its saved answer, once.
+    bool _savedRowsTried = false;
+    bool _showingSaved = false;
+    /// The ids as the saved answer listed them, to tell mutations made since.
+    QList<qint64> _savedIds;
     /// Structural changes of `entryIds` since the last notify, for the model.
     QList<DriveEntriesModel::Change> _pendingChanges;
     QList<qint64> _pendingEntryChanges;
