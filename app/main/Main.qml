@@ -107,9 +107,12 @@ ApplicationWindow {
         }
     }
 
-    // Around every page: the automatic update checks and the update dialog.
-    UpdateListener {
+    // Around every page: the automatic update checks and the update dialog. Made
+    // in the background: the checks begin after the first frame anyway.
+    Loader {
         anchors.fill: parent
+        asynchronous: true
+        source: Qt.resolvedUrl("../updates/qml/UpdateListener.qml")
     }
 
     DialogHost {

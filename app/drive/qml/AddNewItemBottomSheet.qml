@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Abrinak
 
 // The add-new-item sheet: a new folder, or files picked from the computer that
@@ -11,11 +10,15 @@ BottomSheet {
     title: App.trans("افزودن")
 
     AddItemPicker { id: picker }
-    FileDialog {
-        id: dialog
-        fileMode: FileDialog.OpenFiles
-        onAccepted: root.finishPicking(selectedFiles)
-        onRejected: root.finishPicking([])
+    // The file picker, made when first needed: the dialog module stays out of the start.
+    property QtObject fileDialog: null
+    function openFileDialog() {
+        if (!fileDialog) {
+            fileDialog = Qt.createComponent("UploadFileDialog.qml").createObject(root);
+            fileDialog.accepted.connect(() => root.finishPicking(root.fileDialog.selectedFiles));
+            fileDialog.rejected.connect(() => root.finishPicking([]));
+        }
+        fileDialog.open();
     }
     function finishPicking(files) {
         picker.closedWithUrls(files);
@@ -46,9 +49,9 @@ BottomSheet {
             label: App.trans("انتخاب فایل")
             onClicked: {
                 picker.opened();
-                dialog.open();
+                root.openFileDialog();
             }
         }
     }
-    onClosed: if (!dialog.visible) destroy()
+    onClosed: if (!fileDialog || !fileDialog.visible) destroy()
 }

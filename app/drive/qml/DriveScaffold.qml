@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Abrinak
@@ -23,8 +22,8 @@ FocusScope {
     focus: true
 
     function openDrawer() {
-        if (root.showDrawer && !root.wide)
-            drawer.open();
+        if (drawer.item)
+            drawer.item.open();
     }
     function uploadFiles() {
         picker.pickAndUploadFiles();
@@ -66,14 +65,17 @@ FocusScope {
         screenShown: root.visible
     }
 
-    DriveSidebar {
+    // Only the parts of the layout shown are made; the rest waits for a resize
+    // across 900 (the listing and selection live in the drive state).
+    Loader {
         id: sidebar
-        visible: root.wide
+        active: root.wide
+        visible: active
         width: 272
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        onUploadRequested: root.uploadFiles()
+        sourceComponent: sidebarComponent
     }
 
     Item {
@@ -110,35 +112,74 @@ FocusScope {
         }
     }
 
-    Item {
+    Loader {
         // The floating button sits 10 from the physical left edge in both directions.
         anchors.fill: parent
-        visible: !root.wide
+        active: !root.wide
+        visible: active
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
-        AppFab {
-            objectName: "uploadFab"
-            anchors.left: parent.left
-            anchors.leftMargin: 10
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: bottomNav.height + 12
-            iconName: "add"
-            tooltip: "آپلود فایل"
-            onClicked: root.uploadFiles()
-        }
+        sourceComponent: fabComponent
     }
 
-    BottomNav {
+    Loader {
         id: bottomNav
-        visible: !root.wide
+        /// The bar's index, kept while a wide window hides the bar.
+        property int index: 0
+        active: !root.wide
+        visible: active
+        height: item ? item.height : 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        sourceComponent: bottomNavComponent
+        onLoaded: {
+            item.currentIndex = index;
+            item.sync();
+        }
     }
 
-    DriveDrawer {
+    Loader {
         id: drawer
-        height: root.height
-        onUploadRequested: root.uploadFiles()
+        active: root.showDrawer && !root.wide
+        sourceComponent: drawerComponent
+    }
+
+    Component {
+        id: sidebarComponent
+        DriveSidebar {
+            onUploadRequested: root.uploadFiles()
+        }
+    }
+
+    Component {
+        id: fabComponent
+        Item {
+            AppFab {
+                objectName: "uploadFab"
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: bottomNav.height + 12
+                iconName: "add"
+                tooltip: "آپلود فایل"
+                onClicked: root.uploadFiles()
+            }
+        }
+    }
+
+    Component {
+        id: bottomNavComponent
+        BottomNav {
+            onCurrentIndexChanged: bottomNav.index = currentIndex
+        }
+    }
+
+    Component {
+        id: drawerComponent
+        DriveDrawer {
+            height: root.height
+            onUploadRequested: root.uploadFiles()
+        }
     }
 }

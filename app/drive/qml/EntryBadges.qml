@@ -22,13 +22,17 @@ Item {
         radius: height / 2
         color: Qt.rgba(0, 0, 0, 0.35)
     }
-    Row {
+    // Most entries have no mark: the row of marks is made only when one shows.
+    Loader {
         id: row
         anchors.centerIn: parent
-        spacing: 2
-        MaterialIcon { visible: root.isShared; name: "people"; size: 13; color: root.color; objectName: "badgeShared" }
-        MaterialIcon { visible: root.isStarred; name: "star"; size: 13; color: root.color; objectName: "badgeStarred" }
-        MaterialIcon { visible: root.isOfflined; name: "offline_pin"; size: 12; color: root.color; objectName: "badgeOfflined"
-            anchors.verticalCenter: parent.verticalCenter }
+        active: root.any
+        sourceComponent: Row {
+            spacing: 2
+            MaterialIcon { visible: root.isShared; name: "people"; size: 13; color: root.color; objectName: "badgeShared" }
+            MaterialIcon { visible: root.isStarred; name: "star"; size: 13; color: root.color; objectName: "badgeStarred" }
+            MaterialIcon { visible: root.isOfflined; name: "offline_pin"; size: 12; color: root.color; objectName: "badgeOfflined"
+                anchors.verticalCenter: parent.verticalCenter }
+        }
     }
 }

@@ -48,40 +48,54 @@ FocusScope {
     }
 
     // ---- states other than the entries (still pullable) ----
-    Flickable {
-        id: stateFlick
+    // Each part is made only while its state is shown.
+    Loader {
         anchors.fill: parent
-        visible: root.bodyState !== "entries"
-        contentHeight: height
-        boundsBehavior: Flickable.DragOverBounds
-
-        Spinner {
-            objectName: "firstPageSpinner"
-            visible: root.bodyState === "spinner"
-            anchors.centerIn: parent
-        }
-        ErrorIndicator {
-            objectName: "firstPageError"
-            visible: root.bodyState === "error"
-            anchors.fill: parent
-            anchors.margins: 30
-            noInternet: DriveState.lastErrorNoInternet
-            message: DriveState.lastErrorMessage
-            retry: () => root.reload()
-        }
-        NoResultsIndicator {
-            objectName: "noResults"
-            visible: root.bodyState === "noResults"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 20, 420)
-            height: Math.min(parent.height - 20, 320)
-            pickerMode: root.pickerMode
-        }
+        active: root.bodyState !== "entries"
+        sourceComponent: statesComponent
     }
-    PullToRefresh {
-        flickable: stateFlick
-        anchors.horizontalCenter: parent.horizontalCenter
-        onRefresh: root.reload()
+    Component {
+        id: statesComponent
+        Item {
+            Flickable {
+                id: stateFlick
+                anchors.fill: parent
+                contentHeight: height
+                boundsBehavior: Flickable.DragOverBounds
+
+                Loader {
+                    anchors.centerIn: parent
+                    active: root.bodyState === "spinner"
+                    sourceComponent: Spinner { objectName: "firstPageSpinner" }
+                }
+                Loader {
+                    anchors.fill: parent
+                    anchors.margins: 30
+                    active: root.bodyState === "error"
+                    sourceComponent: ErrorIndicator {
+                        objectName: "firstPageError"
+                        noInternet: DriveState.lastErrorNoInternet
+                        message: DriveState.lastErrorMessage
+                        retry: () => root.reload()
+                    }
+                }
+                Loader {
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 20, 420)
+                    height: Math.min(parent.height - 20, 320)
+                    active: root.bodyState === "noResults"
+                    sourceComponent: NoResultsIndicator {
+                        objectName: "noResults"
+                        pickerMode: root.pickerMode
+                    }
+                }
+            }
+            PullToRefresh {
+                flickable: stateFlick
+                anchors.horizontalCenter: parent.horizontalCenter
+                onRefresh: root.reload()
+            }
+        }
     }
 
     // ---- the entries ----

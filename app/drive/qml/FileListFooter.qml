@@ -9,25 +9,29 @@ Item {
     readonly property string state_: FileListActions.footerState(DriveState.hasCurrentPage,
                                                                  DriveState.isLoading && !DriveState.showingSavedRows,
                                                                  DriveState.hasError, DriveState.lastErrorNoInternet)
-    implicitHeight: state_ === "spinner" ? spinner.height + 30 : state_ === "error" ? 85 + 20 : 0
+    implicitHeight: state_ === "spinner" ? 28 + 30 : state_ === "error" ? 85 + 20 : 0
     objectName: "listFooter"
 
-    Spinner {
-        id: spinner
-        objectName: "footerSpinner"
-        visible: root.state_ === "spinner"
+    // Made only while shown.
+    Loader {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 10
-        size: 28
+        active: root.state_ === "spinner"
+        sourceComponent: Spinner {
+            objectName: "footerSpinner"
+            size: 28
+        }
     }
-    ErrorIndicator {
-        objectName: "footerError"
-        visible: root.state_ === "error"
+    Loader {
         anchors.fill: parent
         anchors.margins: 10
-        small: true
-        noInternet: DriveState.lastErrorNoInternet
-        message: DriveState.lastErrorMessage
-        retry: () => DriveState.loadNextPage()
+        active: root.state_ === "error"
+        sourceComponent: ErrorIndicator {
+            objectName: "footerError"
+            small: true
+            noInternet: DriveState.lastErrorNoInternet
+            message: DriveState.lastErrorMessage
+            retry: () => DriveState.loadNextPage()
+        }
     }
 }

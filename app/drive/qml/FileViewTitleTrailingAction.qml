@@ -18,28 +18,36 @@ Item {
     implicitWidth: pickerMode ? 0 : 40
     implicitHeight: 40
 
-    AppCheckBox {
-        objectName: "entryCheckBox"
+    // Only the control shown is made: rows are many and most never show the box.
+    Loader {
         anchors.centerIn: parent
-        visible: !root.pickerMode && root.selectionMode
-        checked: root.selected
-        focusPolicy: Qt.NoFocus
-        Accessible.name: App.trans("انتخاب") + " " + root.entryName
-        // The state's selection decides; the box only asks for the change.
-        onToggled: {
-            checked = Qt.binding(() => root.selected);
-            DriveState.toggleEntryId(root.entryId);
+        active: !root.pickerMode
+        sourceComponent: root.selectionMode ? checkBoxComponent : moreComponent
+    }
+    Component {
+        id: checkBoxComponent
+        AppCheckBox {
+            objectName: "entryCheckBox"
+            checked: root.selected
+            focusPolicy: Qt.NoFocus
+            Accessible.name: App.trans("انتخاب") + " " + root.entryName
+            // The state's selection decides; the box only asks for the change.
+            onToggled: {
+                checked = Qt.binding(() => root.selected);
+                DriveState.toggleEntryId(root.entryId);
+            }
         }
     }
-    IconButton {
-        objectName: "moreButton"
-        anchors.centerIn: parent
-        visible: !root.pickerMode && !root.selectionMode
-        iconName: "more_vert"
-        iconSize: 20
-        color: root.color
-        focusPolicy: Qt.NoFocus
-        tooltip: "گزینه های بیشتر"
-        onClicked: root.moreClicked()
+    Component {
+        id: moreComponent
+        IconButton {
+            objectName: "moreButton"
+            iconName: "more_vert"
+            iconSize: 20
+            color: root.color
+            focusPolicy: Qt.NoFocus
+            tooltip: "گزینه های بیشتر"
+            onClicked: root.moreClicked()
+        }
     }
 }

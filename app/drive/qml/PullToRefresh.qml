@@ -17,7 +17,8 @@ Item {
     width: 40
     height: 40
     y: Math.min(pull, threshold) - height + 8
-    visible: pull > 4 || spinning.visible
+    readonly property bool spinning: refreshing && pull <= 4
+    visible: pull > 4 || spinning
     z: 10
 
     onPullChanged: if (pull >= threshold && flickable.dragging) armed = true
@@ -31,26 +32,29 @@ Item {
         }
     }
 
-    Rectangle {
+    // The circle exists only while it shows.
+    Loader {
         anchors.fill: parent
-        radius: width / 2
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.outline
-        MaterialIcon {
-            anchors.centerIn: parent
-            visible: !spinning.visible
-            name: "refresh"
-            size: 22
-            color: Theme.primary
-            rotation: root.pull / root.threshold * 270
-            opacity: Math.min(1, root.pull / root.threshold)
-        }
-        Spinner {
-            id: spinning
-            anchors.centerIn: parent
-            visible: root.refreshing && root.pull <= 4
-            size: 26
+        active: root.visible
+        sourceComponent: Rectangle {
+            radius: width / 2
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.outline
+            MaterialIcon {
+                anchors.centerIn: parent
+                visible: !root.spinning
+                name: "refresh"
+                size: 22
+                color: Theme.primary
+                rotation: root.pull / root.threshold * 270
+                opacity: Math.min(1, root.pull / root.threshold)
+            }
+            Spinner {
+                anchors.centerIn: parent
+                visible: root.spinning
+                size: 26
+            }
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Abrinak
 
 // The upload buttons' file picker: several files of any kind, queued by the
@@ -8,18 +7,18 @@ Item {
     id: root
     /// Whether the calling screen is still shown when the picker returns.
     property bool screenShown: true
+    /// Made when first needed: the dialog module stays out of the start.
+    property QtObject dialog: null
 
     function pickAndUploadFiles() {
         state.opened();
+        if (!dialog) {
+            dialog = Qt.createComponent("UploadFileDialog.qml").createObject(root);
+            dialog.accepted.connect(() => state.closed(root.dialog.selectedFiles, root.screenShown));
+            dialog.rejected.connect(() => state.closed([], root.screenShown));
+        }
         dialog.open();
     }
 
     UploadPickerState { id: state }
-
-    FileDialog {
-        id: dialog
-        fileMode: FileDialog.OpenFiles
-        onAccepted: state.closed(selectedFiles, root.screenShown)
-        onRejected: state.closed([], root.screenShown)
-    }
 }
