@@ -115,8 +115,12 @@ ApplicationWindow {
         source: Qt.resolvedUrl("../updates/qml/UpdateListener.qml")
     }
 
-    DialogHost {
+    // The dialogs show what the app's dialog state holds, so they may come a few
+    // frames after the first one: made in the background.
+    Loader {
         anchors.fill: parent
         z: 1000
+        asynchronous: true
+        source: Qt.resolvedUrl("../ui/DialogHost.qml")
     }
 }
