@@ -124,8 +124,6 @@ FocusScope {
 
     Loader {
         id: bottomNav
-        /// The bar's index, kept while a wide window hides the bar.
-        property int index: 0
         active: !root.wide
         visible: active
         height: item ? item.height : 0
@@ -133,10 +131,6 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         sourceComponent: bottomNavComponent
-        onLoaded: {
-            item.currentIndex = index;
-            item.sync();
-        }
     }
 
     Loader {
@@ -170,9 +164,7 @@ FocusScope {
 
     Component {
         id: bottomNavComponent
-        BottomNav {
-            onCurrentIndexChanged: bottomNav.index = currentIndex
-        }
+        BottomNav {}
     }
 
     Component {
