@@ -113,6 +113,9 @@ ApplicationWindow {
         anchors.fill: parent
         asynchronous: true
         source: Qt.resolvedUrl("../updates/qml/UpdateListener.qml")
+        // The listener starts its checks on the next frame; an idle window would
+        // not draw one by itself.
+        onLoaded: root.requestUpdate()
     }
 
     // The dialogs show what the app's dialog state holds, so they may come a few
