@@ -4,6 +4,7 @@
 // left-to-right fields keep the page's decoration, and numbers inside Persian
 // sentences keep their order.
 #include "support/app_test_main.h"
+#include "support/app_window.h"
 #include "auth/auth_types.h"
 #include "core/navigator.h"
 #include "core/text_helpers.h"
@@ -25,56 +26,16 @@ Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
 
-Navigator *nav()
+/// Pictures of the window go to $ABRINAK_TEST_SCREENSHOTS when it is set.
+void shoot(const QString &name)
 {
-    return Navigator::instance();
-}
-
-QQuickWindow *window()
-{
-    return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
-}
-
-/// The page shown on top, once its host has loaded it.
-QQuickItem *topPage()
-{
-    const QString name = QStringLiteral("route:") + nav()->currentRoute();
-    QList<QQuickItem *> todo{window()->contentItem()};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeLast();
-        // Shown means loaded, on top and past its push transition.
-        if (item->objectName() == name && item->property("loaded").toBool() && !item->property("covered").toBool()
-            && item->opacity() == 1.0 && item->y() == 0.0)
-            return item->property("page").value<QQuickItem *>();
-        todo.append(item->childItems());
-    }
-    return nullptr;
-}
-
-/// A visible item of the page by object name (visual tree: pages are not QObject children).
-QQuickItem *find(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> todo{root};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeFirst();
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        todo.append(item->childItems());
-    }
-    return nullptr;
+    saveScreenshot(name, "ABRINAK_TEST_SCREENSHOTS", 0);
 }
 
 QString focusName()
 {
-    QQuickItem *item = window()->activeFocusItem();
+    QQuickItem *item = appWindow()->activeFocusItem();
     return item ? item->objectName() : QStringLiteral("(none)");
-}
-
-/// Types Latin text key by key (QTest has no keyClicks for a QWindow).
-void typeText(const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window(), c.toLatin1());
 }
 
 double centreX(QQuickItem *item)
@@ -108,12 +69,6 @@ class TestSigninPages : public QObject
         return page;
     }
 
-    void shoot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("ABRINAK_TEST_SCREENSHOTS");
-        if (!dir.isEmpty())
-            window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -127,8 +82,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
         QCOMPARE(AppFacade::instance()->layoutDirection(), Qt::RightToLeft);
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        appWindow()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(appWindow()));
     }
 
     void init()
@@ -160,7 +115,7 @@ private Q_SLOTS:
         QQuickItem *page = open(route, route == QLatin1String("otpVerify") ? QVariant::fromValue(codePageArgs()) : QVariant());
         QVERIFY(page);
         QTRY_COMPARE(focusName(), field);
-        QQuickItem *focused = window()->activeFocusItem();
+        QQuickItem *focused = appWindow()->activeFocusItem();
         QVERIFY(page->isAncestorOf(focused));
         // Typing right after the page opens lands in that field.
         typeText(QStringLiteral("0912"));
@@ -172,22 +127,22 @@ private Q_SLOTS:
         QQuickItem *page = open(QStringLiteral("register"));
         QTRY_COMPARE(focusName(), QStringLiteral("emailField"));
         typeText(QStringLiteral("user@"));
-        QTest::keyClick(window(), Qt::Key_Escape);
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
         QCOMPARE(nav()->currentRoute(), QStringLiteral("register"));
-        QCOMPARE(find(page, QStringLiteral("emailField"))->property("text").toString(), QStringLiteral("user@"));
-        QTest::keyClick(window(), Qt::Key_Escape);
+        QCOMPARE(findVisible(page, QStringLiteral("emailField"))->property("text").toString(), QStringLiteral("user@"));
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
         QCOMPARE(nav()->currentRoute(), QStringLiteral("register"));
 
         // The code boxes take typing too.
         open(QStringLiteral("otpVerify"), QVariant::fromValue(codePageArgs()));
         QTRY_COMPARE(focusName(), QStringLiteral("codeInput"));
-        QTest::keyClick(window(), Qt::Key_Escape);
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
         QCOMPARE(nav()->currentRoute(), QStringLiteral("otpVerify"));
 
         // Back navigation stays on the back key and the back mouse button.
-        QTest::keyClick(window(), Qt::Key_Back);
+        QTest::keyClick(appWindow(), Qt::Key_Back);
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("register"));
-        QTest::mouseClick(window(), Qt::BackButton, {}, QPoint(20, 20));
+        QTest::mouseClick(appWindow(), Qt::BackButton, {}, QPoint(20, 20));
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
         // The uncovered page gets its field back.
         QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
@@ -197,10 +152,10 @@ private Q_SLOTS:
     {
         QQuickItem *page = open(QStringLiteral("forgotPassword"));
         QTRY_COMPARE(focusName(), QStringLiteral("emailField"));
-        QQuickItem *button = find(page, QStringLiteral("continueButton"));
+        QQuickItem *button = findVisible(page, QStringLiteral("continueButton"));
         QVERIFY(button);
         button->forceActiveFocus();
-        QTest::keyClick(window(), Qt::Key_Escape);
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
     }
 
@@ -210,10 +165,10 @@ private Q_SLOTS:
         args.message = QStringLiteral("لطفا دوباره وارد حساب کاربری خود شوید.");
         nav()->pushReplacement(QStringLiteral("login"), QVariant::fromValue(args));
         QTRY_VERIFY(topPage());
-        QTRY_VERIFY(find(window()->contentItem(), QStringLiteral("messageContinue")));
+        QTRY_VERIFY(findVisible(appWindow()->contentItem(), QStringLiteral("messageContinue")));
         // Escape closes the dialog, not the page; the field has the keyboard again.
-        QTest::keyClick(window(), Qt::Key_Escape);
-        QTRY_VERIFY(!find(window()->contentItem(), QStringLiteral("messageContinue")));
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!findVisible(appWindow()->contentItem(), QStringLiteral("messageContinue")));
         QCOMPARE(nav()->stack(), QStringList{QStringLiteral("login")});
         QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
     }
@@ -241,18 +196,18 @@ private Q_SLOTS:
         if (field == QLatin1String("emailField")) {
             page->findChild<QObject *>(QStringLiteral("formState"))->setProperty("passwordMode", true);
             // Past the cross-fade.
-            QTRY_VERIFY(!find(page, QStringLiteral("mobileField")));
+            QTRY_VERIFY(!findVisible(page, QStringLiteral("mobileField")));
             // The reset link sits at the start of its line, under the fields' right edge.
-            QQuickItem *link = find(page, QStringLiteral("forgotPasswordButton"));
-            QQuickItem *form = find(page, QStringLiteral("passwordField"));
+            QQuickItem *link = findVisible(page, QStringLiteral("forgotPasswordButton"));
+            QQuickItem *form = findVisible(page, QStringLiteral("passwordField"));
             QVERIFY(link && form);
             QCOMPARE(link->mapToScene(QPointF(link->width(), 0)).x(), form->mapToScene(QPointF(form->width(), 0)).x());
         }
         QQuickItem *f = nullptr;
-        QTRY_VERIFY((f = find(page, field)) != nullptr);
+        QTRY_VERIFY((f = findVisible(page, field)) != nullptr);
         QTRY_VERIFY(f->opacity() == 1.0);
-        QQuickItem *icon = find(f, QStringLiteral("prefixIcon"));
-        QQuickItem *label = find(f, QStringLiteral("fieldLabel"));
+        QQuickItem *icon = findVisible(f, QStringLiteral("prefixIcon"));
+        QQuickItem *label = findVisible(f, QStringLiteral("fieldLabel"));
         QVERIFY(icon);
         QVERIFY(label);
         // Right to left: the icon and the label at the right (start) side.
@@ -296,7 +251,7 @@ private Q_SLOTS:
         QQuickItem *page = open(QStringLiteral("otpVerify"), QVariant::fromValue(codePageArgs()));
         QTRY_COMPARE(focusName(), QStringLiteral("codeInput"));
         shoot(QStringLiteral("otpVerify"));
-        QQuickItem *subtitle = find(page, QStringLiteral("headerSubtitle"));
+        QQuickItem *subtitle = findVisible(page, QStringLiteral("headerSubtitle"));
         QVERIFY(subtitle);
         const QString text = subtitle->property("text").toString();
         const QString number = QStringLiteral("۰۹۱۲ ۱۲۳ ۴۵۶۷");
@@ -325,7 +280,7 @@ private Q_SLOTS:
         open(QStringLiteral("login"));
         QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
         typeText(QStringLiteral("09121234567"));
-        QTest::keyClick(window(), Qt::Key_Return);
+        QTest::keyClick(appWindow(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(nav()->currentRoute(), QStringLiteral("otpVerify"), 10000);
         QTRY_VERIFY(topPage());
         QTRY_COMPARE(focusName(), QStringLiteral("codeInput"));

@@ -7,6 +7,7 @@
 #include "core/registry.h"
 #include "entries/file_entries_api.h"
 #include "main/startup.h"
+#include "support/app_window.h"
 #include "support/await.h"
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
@@ -74,29 +75,12 @@ void ScreenRig::stop()
 
 QQuickWindow *ScreenRig::window() const
 {
-    return abrinak::engine() ? qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().value(0)) : nullptr;
+    return appWindow();
 }
 
 QQuickItem *ScreenRig::find(const QString &objectName) const
 {
-    QQuickWindow *w = window();
-    if (!w)
-        return nullptr;
-    QList<QQuickItem *> todo{w->contentItem()};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeFirst();
-        if (!item->isVisible())
-            continue;
-        // A view keeps the delegates of removed or scrolled-away rows for reuse:
-        // still "visible", but not drawn, and their index is -1.
-        const QVariant index = item->property("index");
-        if (index.typeId() == QMetaType::Int && index.toInt() == -1)
-            continue;
-        if (item->objectName() == objectName)
-            return item;
-        todo.append(item->childItems());
-    }
-    return nullptr;
+    return findVisible(objectName, ReusedDelegates::skipped);
 }
 
 QQuickItem *ScreenRig::waitFor(const QString &objectName, int timeoutMs) const
@@ -106,30 +90,22 @@ QQuickItem *ScreenRig::waitFor(const QString &objectName, int timeoutMs) const
     return found;
 }
 
-static QPoint centre(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
 void ScreenRig::click(QQuickItem *item, Qt::KeyboardModifiers modifiers, Qt::MouseButton button)
 {
-    QTest::mouseClick(window(), button, modifiers, centre(item));
+    clickItem(item, modifiers, button);
 }
 
 void ScreenRig::longPress(QQuickItem *item)
 {
-    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre(item));
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
     QTest::qWait(800);
-    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre(item));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 void ScreenRig::screenshot(const QString &name) const
 {
-    const QString dir = qEnvironmentVariable("ABRINAK_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !window())
-        return;
-    QTest::qWait(400); // images and the last layout
-    window()->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveScreenshot(name);
 }
 
 void ScreenRig::setListMode(const QString &mode)

@@ -1,6 +1,5 @@
 #include "support_journey.h"
 
-#include "core/navigator.h"
 #include "main/startup.h"
 
 #include <QDBusConnection>
@@ -49,84 +48,6 @@ void AppSession::stopApp()
         abrinak::shutdownApp();
 }
 
-QQuickWindow *appWindow()
-{
-    if (!abrinak::engine() || abrinak::engine()->rootObjects().isEmpty())
-        return nullptr;
-    return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().constFirst());
-}
-
-static void walk(QQuickItem *item, const std::function<bool(QQuickItem *)> &visit)
-{
-    QList<QQuickItem *> todo{item};
-    while (!todo.isEmpty()) {
-        QQuickItem *i = todo.takeFirst();
-        if (!i->isVisible())
-            continue;
-        if (visit(i))
-            return;
-        todo.append(i->childItems());
-    }
-}
-
-QQuickItem *findVisible(const QString &objectName)
-{
-    QQuickWindow *w = appWindow();
-    if (!w)
-        return nullptr;
-    QQuickItem *found = nullptr;
-    walk(w->contentItem(), [&](QQuickItem *i) {
-        if (i->objectName() == objectName) {
-            found = i;
-            return true;
-        }
-        return false;
-    });
-    return found;
-}
-
-QList<QQuickItem *> findAllVisible(const QString &prefix)
-{
-    QList<QQuickItem *> out;
-    if (QQuickWindow *w = appWindow())
-        walk(w->contentItem(), [&](QQuickItem *i) {
-            if (i->objectName().startsWith(prefix))
-                out.append(i);
-            return false;
-        });
-    return out;
-}
-
-void clickItem(QQuickItem *item)
-{
-    if (!item)
-        return;
-    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(appWindow(), Qt::LeftButton, {}, p.toPoint());
-}
-
-bool topPageLoaded()
-{
-    QQuickWindow *w = appWindow();
-    if (!w)
-        return false;
-    bool ok = false;
-    walk(w->contentItem(), [&](QQuickItem *i) {
-        if (i->objectName() == QStringLiteral("route:") + Navigator::instance()->currentRoute() && i->property("loaded").toBool()) {
-            ok = true;
-            return true;
-        }
-        return false;
-    });
-    return ok;
-}
-
-void typeText(const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(appWindow(), c.toLatin1());
-}
-
 bool focusWithin(const QString &objectName)
 {
     QQuickItem *item = findVisible(objectName);
@@ -137,13 +58,4 @@ bool focusWithin(const QString &objectName)
         if (i == item)
             return true;
     return false;
-}
-
-void screenshot(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ABRINAK_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !appWindow())
-        return;
-    QTest::qWait(400); // images and the last layout
-    appWindow()->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

@@ -67,7 +67,7 @@ private Q_SLOTS:
             QVERIFY2(findVisible(QString::fromLatin1(tile)), tile);
         QCOMPARE(drive()->activePage()->kind(), QStringLiteral("root"));
         QTRY_VERIFY_WITH_TIMEOUT(!drive()->isLoading() && drive()->entryCount() > 0, 20000);
-        screenshot(QStringLiteral("home-1280"));
+        saveScreenshot(QStringLiteral("home-1280"));
     }
 
     void layoutSwitchKeepsListingAndSelection()
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(!listed.isEmpty());
         d->toggleEntryId(listed.first());
         QTRY_VERIFY(findVisible(QStringLiteral("selectionAppBar")));
-        screenshot(QStringLiteral("selection-1280"));
+        saveScreenshot(QStringLiteral("selection-1280"));
         w->resize(899, 800);
         QTRY_VERIFY(findVisible(QStringLiteral("bottomNav")));
         QVERIFY(!findVisible(QStringLiteral("driveSidebar")));
@@ -113,13 +113,13 @@ private Q_SLOTS:
         QQuickItem *rows = nullptr;
         QTRY_VERIFY((rows = findVisible(QStringLiteral("contextSheetRows"))));
         QStringList names;
-        for (QQuickItem *row : findAllVisible(QStringLiteral("action:")))
+        for (QQuickItem *row : findAllVisibleWithPrefix(QStringLiteral("action:")))
             names.append(row->objectName().mid(7));
         QVERIFY(!names.contains(QStringLiteral("preview")));
         QVERIFY(!names.contains(QStringLiteral("rename")));
         QVERIFY(names.contains(QStringLiteral("download")));
         QCOMPARE(findVisible(QStringLiteral("contextSheetContent"))->height(), 57.0 * names.size() + 50);
-        screenshot(QStringLiteral("context-sheet-1280"));
+        saveScreenshot(QStringLiteral("context-sheet-1280"));
         // Escape closes the sheet; the next Escape clears the selection.
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!findVisible(QStringLiteral("contextSheetRows")));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("search"));
         QTRY_VERIFY(findVisible(QStringLiteral("typeSuggestions")));
-        screenshot(QStringLiteral("search-1280"));
+        saveScreenshot(QStringLiteral("search-1280"));
         // Escape in the empty search field goes back.
         QTRY_VERIFY(findVisible(QStringLiteral("searchField")) && focusWithin(QStringLiteral("searchField")));
         QTest::keyClick(w, Qt::Key_Escape);
@@ -162,13 +162,13 @@ private Q_SLOTS:
         clickItem(findVisible(QStringLiteral("addButton")));
         QTRY_VERIFY(findVisible(QStringLiteral("newFolderRow")));
         QVERIFY(findVisible(QStringLiteral("pickFilesRow")));
-        screenshot(QStringLiteral("add-sheet-1280"));
+        saveScreenshot(QStringLiteral("add-sheet-1280"));
         // The first row has the focus: Enter opens the name dialog with the field focused.
         QTRY_VERIFY(focusWithin(QStringLiteral("newFolderRow")));
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_VERIFY(focusWithin(QStringLiteral("entryNameField")));
         typeText(QStringLiteral("journey"));
-        screenshot(QStringLiteral("name-dialog-1280"));
+        saveScreenshot(QStringLiteral("name-dialog-1280"));
         const int before = d->entryCount();
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!findVisible(QStringLiteral("entryNameField")), 10000);
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(findVisible(QStringLiteral("entryNameField"))->property("errorText").toString(),
                                   QStringLiteral("پوشه ای با این نام وجود دارد."), 10000);
         QCOMPARE(findVisible(QStringLiteral("entryNameField"))->property("text").toString(), QStringLiteral("journey"));
-        screenshot(QStringLiteral("name-dialog-error-1280"));
+        saveScreenshot(QStringLiteral("name-dialog-error-1280"));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!findVisible(QStringLiteral("entryNameField")));
         QCOMPARE(d->entryCount(), before + 1);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         clickItem(findVisible(QStringLiteral("menuButton")));
         QTRY_VERIFY(findVisible(QStringLiteral("drawerLogout")));
-        screenshot(QStringLiteral("drawer-420"));
+        saveScreenshot(QStringLiteral("drawer-420"));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!findVisible(QStringLiteral("drawerLogout")));
         QTest::qWait(300);
@@ -211,15 +211,15 @@ private Q_SLOTS:
         clickItem(findVisible(QStringLiteral("bottom:/")));
         QTRY_COMPARE(Navigator::instance()->stack(), QStringList{QStringLiteral("/")});
         QTRY_VERIFY_WITH_TIMEOUT(!drive()->isLoading() && drive()->entryCount() > 1, 20000);
-        screenshot(QStringLiteral("home-420"));
+        saveScreenshot(QStringLiteral("home-420"));
         drive()->toggleEntryId(drive()->entryIds().at(0));
         drive()->toggleEntryId(drive()->entryIds().at(1));
         QTRY_VERIFY(findVisible(QStringLiteral("selectionMore")));
-        screenshot(QStringLiteral("selection-420"));
+        saveScreenshot(QStringLiteral("selection-420"));
         QTest::qWait(300);
         clickItem(findVisible(QStringLiteral("selectionMore")));
         QTRY_VERIFY(findVisible(QStringLiteral("contextSheetRows")));
-        screenshot(QStringLiteral("context-sheet-420"));
+        saveScreenshot(QStringLiteral("context-sheet-420"));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!findVisible(QStringLiteral("contextSheetRows")));
         drive()->deselectAll();
@@ -239,9 +239,9 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisible(QStringLiteral("moveHereButton")));
         QVERIFY(findVisible(QStringLiteral("copyHereButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!d->isLoading(), 20000);
-        screenshot(QStringLiteral("picker-1280"));
+        saveScreenshot(QStringLiteral("picker-1280"));
         w->resize(420, 800);
-        screenshot(QStringLiteral("picker-420"));
+        saveScreenshot(QStringLiteral("picker-420"));
         w->resize(1280, 800);
         QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/"));

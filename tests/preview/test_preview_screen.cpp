@@ -4,6 +4,7 @@
 // an mp4 of another type in the player; the image's zoom; and a share
 // notification that opens the shares page and the shared entry's preview.
 #include "support/app_test_main.h"
+#include "support/app_window.h"
 #include "auth/auth_state.h"
 #include "core/app_http_client.h"
 #include "core/dialogs.h"
@@ -37,22 +38,11 @@ Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
 
-Navigator *nav() { return Navigator::instance(); }
-QQuickWindow *window() { return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first()); }
-
-/// A visible item by object name below `root` (visual tree).
-QQuickItem *find(QQuickItem *root, const QString &name)
+/// Pictures of the window go to $ABRINAK_TEST_SCREENSHOTS when it is set.
+void shoot(const QString &name)
 {
-    QList<QQuickItem *> todo{root};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeFirst();
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        todo.append(item->childItems());
-    }
-    return nullptr;
+    saveScreenshot(name, "ABRINAK_TEST_SCREENSHOTS", 0);
 }
-QQuickItem *findInWindow(const QString &name) { return find(window()->contentItem(), name); }
 
 QStringList g_console;
 QtMessageHandler g_previous = nullptr;
@@ -109,7 +99,7 @@ class TestPreviewScreen : public QObject
             return nullptr;
         QQuickItem *page = nullptr;
         waitUntil([&] {
-            QQuickItem *host = findInWindow(QStringLiteral("route:filePreview"));
+            QQuickItem *host = findVisible(QStringLiteral("route:filePreview"));
             page = host && host->property("loaded").toBool() && host->opacity() == 1.0
                 ? host->property("page").value<QQuickItem *>() : nullptr;
             // Not the page of a preview that is still going away.
@@ -118,12 +108,6 @@ class TestPreviewScreen : public QObject
         return page;
     }
 
-    void shoot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("ABRINAK_TEST_SCREENSHOTS");
-        if (!dir.isEmpty())
-            window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -146,8 +130,8 @@ private Q_SLOTS:
         form["password"] = TestServer::demoPassword;
         awaitTask(registry.get<AuthState>()->login(form));
         QVERIFY(registry.get<AuthState>()->hasUser());
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        appWindow()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(appWindow()));
     }
 
     void cleanupTestCase()
@@ -169,32 +153,32 @@ private Q_SLOTS:
         QSignalSpy overlay(LoadingDialog::instance(), &LoadingDialog::showingChanged);
         QQuickItem *page = openPreview(*entry);
         QVERIFY(page);
-        QCOMPARE(find(page, QStringLiteral("previewTitle"))->property("text").toString().contains(u"twelve.pdf"), true);
-        QTRY_VERIFY_WITH_TIMEOUT(find(page, QStringLiteral("pdfPageView")), 10000);
+        QCOMPARE(findVisible(page, QStringLiteral("previewTitle"))->property("text").toString().contains(u"twelve.pdf"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisible(page, QStringLiteral("pdfPageView")), 10000);
         QVERIFY(overlay.count() >= 2); // it was downloaded behind the overlay, which is gone again
-        QQuickItem *pdf = find(page, QStringLiteral("pdfFilePreview"));
-        QQuickItem *view = find(page, QStringLiteral("pdfPageView"));
+        QQuickItem *pdf = findVisible(page, QStringLiteral("pdfFilePreview"));
+        QQuickItem *view = findVisible(page, QStringLiteral("pdfPageView"));
         QCOMPARE(pdf->property("pageCount").toInt(), 12);
         QCOMPARE(pdf->property("currentPage").toInt(), 1);
         // Only the pages in and next to the view exist.
-        QTRY_VERIFY(find(view, QStringLiteral("pdfPage0")));
-        QVERIFY(!find(view, QStringLiteral("pdfPage5")));
+        QTRY_VERIFY(findVisible(view, QStringLiteral("pdfPage0")));
+        QVERIFY(!findVisible(view, QStringLiteral("pdfPage5")));
         shoot(QStringLiteral("pdf-toolbar"));
 
         // The pointer rests on the page, away from the app bar's tooltips.
-        QTest::mouseMove(window(), view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
+        QTest::mouseMove(appWindow(), view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
         QTest::qWait(200);
         // Keys: arrows and Page Up / Page Down, animated to whole pages.
         auto pageAt = [&] { return qRound(view->property("contentX").toDouble() / view->width()) + 1; };
-        QTest::keyClick(window(), Qt::Key_Right);
+        QTest::keyClick(appWindow(), Qt::Key_Right);
         QTRY_COMPARE(pageAt(), 2);
-        QTest::keyClick(window(), Qt::Key_PageDown);
+        QTest::keyClick(appWindow(), Qt::Key_PageDown);
         QTRY_COMPARE(pageAt(), 3);
-        QTest::keyClick(window(), Qt::Key_Left);
+        QTest::keyClick(appWindow(), Qt::Key_Left);
         QTRY_COMPARE(pageAt(), 2);
         QCOMPARE(pdf->property("currentPage").toInt(), 2);
-        QTest::keyClick(window(), Qt::Key_PageUp);
-        QTest::keyClick(window(), Qt::Key_PageUp); // stays on the first page
+        QTest::keyClick(appWindow(), Qt::Key_PageUp);
+        QTest::keyClick(appWindow(), Qt::Key_PageUp); // stays on the first page
         QTRY_COMPARE(pageAt(), 1);
         QTest::qWait(300);
         QCOMPARE(view->property("contentX").toDouble(), 0.0);
@@ -203,34 +187,34 @@ private Q_SLOTS:
         struct Case { QString text; int page; };
         for (const Case &c : {Case{QStringLiteral("7"), 7}, Case{QStringLiteral("0"), 1}, Case{QStringLiteral("999"), 12},
                               Case{QStringLiteral("abc"), 12}, Case{QStringLiteral("۴"), 4}}) {
-            QQuickItem *indicator = find(page, QStringLiteral("pdfPageIndicator"));
+            QQuickItem *indicator = findVisible(page, QStringLiteral("pdfPageIndicator"));
             QVERIFY(indicator);
-            QTest::mouseClick(window(), Qt::LeftButton, {}, indicator->mapToScene(QPointF(10, 10)).toPoint());
+            QTest::mouseClick(appWindow(), Qt::LeftButton, {}, indicator->mapToScene(QPointF(10, 10)).toPoint());
             QQuickItem *field = nullptr;
-            QTRY_VERIFY((field = findInWindow(QStringLiteral("goToPageField"))) != nullptr);
+            QTRY_VERIFY((field = findVisible(QStringLiteral("goToPageField"))) != nullptr);
             QTRY_VERIFY(field->hasActiveFocus());
             QCOMPARE(field->property("text").toString(), QString::number(pdf->property("currentPage").toInt()));
             field->setProperty("text", c.text);
-            QTest::keyClick(window(), Qt::Key_Return);
-            QTRY_VERIFY(!findInWindow(QStringLiteral("goToPageField")));
+            QTest::keyClick(appWindow(), Qt::Key_Return);
+            QTRY_VERIFY(!findVisible(QStringLiteral("goToPageField")));
             QTRY_COMPARE(pdf->property("currentPage").toInt(), c.page);
             QCOMPARE(pageAt(), c.page);
         }
 
         // A tap on the page slides the toolbar out and back.
-        QQuickItem *toolbar = find(page, QStringLiteral("pdfToolbar"));
+        QQuickItem *toolbar = findVisible(page, QStringLiteral("pdfToolbar"));
         QCOMPARE(toolbar->y(), 12.0);
         // The toolbar floats above the page, never over its top.
-        QQuickItem *shown = find(view, QStringLiteral("pdfPage%1").arg(pdf->property("currentPage").toInt() - 1));
+        QQuickItem *shown = findVisible(view, QStringLiteral("pdfPage%1").arg(pdf->property("currentPage").toInt() - 1));
         QVERIFY(shown);
         QVERIFY(shown->mapToScene(QPointF(0, 0)).y() >= toolbar->mapToScene(QPointF(0, toolbar->height())).y());
         QVERIFY(shown->mapToScene(QPointF(0, shown->height())).y() <= view->mapToScene(QPointF(0, view->height())).y());
         const QPoint middle = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
-        QTest::mouseClick(window(), Qt::LeftButton, {}, middle);
+        QTest::mouseClick(appWindow(), Qt::LeftButton, {}, middle);
         QTRY_COMPARE(toolbar->y(), -80.0);
         shoot(QStringLiteral("pdf-no-toolbar"));
         QTest::qWait(400); // not a double click
-        QTest::mouseClick(window(), Qt::LeftButton, {}, middle);
+        QTest::mouseClick(appWindow(), Qt::LeftButton, {}, middle);
         QTRY_COMPARE(toolbar->y(), 12.0);
         nav()->pop();
     }
@@ -246,8 +230,8 @@ private Q_SLOTS:
         QSignalSpy downloads(registry.get<FilePreviewState>(), &FilePreviewState::activeDownloadChanged);
         QQuickItem *page = openPreview(*entry);
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(find(page, QStringLiteral("pdfPageView")), 10000);
-        QCOMPARE(find(page, QStringLiteral("pdfFilePreview"))->property("pageCount").toInt(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisible(page, QStringLiteral("pdfPageView")), 10000);
+        QCOMPARE(findVisible(page, QStringLiteral("pdfFilePreview"))->property("pageCount").toInt(), 3);
         QCOMPARE(overlay.count(), 0);
         QCOMPARE(downloads.count(), 0);
     }
@@ -265,9 +249,9 @@ private Q_SLOTS:
                     if (escaped || d->received() == 0)
                         return;
                     escaped = true;
-                    QVERIFY(findInWindow(QStringLiteral("loadingFileDialog")));
+                    QVERIFY(findVisible(QStringLiteral("loadingFileDialog")));
                     shoot(QStringLiteral("download-overlay"));
-                    QTest::keyClick(window(), Qt::Key_Escape);
+                    QTest::keyClick(appWindow(), Qt::Key_Escape);
                 });
             }
         });
@@ -275,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(escaped, 20000);
         QTRY_VERIFY(!LoadingDialog::instance()->showing());
-        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
+        QTRY_VERIFY(findVisible(page, QStringLiteral("genericFilePreview")));
         QCOMPARE(nav()->currentRoute(), QStringLiteral("filePreview")); // Escape closed the overlay, not the page
         QVERIFY(Dialogs::instance()->snackMessage().isEmpty());
         QVERIFY(!QFileInfo::exists(state->cachedCopyPath(*entry)));
@@ -288,21 +272,21 @@ private Q_SLOTS:
     {
         const FileEntryPtr text = upload(QStringLiteral("notes.txt"), QStringLiteral("سلام\nhello").toUtf8());
         QQuickItem *page = openPreview(*text);
-        QTRY_VERIFY(find(page, QStringLiteral("previewText")));
-        QCOMPARE(find(page, QStringLiteral("previewText"))->property("text").toString(), QStringLiteral("سلام\nhello"));
+        QTRY_VERIFY(findVisible(page, QStringLiteral("previewText")));
+        QCOMPARE(findVisible(page, QStringLiteral("previewText"))->property("text").toString(), QStringLiteral("سلام\nhello"));
 
         const FileEntryPtr invalid = upload(QStringLiteral("binary.txt"), QByteArray("ok\xff\xfe\x00", 5));
         page = openPreview(*invalid);
-        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
-        QVERIFY(find(page, QStringLiteral("textFilePreview")));
-        QVERIFY(!find(page, QStringLiteral("previewText")));
+        QTRY_VERIFY(findVisible(page, QStringLiteral("genericFilePreview")));
+        QVERIFY(findVisible(page, QStringLiteral("textFilePreview")));
+        QVERIFY(!findVisible(page, QStringLiteral("previewText")));
 
         const FileEntryPtr rtf = upload(QStringLiteral("letter.rtf"), QByteArray("{\\rtf1 hi}"));
         QCOMPARE(rtf->mime, std::optional<QString>(QStringLiteral("text/rtf")));
         page = openPreview(*rtf);
-        QVERIFY(!find(page, QStringLiteral("textFilePreview")));
-        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
-        QVERIFY(find(page, QStringLiteral("noPreviewText")));
+        QVERIFY(!findVisible(page, QStringLiteral("textFilePreview")));
+        QTRY_VERIFY(findVisible(page, QStringLiteral("genericFilePreview")));
+        QVERIFY(findVisible(page, QStringLiteral("noPreviewText")));
     }
 
     void audioAndMp4GoToThePlayer()
@@ -311,11 +295,11 @@ private Q_SLOTS:
         QCOMPARE(audio->type, QStringLiteral("audio"));
         QQuickItem *page = openPreview(*audio);
         QQuickItem *player = nullptr;
-        QTRY_VERIFY((player = find(page, QStringLiteral("videoFilePreview"))) != nullptr);
+        QTRY_VERIFY((player = findVisible(page, QStringLiteral("videoFilePreview"))) != nullptr);
         shoot(QStringLiteral("audio-player"));
         QTRY_VERIFY_WITH_TIMEOUT(!player->property("loading").toBool(), 25000);
         if (player->property("hasPlayer").toBool()) {
-            QQuickItem *box = find(page, QStringLiteral("audioBox"));
+            QQuickItem *box = findVisible(page, QStringLiteral("audioBox"));
             QVERIFY(box);
             QCOMPARE(box->height(), 200.0);
         } else {
@@ -330,13 +314,13 @@ private Q_SLOTS:
         const FileEntry video = FileEntry::fromJson(found.at("data").at(0));
         QCOMPARE(video.type, QStringLiteral("video"));
         page = openPreview(video);
-        QTRY_VERIFY((player = find(page, QStringLiteral("videoFilePreview"))) != nullptr);
+        QTRY_VERIFY((player = findVisible(page, QStringLiteral("videoFilePreview"))) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!player->property("loading").toBool(), 25000);
         if (player->property("hasPlayer").toBool()) {
-            QQuickItem *square = find(page, QStringLiteral("videoSquare"));
+            QQuickItem *square = findVisible(page, QStringLiteral("videoSquare"));
             QVERIFY(square);
             QCOMPARE(square->width(), square->height());
-            QTest::keyClick(window(), Qt::Key_Space); // plays
+            QTest::keyClick(appWindow(), Qt::Key_Space); // plays
             QTest::qWait(700);
             shoot(QStringLiteral("video-player"));
         }
@@ -348,10 +332,10 @@ private Q_SLOTS:
         other.type = QStringLiteral("default");
         g_console.clear();
         page = openPreview(other);
-        QTRY_VERIFY((player = find(page, QStringLiteral("videoFilePreview"))) != nullptr);
+        QTRY_VERIFY((player = findVisible(page, QStringLiteral("videoFilePreview"))) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!player->property("loading").toBool(), 25000);
         QTRY_VERIFY(!player->property("hasPlayer").toBool());
-        QTRY_VERIFY(find(page, QStringLiteral("genericFilePreview")));
+        QTRY_VERIFY(findVisible(page, QStringLiteral("genericFilePreview")));
         QVERIFY2(std::any_of(g_console.begin(), g_console.end(),
                              [](const QString &m) { return m.startsWith(u"Error initializing video player: "); }),
                  qPrintable(g_console.join(u'\n')));
@@ -370,7 +354,7 @@ private Q_SLOTS:
         g_console.clear();
         QQuickItem *page = openPreview(gone);
         QQuickItem *img = nullptr;
-        QTRY_VERIFY((img = find(page, QStringLiteral("previewImage"))) != nullptr);
+        QTRY_VERIFY((img = findVisible(page, QStringLiteral("previewImage"))) != nullptr);
         // Neither on the server nor kept locally: the placeholder picture.
         QTRY_VERIFY_WITH_TIMEOUT(img->property("source").toUrl().toString().endsWith(u"default-image.jpg"), 10000);
         QTRY_COMPARE(img->property("status").toInt(), 1);
@@ -392,37 +376,37 @@ private Q_SLOTS:
         const FileEntryPtr entry = upload(QStringLiteral("grid.png"), buffer.data());
         QQuickItem *page = openPreview(*entry);
         QQuickItem *preview = nullptr;
-        QTRY_VERIFY((preview = find(page, QStringLiteral("imageFilePreview"))) != nullptr);
-        QQuickItem *img = find(page, QStringLiteral("previewImage"));
+        QTRY_VERIFY((preview = findVisible(page, QStringLiteral("imageFilePreview"))) != nullptr);
+        QQuickItem *img = findVisible(page, QStringLiteral("previewImage"));
         QTRY_COMPARE_WITH_TIMEOUT(img->property("status").toInt(), 1, 10000); // Image.Ready
         const double fitted = img->width();
         QVERIFY(fitted <= preview->width());
         shoot(QStringLiteral("image-fitted"));
 
-        QTest::keyClick(window(), Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(appWindow(), Qt::Key_Equal, Qt::ControlModifier);
         QTRY_VERIFY(preview->property("zoom").toDouble() > 1.0);
-        QTest::keyClick(window(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(appWindow(), Qt::Key_Plus, Qt::ControlModifier);
         const double zoom = preview->property("zoom").toDouble();
-        QTest::keyClick(window(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(appWindow(), Qt::Key_Minus, Qt::ControlModifier);
         QVERIFY(preview->property("zoom").toDouble() < zoom);
         // The wheel zooms around the pointer.
         const QPointF centre = preview->mapToScene(QPointF(preview->width() / 2, preview->height() / 2));
-        QWheelEvent wheel(centre, window()->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+        QWheelEvent wheel(centre, appWindow()->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window(), &wheel);
+        QCoreApplication::sendEvent(appWindow(), &wheel);
         QTRY_VERIFY(preview->property("zoom").toDouble() > zoom);
         QVERIFY(img->width() > fitted);
         // Dragging pans the zoomed image.
-        QQuickItem *flick = find(page, QStringLiteral("imageFlickable"));
+        QQuickItem *flick = findVisible(page, QStringLiteral("imageFlickable"));
         const double before = flick->property("contentX").toDouble();
         const QPoint p = centre.toPoint();
-        QTest::mousePress(window(), Qt::LeftButton, {}, p);
+        QTest::mousePress(appWindow(), Qt::LeftButton, {}, p);
         for (int i = 1; i <= 10; ++i)
-            QTest::mouseMove(window(), p + QPoint(20 * i, 0), 10);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, p + QPoint(200, 0));
+            QTest::mouseMove(appWindow(), p + QPoint(20 * i, 0), 10);
+        QTest::mouseRelease(appWindow(), Qt::LeftButton, {}, p + QPoint(200, 0));
         QTRY_VERIFY(qAbs(flick->property("contentX").toDouble() - before) > 50);
         shoot(QStringLiteral("image-zoomed"));
-        QTest::keyClick(window(), Qt::Key_0);
+        QTest::keyClick(appWindow(), Qt::Key_0);
         QTRY_COMPARE(preview->property("zoom").toDouble(), 1.0);
         QCOMPARE(img->width(), fitted);
     }
@@ -437,9 +421,9 @@ private Q_SLOTS:
             return false;
         });
         QQuickItem *page = openPreview(*entry);
-        QQuickItem *button = find(page, QStringLiteral("openInExternalAppButton"));
+        QQuickItem *button = findVisible(page, QStringLiteral("openInExternalAppButton"));
         QVERIFY(button);
-        QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+        QTest::mouseClick(appWindow(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
         QTRY_COMPARE(opened, QUrl::fromLocalFile(state->cachedCopyPath(*entry)));
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), FilePreviewState::noAppMessage);
 
@@ -447,14 +431,14 @@ private Q_SLOTS:
         const FileEntryPtr doc = upload(QStringLiteral("letter.docx"), QByteArray(2048, 'd'));
         QCOMPARE(doc->type, QStringLiteral("word"));
         page = openPreview(*doc);
-        QQuickItem *office = find(page, QStringLiteral("officeFilePreview"));
+        QQuickItem *office = findVisible(page, QStringLiteral("officeFilePreview"));
         QVERIFY(office);
-        QVERIFY(find(office, QStringLiteral("noPreviewText")));
-        button = find(office, QStringLiteral("openInDefaultAppButton"));
+        QVERIFY(findVisible(office, QStringLiteral("noPreviewText")));
+        button = findVisible(office, QStringLiteral("openInDefaultAppButton"));
         QVERIFY(button);
         shoot(QStringLiteral("office-card"));
         opened.clear();
-        QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+        QTest::mouseClick(appWindow(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
         QTRY_COMPARE(opened, QUrl::fromLocalFile(state->cachedCopyPath(*doc)));
     }
 
@@ -479,9 +463,9 @@ private Q_SLOTS:
         notifications->_onSelectNotification(payload(entry->id, "false"));
         QTRY_COMPARE(nav()->stack(), (QStringList{home, shared, preview}));
         QQuickItem *host = nullptr;
-        QTRY_VERIFY((host = findInWindow(QStringLiteral("route:filePreview"))) != nullptr);
+        QTRY_VERIFY((host = findVisible(QStringLiteral("route:filePreview"))) != nullptr);
         QTRY_VERIFY(host->property("page").value<QQuickItem *>());
-        QQuickItem *title = find(host->property("page").value<QQuickItem *>(), QStringLiteral("previewTitle"));
+        QQuickItem *title = findVisible(host->property("page").value<QQuickItem *>(), QStringLiteral("previewTitle"));
         QVERIFY(title->property("text").toString().contains(u"shared-note.txt"));
         // Away from the shares page, an entry the cache does not know: the shares page only.
         nav()->pushAndClear(home);

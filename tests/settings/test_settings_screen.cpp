@@ -3,6 +3,7 @@
 // that a cancelled folder chooser changes nothing, and the dialog's forms. With
 // ABRINAK_SCREENSHOT_DIR set, pictures of both go there.
 #include "support/app_test_main.h"
+#include "support/app_window.h"
 #include "auth/auth_state.h"
 #include "core/dialogs.h"
 #include "core/download_location.h"
@@ -29,28 +30,10 @@ Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
 
-QQuickWindow *window()
-{
-    return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
-}
-
-/// A visible item by object name anywhere in the window (popups included).
-QQuickItem *find(const QString &name)
-{
-    QList<QQuickItem *> todo{window()->contentItem()};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeFirst();
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        todo.append(item->childItems());
-    }
-    return nullptr;
-}
-
 /// A non-visual object by object name (dialogs of the QtQuick.Dialogs module).
 QObject *findObject(const QString &name)
 {
-    QList<QQuickItem *> todo{window()->contentItem()};
+    QList<QQuickItem *> todo{appWindow()->contentItem()};
     while (!todo.isEmpty()) {
         QQuickItem *item = todo.takeFirst();
         for (QObject *child : item->children())
@@ -59,16 +42,6 @@ QObject *findObject(const QString &name)
         todo.append(item->childItems());
     }
     return nullptr;
-}
-
-void shoot(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ABRINAK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(400); // transitions and fades end
-    QDir().mkpath(dir);
-    window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 Json manifest(const QString &siteUrl, const Json &extra = Json::object())
@@ -113,7 +86,7 @@ private Q_SLOTS:
         o.configPath = server.writeConfig();
         abrinak::startApp(*qApp, o);
         QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
-        window()->resize(1280, 800);
+        appWindow()->resize(1280, 800);
     }
     void cleanupTestCase()
     {
@@ -124,27 +97,27 @@ private Q_SLOTS:
     {
         // The automatic check after the first frame finds 1.1.0 and opens the dialog once.
         QTRY_VERIFY_WITH_TIMEOUT(updates() && updates()->dialogOpen(), 10000);
-        QTRY_VERIFY(find(QStringLiteral("updateMain")));
-        QVERIFY(find(QStringLiteral("updateSkip")));
-        QVERIFY(find(QStringLiteral("updateLater")));
-        shoot(QStringLiteral("update-dialog-optional"));
+        QTRY_VERIFY(findVisible(QStringLiteral("updateMain")));
+        QVERIFY(findVisible(QStringLiteral("updateSkip")));
+        QVERIFY(findVisible(QStringLiteral("updateLater")));
+        saveScreenshot(QStringLiteral("update-dialog-optional"));
 
         // Downloading: the installer is missing, so the download fails and says so.
-        QMetaObject::invokeMethod(find(QStringLiteral("updateMain")), "clicked");
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("updateMain")), "clicked");
         QTRY_COMPARE(updates()->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
-        QTRY_VERIFY(find(QStringLiteral("updateError")));
-        shoot(QStringLiteral("update-dialog-failed"));
+        QTRY_VERIFY(findVisible(QStringLiteral("updateError")));
+        saveScreenshot(QStringLiteral("update-dialog-failed"));
 
         // Required: no skip, no later, and a tap outside does not close it.
         publish(manifest(server.url(), {{"force_update", true}}));
         awaitTask(updates()->check(false, true));
-        QTRY_VERIFY(!find(QStringLiteral("updateLater")));
-        QVERIFY(!find(QStringLiteral("updateSkip")));
-        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!findVisible(QStringLiteral("updateLater")));
+        QVERIFY(!findVisible(QStringLiteral("updateSkip")));
+        QTest::mouseClick(appWindow(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
         QTest::qWait(100);
         QVERIFY(updates()->dialogOpen());
-        shoot(QStringLiteral("update-dialog-required"));
+        saveScreenshot(QStringLiteral("update-dialog-required"));
 
         // Downloading: an installer whose answer does not come yet.
         HttpFixture slow([](const FixtureRequest &) {
@@ -156,13 +129,13 @@ private Q_SLOTS:
         pending["linux"]["download"]["url"] = (slow.url() + QStringLiteral("/abrinak-1.1.0.bin")).toStdString();
         publish(pending);
         awaitTask(updates()->check(false, true));
-        QMetaObject::invokeMethod(find(QStringLiteral("updateMain")), "clicked");
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("updateMain")), "clicked");
         QTRY_VERIFY(updates()->isDownloading());
-        QTRY_VERIFY(find(QStringLiteral("updateProgress")));
-        QVERIFY(!find(QStringLiteral("updateMain"))->isEnabled());
-        shoot(QStringLiteral("update-dialog-downloading"));
+        QTRY_VERIFY(findVisible(QStringLiteral("updateProgress")));
+        QVERIFY(!findVisible(QStringLiteral("updateMain"))->isEnabled());
+        saveScreenshot(QStringLiteral("update-dialog-downloading"));
 
-        QTest::keyClick(window(), Qt::Key_Escape); // an optional one closes with Escape
+        QTest::keyClick(appWindow(), Qt::Key_Escape); // an optional one closes with Escape
         QTRY_VERIFY(!updates()->dialogOpen());
     }
 
@@ -180,16 +153,16 @@ private Q_SLOTS:
             QCOMPARE(updates()->latestVersion(), QString::fromLatin1(version));
             QVERIFY(!updates()->dialogOpen());
             for (const int width : {420, 900, 1280}) {
-                window()->resize(width, 800);
+                appWindow()->resize(width, 800);
                 QTest::qWait(50);
             }
         }
         updates()->showUpdateDialog();
-        QTRY_VERIFY(find(QStringLiteral("updateNotes")));
-        QCOMPARE(find(QStringLiteral("updateNotes"))->property("text").toString(),
+        QTRY_VERIFY(findVisible(QStringLiteral("updateNotes")));
+        QCOMPARE(findVisible(QStringLiteral("updateNotes"))->property("text").toString(),
                  QStringLiteral("• note of 1.3.0\n• second"));
-        QVERIFY(find(QStringLiteral("updateFileSize")));
-        QTest::keyClick(window(), Qt::Key_Escape);
+        QVERIFY(findVisible(QStringLiteral("updateFileSize")));
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
         QTRY_VERIFY(!updates()->dialogOpen());
     }
 
@@ -201,47 +174,47 @@ private Q_SLOTS:
         DownloadLocation::instance()->set(QString());
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
         Navigator::instance()->push(QStringLiteral("settings"));
-        QTRY_VERIFY(find(QStringLiteral("signOutRow")));
-        QQuickItem *box = find(QStringLiteral("sharedNotificationBox"));
+        QTRY_VERIFY(findVisible(QStringLiteral("signOutRow")));
+        QQuickItem *box = findVisible(QStringLiteral("sharedNotificationBox"));
         QVERIFY(box);
         QTRY_VERIFY(box->isEnabled()); // loading ended
         QVERIFY(box->property("checked").toBool());
-        QVERIFY(find(QStringLiteral("changeDownloadFolder")));
-        QVERIFY(!find(QStringLiteral("resetDownloadFolder"))); // the default folder
-        QVERIFY(find(QStringLiteral("deleteAccountRow")));
+        QVERIFY(findVisible(QStringLiteral("changeDownloadFolder")));
+        QVERIFY(!findVisible(QStringLiteral("resetDownloadFolder"))); // the default folder
+        QVERIFY(findVisible(QStringLiteral("deleteAccountRow")));
 
         // A cancelled chooser changes nothing and says nothing.
         QObject *chooser = findObject(QStringLiteral("downloadFolderChooser"));
         QVERIFY(chooser);
-        QMetaObject::invokeMethod(find(QStringLiteral("changeDownloadFolder")), "clicked");
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("changeDownloadFolder")), "clicked");
         QTRY_VERIFY(chooser->property("visible").toBool());
         QMetaObject::invokeMethod(chooser, "reject");
         QTest::qWait(100);
         QVERIFY(!DownloadLocation::instance()->isCustom());
         QVERIFY(Dialogs::instance()->snackMessage().isEmpty());
-        QVERIFY(!find(QStringLiteral("resetDownloadFolder")));
+        QVERIFY(!findVisible(QStringLiteral("resetDownloadFolder")));
 
         // The theme dialog: cancelling keeps the mode, a choice shows on the row.
         auto *preferences = Registry::instance().get<PreferenceState>();
         const auto before = preferences->themeMode();
-        QMetaObject::invokeMethod(find(QStringLiteral("themeRow")), "clicked");
-        QTRY_VERIFY(find(QStringLiteral("chooseThemeCancel")));
-        shoot(QStringLiteral("settings-theme-dialog"));
-        QMetaObject::invokeMethod(find(QStringLiteral("chooseThemeCancel")), "clicked");
-        QTRY_VERIFY(!find(QStringLiteral("chooseThemeCancel")));
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("themeRow")), "clicked");
+        QTRY_VERIFY(findVisible(QStringLiteral("chooseThemeCancel")));
+        saveScreenshot(QStringLiteral("settings-theme-dialog"));
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("chooseThemeCancel")), "clicked");
+        QTRY_VERIFY(!findVisible(QStringLiteral("chooseThemeCancel")));
         QCOMPARE(preferences->themeMode(), before);
-        QMetaObject::invokeMethod(find(QStringLiteral("themeRow")), "clicked");
-        QTRY_VERIFY(find(QStringLiteral("themeOption_light")));
-        QMetaObject::invokeMethod(find(QStringLiteral("themeOption_light")), "clicked");
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("themeRow")), "clicked");
+        QTRY_VERIFY(findVisible(QStringLiteral("themeOption_light")));
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("themeOption_light")), "clicked");
         QTRY_COMPARE(preferences->themeMode(), PreferenceState::ThemeMode::light);
-        QCOMPARE(find(QStringLiteral("themeRow"))->property("subtitle").toString(), QStringLiteral("روشن"));
-        QTRY_VERIFY(!find(QStringLiteral("chooseThemeCancel")));
+        QCOMPARE(findVisible(QStringLiteral("themeRow"))->property("subtitle").toString(), QStringLiteral("روشن"));
+        QTRY_VERIFY(!findVisible(QStringLiteral("chooseThemeCancel")));
 
-        shoot(QStringLiteral("settings-1280x800"));
-        window()->resize(420, 800);
+        saveScreenshot(QStringLiteral("settings-1280x800"));
+        appWindow()->resize(420, 800);
         QTest::qWait(100);
-        shoot(QStringLiteral("settings-420x800"));
-        window()->resize(1280, 800);
+        saveScreenshot(QStringLiteral("settings-420x800"));
+        appWindow()->resize(1280, 800);
     }
 
     void menuTileForms()
@@ -257,13 +230,13 @@ private Q_SLOTS:
         QObject *made = component.create();
         QVERIFY2(made, qPrintable(component.errorString()));
         auto *card = qobject_cast<QQuickItem *>(made);
-        card->setParentItem(window()->contentItem());
+        card->setParentItem(appWindow()->contentItem());
         card->setProperty("LayoutMirroring.enabled", true);
         QVERIFY(updates()->updateAvailable());
-        QTRY_VERIFY(find(QStringLiteral("drawerTile")));
-        QCOMPARE(find(QStringLiteral("drawerTile"))->property("titleText").toString(), QStringLiteral("بهروزرسانی برنامه"));
-        QVERIFY(find(QStringLiteral("sidebarTile"))->height() < find(QStringLiteral("drawerTile"))->height());
-        shoot(QStringLiteral("update-menu-tile"));
+        QTRY_VERIFY(findVisible(QStringLiteral("drawerTile")));
+        QCOMPARE(findVisible(QStringLiteral("drawerTile"))->property("titleText").toString(), QStringLiteral("بهروزرسانی برنامه"));
+        QVERIFY(findVisible(QStringLiteral("sidebarTile"))->height() < findVisible(QStringLiteral("drawerTile"))->height());
+        saveScreenshot(QStringLiteral("update-menu-tile"));
         delete made;
     }
 };

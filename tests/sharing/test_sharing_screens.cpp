@@ -3,6 +3,7 @@
 // changed in the sheet; a link made with a date from the picker driven by the
 // keyboard. Screenshots at 1280×800 and 420×800 go to $ABRINAK_TEST_SCREENSHOTS.
 #include "support/app_test_main.h"
+#include "support/app_window.h"
 #include "auth/auth_state.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
@@ -32,6 +33,12 @@ Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
 
+/// Pictures of the window go to $ABRINAK_TEST_SCREENSHOTS when it is set.
+void shoot(const QString &name)
+{
+    saveScreenshot(name, "ABRINAK_TEST_SCREENSHOTS", 250);
+}
+
 /// Takes the mailto: addresses the share button opens, instead of a mail program.
 class MailtoCatcher : public QObject
 {
@@ -41,64 +48,6 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 };
-
-Navigator *nav()
-{
-    return Navigator::instance();
-}
-
-QQuickWindow *window()
-{
-    return qobject_cast<QQuickWindow *>(abrinak::engine()->rootObjects().first());
-}
-
-QQuickItem *topPage()
-{
-    const QString name = QStringLiteral("route:") + nav()->currentRoute();
-    QList<QQuickItem *> todo{window()->contentItem()};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeLast();
-        if (item->objectName() == name && item->property("loaded").toBool() && !item->property("covered").toBool()
-            && item->opacity() == 1.0 && item->y() == 0.0)
-            return item->property("page").value<QQuickItem *>();
-        todo.append(item->childItems());
-    }
-    return nullptr;
-}
-
-/// Visible items by object name, in the window (popups included).
-QList<QQuickItem *> findAll(const QString &name)
-{
-    QList<QQuickItem *> out;
-    QList<QQuickItem *> todo{window()->contentItem()};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeFirst();
-        if (!item->isVisible())
-            continue;
-        if (item->objectName() == name)
-            out.append(item);
-        todo.append(item->childItems());
-    }
-    return out;
-}
-
-QQuickItem *find(const QString &name)
-{
-    const QList<QQuickItem *> all = findAll(name);
-    return all.isEmpty() ? nullptr : all.first();
-}
-
-void click(QQuickItem *item)
-{
-    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, {}, c.toPoint());
-}
-
-void typeText(const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window(), c.toLatin1());
-}
 
 FileEntryPtr cachedByName(const QString &name)
 {
@@ -129,19 +78,11 @@ class TestSharingScreens : public QObject
 
     void resize(int w, int h)
     {
-        window()->resize(w, h);
-        QTRY_COMPARE(window()->width(), w);
+        appWindow()->resize(w, h);
+        QTRY_COMPARE(appWindow()->width(), w);
         QTest::qWait(150);
     }
 
-    void shoot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("ABRINAK_TEST_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(250);
-        window()->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -158,8 +99,8 @@ private Q_SLOTS:
         QTRY_VERIFY(auth->user().has_value());
         DriveState *drive = Registry::instance().get<DriveState>();
         QTRY_VERIFY_WITH_TIMEOUT(!drive->isLoading() && drive->entryCount() > 0, 10000);
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        appWindow()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(appWindow()));
     }
 
     void cleanupTestCase()
@@ -175,49 +116,49 @@ private Q_SLOTS:
         auto *state = page->findChild<ManageEntryUsersState *>();
         QVERIFY(state);
         QCOMPARE(state->entryId(), folder->id);
-        QCOMPARE(find(QStringLiteral("sharingSubtitle"))->property("text").toString(), QStringLiteral("اشتراک گذاری پوشه"));
-        QTRY_COMPARE(window()->activeFocusItem()->objectName(), QStringLiteral("emailChipsField"));
+        QCOMPARE(findVisible(QStringLiteral("sharingSubtitle"))->property("text").toString(), QStringLiteral("اشتراک گذاری پوشه"));
+        QTRY_COMPARE(appWindow()->activeFocusItem()->objectName(), QStringLiteral("emailChipsField"));
 
         // A comma and Enter end chips; one backspace removes the last chip.
         typeText(QStringLiteral("sara@abrinak.test,"));
-        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 1);
+        QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 1);
         typeText(QStringLiteral("typo@example.com"));
-        QTest::keyClick(window(), Qt::Key_Return);
-        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
-        QTest::keyClick(window(), Qt::Key_Backspace);
-        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 1);
+        QTest::keyClick(appWindow(), Qt::Key_Return);
+        QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
+        QTest::keyClick(appWindow(), Qt::Key_Backspace);
+        QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 1);
         QCOMPARE(state->chips()->chips(), QStringList{QStringLiteral("sara@abrinak.test")});
         // A pasted pair makes two chips (the second equal to the first: one).
         QGuiApplication::clipboard()->setText(QStringLiteral("guest@example.com, sara@abrinak.test"));
-        QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
-        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
+        QTest::keyClick(appWindow(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
         // Not an address: no chip, a message.
         typeText(QStringLiteral("nobody "));
-        QTRY_VERIFY(find(QStringLiteral("emailChipsError")));
-        QCOMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
+        QTRY_VERIFY(findVisible(QStringLiteral("emailChipsError")));
+        QCOMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
         resize(1280, 800);
         shoot(QStringLiteral("manage-users-chips-1280x800"));
         // Erased key by key, the field keeps its sentinel and the chips stay.
         for (int i = 0; i < 6; ++i)
-            QTest::keyClick(window(), Qt::Key_Backspace);
+            QTest::keyClick(appWindow(), Qt::Key_Backspace);
         QCOMPARE(state->chips()->typedText(), QString());
-        QCOMPARE(findAll(QStringLiteral("emailChip")).size(), 2);
+        QCOMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
 
         // The newcomers' level, then share.
-        click(find(QStringLiteral("initialPermissionButton")));
-        QTRY_VERIFY(find(QStringLiteral("level_download")));
-        click(find(QStringLiteral("level_download")));
+        clickItem(findVisible(QStringLiteral("initialPermissionButton")));
+        QTRY_VERIFY(findVisible(QStringLiteral("level_download")));
+        clickItem(findVisible(QStringLiteral("level_download")));
         QTRY_COMPARE(state->newUsersLevel(), QStringLiteral("download"));
-        QQuickItem *share = find(QStringLiteral("shareButton"));
+        QQuickItem *share = findVisible(QStringLiteral("shareButton"));
         QVERIFY(share->isEnabled());
-        click(share);
+        clickItem(share);
         QTRY_COMPARE_WITH_TIMEOUT(state->people().size(), 3, 10000);
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("شخص اضافه شد."));
-        QTRY_COMPARE(findAll(QStringLiteral("emailChip")).size(), 0);
+        QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 0);
         QVERIFY(!share->isEnabled());
-        QTRY_COMPARE(findAll(QStringLiteral("currentPermissionText")).size(), 3);
+        QTRY_COMPARE(findAllVisible(QStringLiteral("currentPermissionText")).size(), 3);
         // The owner's row and nobody else's lacks the removal control.
-        QCOMPARE(findAll(QStringLiteral("removeUserButton")).size(), 2);
+        QCOMPARE(findAllVisible(QStringLiteral("removeUserButton")).size(), 2);
         Dialogs::instance()->hideSnackBar();
         shoot(QStringLiteral("manage-users-1280x800"));
         resize(420, 800);
@@ -225,24 +166,24 @@ private Q_SLOTS:
 
         // A person's row opens the sheet; the current level only closes it.
         QQuickItem *saraRow = nullptr;
-        for (QQuickItem *t : findAll(QStringLiteral("currentPermissionText"))) {
+        for (QQuickItem *t : findAllVisible(QStringLiteral("currentPermissionText"))) {
             if (t->property("text").toString() == QStringLiteral("می تواند دانلود کند"))
                 saraRow = t;
         }
         QVERIFY(saraRow);
-        click(saraRow);
-        QTRY_VERIFY(find(QStringLiteral("changeUserPermissionSheetContent")));
+        clickItem(saraRow);
+        QTRY_VERIFY(findVisible(QStringLiteral("changeUserPermissionSheetContent")));
         shoot(QStringLiteral("permission-sheet-420x800"));
-        click(find(QStringLiteral("sheetLevel_edit")));
-        QTRY_VERIFY(!find(QStringLiteral("changeUserPermissionSheetContent")));
+        clickItem(findVisible(QStringLiteral("sheetLevel_edit")));
+        QTRY_VERIFY(!findVisible(QStringLiteral("changeUserPermissionSheetContent")));
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("دسترسی بروز شد."));
 
         // Removal asks first through the app's confirmation dialog: cancel, then confirm.
         Dialogs *dialogs = Dialogs::instance();
         for (const bool confirm : {false, true}) {
             // The closing dialog's dim layer takes presses until it has faded.
-            QQuickItem *remove = findAll(QStringLiteral("removeUserButton")).last();
-            QTRY_VERIFY_WITH_TIMEOUT((click(remove), QTest::qWait(50), dialogs->confirmationId() != 0), 5000);
+            QQuickItem *remove = findAllVisible(QStringLiteral("removeUserButton")).last();
+            QTRY_VERIFY_WITH_TIMEOUT((clickItem(remove), QTest::qWait(50), dialogs->confirmationId() != 0), 5000);
             QCOMPARE(dialogs->confirmationTitle(), QStringLiteral("حذف کاربر"));
             QCOMPARE(dialogs->confirmationMessage(), QStringLiteral("آیا مطمین به حذف به این کاربر هستید؟"));
             QCOMPARE(dialogs->confirmationConfirmText(), QStringLiteral("حذف"));
@@ -263,62 +204,62 @@ private Q_SLOTS:
         auto *state = page->findChild<ShareableLinkState *>();
         QVERIFY(state);
         QTRY_VERIFY(state->fetched());
-        QTRY_VERIFY(find(QStringLiteral("linkForm")));
-        QCOMPARE(find(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("ساخت"));
-        QVERIFY(!find(QStringLiteral("copyLinkButton"))->isEnabled());
-        QVERIFY(!find(QStringLiteral("expiryField")));
+        QTRY_VERIFY(findVisible(QStringLiteral("linkForm")));
+        QCOMPARE(findVisible(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("ساخت"));
+        QVERIFY(!findVisible(QStringLiteral("copyLinkButton"))->isEnabled());
+        QVERIFY(!findVisible(QStringLiteral("expiryField")));
 
-        click(find(QStringLiteral("expiryBox")));
-        QTRY_VERIFY(find(QStringLiteral("expiryField")));
-        click(find(QStringLiteral("expiryField")));
+        clickItem(findVisible(QStringLiteral("expiryBox")));
+        QTRY_VERIFY(findVisible(QStringLiteral("expiryField")));
+        clickItem(findVisible(QStringLiteral("expiryField")));
         QTRY_VERIFY(state->picker()->selectedDate().isValid());
-        QTRY_VERIFY(find(QStringLiteral("jalaliDatePickerContent")));
-        QTRY_COMPARE(window()->activeFocusItem()->objectName(), QStringLiteral("pickerGrid"));
+        QTRY_VERIFY(findVisible(QStringLiteral("jalaliDatePickerContent")));
+        QTRY_COMPARE(appWindow()->activeFocusItem()->objectName(), QStringLiteral("pickerGrid"));
         shoot(QStringLiteral("date-picker-1280x800"));
         // Right to left: the left arrow is the next day; down a week; Enter picks.
-        QTest::keyClick(window(), Qt::Key_Left);
-        QTest::keyClick(window(), Qt::Key_Down);
+        QTest::keyClick(appWindow(), Qt::Key_Left);
+        QTest::keyClick(appWindow(), Qt::Key_Down);
         QCOMPARE(state->picker()->selectedDate(), QDate::currentDate().addDays(8));
-        QTest::keyClick(window(), Qt::Key_Return);
-        QTRY_VERIFY(!find(QStringLiteral("jalaliDatePickerContent")));
+        QTest::keyClick(appWindow(), Qt::Key_Return);
+        QTRY_VERIFY(!findVisible(QStringLiteral("jalaliDatePickerContent")));
         const QDate day = QDate::currentDate().addDays(8);
-        QCOMPARE(find(QStringLiteral("expiryField"))->property("text").toString(), JalaliMonthModel::dateText(day));
+        QCOMPARE(findVisible(QStringLiteral("expiryField"))->property("text").toString(), JalaliMonthModel::dateText(day));
 
-        click(find(QStringLiteral("allowDownloadBox")));
+        clickItem(findVisible(QStringLiteral("allowDownloadBox")));
         QTRY_VERIFY(state->allowDownload());
-        click(find(QStringLiteral("passwordBox")));
-        QTRY_VERIFY(find(QStringLiteral("passwordField")));
-        click(find(QStringLiteral("passwordField")));
+        clickItem(findVisible(QStringLiteral("passwordBox")));
+        QTRY_VERIFY(findVisible(QStringLiteral("passwordField")));
+        clickItem(findVisible(QStringLiteral("passwordField")));
         typeText(QStringLiteral("pass1234"));
-        click(find(QStringLiteral("submitLinkButton")));
+        clickItem(findVisible(QStringLiteral("submitLinkButton")));
         QTRY_VERIFY_WITH_TIMEOUT(state->hasLink(), 10000);
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("لینک ساخته شد"));
         QVERIFY(state->link()->hasPassword());
         QCOMPARE(state->link()->expiresAt->toLocalTime(), day.startOfDay());
-        QTRY_COMPARE(find(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("بروز رسانی"));
-        QVERIFY(find(QStringLiteral("copyLinkButton"))->isEnabled());
+        QTRY_COMPARE(findVisible(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("بروز رسانی"));
+        QVERIFY(findVisible(QStringLiteral("copyLinkButton"))->isEnabled());
         Dialogs::instance()->hideSnackBar();
         shoot(QStringLiteral("shareable-link-1280x800"));
         resize(420, 800);
         shoot(QStringLiteral("shareable-link-420x800"));
-        click(find(QStringLiteral("expiryField")));
-        QTRY_VERIFY(find(QStringLiteral("jalaliDatePickerContent")));
-        QTRY_COMPARE(window()->activeFocusItem()->objectName(), QStringLiteral("pickerGrid"));
+        clickItem(findVisible(QStringLiteral("expiryField")));
+        QTRY_VERIFY(findVisible(QStringLiteral("jalaliDatePickerContent")));
+        QTRY_COMPARE(appWindow()->activeFocusItem()->objectName(), QStringLiteral("pickerGrid"));
         shoot(QStringLiteral("date-picker-420x800"));
         // Escape cancels: the field empties.
-        QTest::keyClick(window(), Qt::Key_Escape);
-        QTRY_VERIFY(!find(QStringLiteral("jalaliDatePickerContent")));
-        QCOMPARE(find(QStringLiteral("expiryField"))->property("text").toString(), QString());
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!findVisible(QStringLiteral("jalaliDatePickerContent")));
+        QCOMPARE(findVisible(QStringLiteral("expiryField"))->property("text").toString(), QString());
         resize(1280, 800);
 
         // Copy puts the public address on the clipboard; share opens it as a new mail.
         const QString address = server.url() + QStringLiteral("/drive/s/") + state->link()->hash;
-        click(find(QStringLiteral("copyLinkButton")));
+        clickItem(findVisible(QStringLiteral("copyLinkButton")));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), address);
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("کپی باموفیت انجام شد."));
         MailtoCatcher mail;
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail, "open");
-        click(find(QStringLiteral("shareLinkButton")));
+        clickItem(findVisible(QStringLiteral("shareLinkButton")));
         QTRY_COMPARE(mail.opened.size(), 1);
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         const QUrlQuery mailQuery(mail.opened.first());
@@ -326,13 +267,13 @@ private Q_SLOTS:
         QCOMPARE(mailQuery.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), address);
 
         // Delete asks nothing; the form empties and the label goes back.
-        click(find(QStringLiteral("deleteLinkButton")));
+        clickItem(findVisible(QStringLiteral("deleteLinkButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!state->hasLink(), 10000);
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("لینک حذف شد"));
-        QTRY_COMPARE(find(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("ساخت"));
-        QVERIFY(!find(QStringLiteral("copyLinkButton"))->isEnabled());
-        QVERIFY(!find(QStringLiteral("expiryField")));
-        QVERIFY(!find(QStringLiteral("passwordField")));
+        QTRY_COMPARE(findVisible(QStringLiteral("submitLinkButton"))->property("text").toString(), QStringLiteral("ساخت"));
+        QVERIFY(!findVisible(QStringLiteral("copyLinkButton"))->isEnabled());
+        QVERIFY(!findVisible(QStringLiteral("expiryField")));
+        QVERIFY(!findVisible(QStringLiteral("passwordField")));
     }
 };
 
