@@ -69,7 +69,6 @@ class TestSigninPages : public QObject
         return page;
     }
 
-
 private Q_SLOTS:
     void initTestCase()
     {

@@ -108,7 +108,6 @@ class TestPreviewScreen : public QObject
         return page;
     }
 
-
 private Q_SLOTS:
     void initTestCase()
     {

@@ -83,7 +83,6 @@ class TestSharingScreens : public QObject
         QTest::qWait(150);
     }
 
-
 private Q_SLOTS:
     void initTestCase()
     {
