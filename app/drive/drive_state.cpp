@@ -233,16 +233,21 @@ QCoro::Task<> DriveState::loadEntries(int n)
     notify();
 }
 
+/// A listing answer's text read as JSON; none when absent or unreadable.
+static std::optional<Json> parsedResponse(const std::optional<QString> &response)
+{
+    if (!response)
+        return std::nullopt;
+    try {
+        return parseJson(response->toUtf8());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 void DriveState::_handleRawLoadedEntriesResponse(const std::optional<QString> &response)
 {
-    std::optional<Json> map;
-    if (response) {
-        try {
-            map = parseJson(response->toUtf8());
-        } catch (const std::exception &) {
-            map.reset();
-        }
-    }
+    std::optional<Json> map = parsedResponse(response);
     _handleLoadEntriesResponse(map);
 }
 
@@ -321,14 +326,7 @@ bool DriveState::_showSavedRows(const Json &query)
 
 void DriveState::_replaceSavedRows(const std::optional<QString> &response)
 {
-    std::optional<Json> map;
-    if (response) {
-        try {
-            map = parseJson(response->toUtf8());
-        } catch (const std::exception &) {
-            map.reset();
-        }
-    }
+    std::optional<Json> map = parsedResponse(response);
     // Read every entry before touching the listing: a bad one fails the load
     // and leaves the saved rows as they are.
     QList<FileEntryPtr> entries;
