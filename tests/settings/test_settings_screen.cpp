@@ -120,11 +120,7 @@ private Q_SLOTS:
         saveScreenshot(QStringLiteral("update-dialog-required"));
 
         // Downloading: an installer whose answer does not come yet.
-        HttpFixture slow([](const FixtureRequest &) {
-            FixtureResponse r;
-            r.kind = FixtureResponse::Kind::never;
-            return r;
-        });
+        HttpFixture slow(HttpFixture::neverAnswers());
         Json pending = manifest(server.url());
         pending["linux"]["download"]["url"] = (slow.url() + QStringLiteral("/abrinak-1.1.0.bin")).toStdString();
         publish(pending);

@@ -119,3 +119,12 @@ void HttpFixture::sendEndless(QTcpSocket *socket, const FixtureResponse &resp)
             socket->write(chunk);
     });
 }
+
+HttpFixture::Handler HttpFixture::neverAnswers()
+{
+    return [](const FixtureRequest &) {
+        FixtureResponse r;
+        r.kind = FixtureResponse::Kind::never;
+        return r;
+    };
+}

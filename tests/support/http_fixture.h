@@ -44,6 +44,8 @@ class HttpFixture : public QObject
 public:
     using Handler = std::function<FixtureResponse(const FixtureRequest &)>;
     explicit HttpFixture(Handler handler = {}, QObject *parent = nullptr);
+    /// A handler that reads every request and answers none (a peer that hangs).
+    static Handler neverAnswers();
 
     void setHandler(Handler handler) { _handler = std::move(handler); }
     /// Answers this path (without query) with a fixed response.

@@ -360,11 +360,7 @@ private Q_SLOTS:
     void manifestThatNeverComes()
     {
         // A site that takes the request and never answers: the check ends by its time limit.
-        HttpFixture silent([](const FixtureRequest &) {
-            FixtureResponse r;
-            r.kind = FixtureResponse::Kind::never;
-            return r;
-        });
+        HttpFixture silent(HttpFixture::neverAnswers());
         UpdateState::Options o;
         o.manifestUrl = silent.url() + QStringLiteral("/update.json");
         o.currentVersion = appVersion;
@@ -381,11 +377,7 @@ private Q_SLOTS:
     {
         // The app shuts down while a check, or an installer's download, waits for an
         // answer: nothing of the checker may run afterwards.
-        HttpFixture silent([](const FixtureRequest &) {
-            FixtureResponse r;
-            r.kind = FixtureResponse::Kind::never;
-            return r;
-        });
+        HttpFixture silent(HttpFixture::neverAnswers());
         UpdateState::Options o;
         o.manifestUrl = silent.url() + QStringLiteral("/update.json");
         o.currentVersion = appVersion;
