@@ -72,6 +72,7 @@ public:
   std::filesystem::path files_dir;
   std::filesystem::path tmp_dir;
   Db db;
+  IdLists listings;
   // Key of the signed unlock keys of password-protected public pages; new at every start.
   std::string page_secret;
   std::string base_url;

@@ -159,6 +159,7 @@ std::vector<Row> Db::query(const std::string &sql, const DbArgs &args) {
     }
     rows.emplace_back(cols, std::move(vals));
   }
+  if (!sqlite3_stmt_readonly(h.stmt)) writes_.fetch_add(1, std::memory_order_acq_rel);
   return rows;
 }
 
@@ -176,6 +177,7 @@ int64_t Db::exec(const std::string &sql, const DbArgs &args) {
   int rc;
   while ((rc = sqlite3_step(h.stmt)) == SQLITE_ROW) {
   }
+  writes_.fetch_add(1, std::memory_order_acq_rel);
   if (rc != SQLITE_DONE) throw std::runtime_error(std::string("sqlite exec: ") + sqlite3_errmsg(db_));
   return sqlite3_changes(db_);
 }
@@ -183,7 +185,9 @@ int64_t Db::exec(const std::string &sql, const DbArgs &args) {
 void Db::script(const std::string &sql) {
   std::lock_guard lock(mutex_);
   char *err = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  writes_.fetch_add(1, std::memory_order_acq_rel);
+  if (rc != SQLITE_OK) {
     std::string msg = err ? err : "unknown";
     sqlite3_free(err);
     throw std::runtime_error("sqlite script: " + msg);
@@ -191,6 +195,49 @@ void Db::script(const std::string &sql) {
 }
 
 int64_t Db::last_id() const { return sqlite3_last_insert_rowid(db_); }
+
+namespace {
+
+// The statement and its values, with each value's kind, so that different queries never share a key.
+std::string list_key(const std::string &sql, const DbArgs &args) {
+  std::string key = sql;
+  for (const auto &a : args) {
+    key += '\0';
+    if (std::holds_alternative<std::nullptr_t>(a)) key += 'n';
+    else if (const auto *iv = std::get_if<int64_t>(&a)) key += 'i' + std::to_string(*iv);
+    else if (const auto *dv = std::get_if<double>(&a)) key += 'd' + std::to_string(*dv);
+    else {
+      const auto &sv = std::get<std::string>(a);
+      key += 's' + std::to_string(sv.size()) + ':' + sv;
+    }
+  }
+  return key;
+}
+
+} // namespace
+
+IdLists::Ids IdLists::get(Db &db, const std::string &sql, const DbArgs &args) {
+  // Read before the query: a write that ends while it runs moves the count past this value,
+  // so a list is never kept under a count newer than what it was read from.
+  const uint64_t writes = db.writes();
+  auto key = list_key(sql, args);
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+      if (it->key != key || it->writes != writes) continue;
+      items_.splice(items_.begin(), items_, it);
+      return items_.front().ids;
+    }
+  }
+  auto ids = std::make_shared<std::vector<int64_t>>();
+  for (const auto &r : db.query(sql, args)) ids->push_back(r.i("id"));
+  if (ids->size() > kMaxLength) return ids;
+  std::lock_guard lock(mutex_);
+  items_.remove_if([&](const Item &i) { return i.key == key || i.writes != db.writes(); });
+  items_.push_front({std::move(key), writes, ids});
+  if (items_.size() > kMaxLists) items_.pop_back();
+  return ids;
+}
 
 // Savepoints nest: a step that has its own transaction can run inside a request's one.
 Transaction::Transaction(Db &db) : db_(db), lock_(db.mutex()) { db_.exec("SAVEPOINT tx"); }

@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <list>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,6 +57,9 @@ public:
   // Runs several statements without parameters (schema set-up only).
   void script(const std::string &sql);
   [[nodiscard]] int64_t last_id() const;
+  // Grows after every statement that may have changed the data (counted once it has run):
+  // what was read while it had one value still holds as long as it keeps that value.
+  [[nodiscard]] uint64_t writes() const { return writes_.load(std::memory_order_acquire); }
 
   // One connection shared by all request threads; callers hold this while they use it.
   std::recursive_mutex &mutex() { return mutex_; }
@@ -87,6 +92,27 @@ private:
   std::condition_variable readers_free_;
   std::vector<sqlite3 *> readers_;
   size_t readers_open_ = 0;
+  std::atomic<uint64_t> writes_{0};
+};
+
+// The `id` column of queries' results, kept while the database is unchanged (Db::writes()):
+// paging through a big listing then reads one page of rows instead of counting and skipping
+// the whole listing at every page. A few lists only; very long ones are not kept.
+class IdLists {
+public:
+  using Ids = std::shared_ptr<const std::vector<int64_t>>;
+  Ids get(Db &db, const std::string &sql, const DbArgs &args);
+
+private:
+  struct Item {
+    std::string key;
+    uint64_t writes;
+    Ids ids;
+  };
+  static constexpr size_t kMaxLists = 16;
+  static constexpr size_t kMaxLength = 200'000;
+  std::mutex mutex_;
+  std::list<Item> items_; // most recently used first
 };
 
 // Rolls back unless commit() was called.

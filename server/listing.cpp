@@ -146,16 +146,28 @@ json list_entries(App &app, Ctx &c) {
     args.emplace_back(uid);
   }
 
-  const auto total = app.db.one("SELECT COUNT(*) AS n FROM entries e WHERE " + where, args)->i("n");
+  // The listing's order as ids, read once while nothing changes; a page is a slice of it.
+  const auto ids = app.listings.get(app.db,
+                                    "SELECT e.id AS id FROM entries e WHERE " + where +
+                                        " ORDER BY (e.type = 'folder') DESC, " + order + " " + dir + ", e.id " + dir,
+                                    args);
+  const auto total = static_cast<int64_t>(ids->size());
   // Asked for by id, the ids are the page: the caller has already sliced its list.
   const bool by_ids = c.has_query("entryIds");
   const int64_t offset = by_ids ? 0 : (page - 1) * per_page;
-  auto page_args = args;
-  page_args.emplace_back(per_page);
-  page_args.emplace_back(offset);
-  const auto rows = app.db.query("SELECT e.* FROM entries e WHERE " + where + " ORDER BY (e.type = 'folder') DESC, " +
-                                     order + " " + dir + ", e.id " + dir + " LIMIT ? OFFSET ?",
-                                 page_args);
+  std::vector<Row> rows;
+  if (offset < total) {
+    const auto first = ids->begin() + offset;
+    const auto last = ids->begin() + std::min(total, offset + per_page);
+    DbArgs page_ids(first, last);
+    std::map<int64_t, Row> found;
+    for (auto &r : app.db.query("SELECT e.* FROM entries e WHERE e.id IN (" + placeholders(page_ids.size()) + ")",
+                                page_ids))
+      found.emplace(r.i("id"), std::move(r));
+    // One removed since the list was read is left out of the page.
+    for (auto it = first; it != last; ++it)
+      if (auto f = found.find(*it); f != found.end()) rows.push_back(std::move(f->second));
+  }
   json data = entries_json(app.db, rows, uid);
   json out = {{"current_page", page},
               {"data", data},

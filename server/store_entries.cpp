@@ -138,8 +138,9 @@ struct PageFacts {
     // ("P/" up to "P0", '0' being the character after '/').
     if (!folders.empty())
       for (const auto &r : db.query("SELECT p.id AS id, (SELECT COALESCE(SUM(c.file_size), 0) FROM entries c "
-                                    "WHERE c.path > p.path || '/' AND c.path < p.path || '0' AND c.type != 'folder' "
-                                    "AND c.deleted_at IS NULL) AS s FROM entries p WHERE p.id IN (" +
+                                    "INDEXED BY entries_file_sizes WHERE c.path > p.path || '/' "
+                                    "AND c.path < p.path || '0' AND c.type != 'folder' AND c.deleted_at IS NULL) "
+                                    "AS s FROM entries p WHERE p.id IN (" +
                                         marks(folders.size()) + ")",
                                     args_of(folders)))
         folder_sizes[r.i("id")] = r.i("s");

@@ -56,6 +56,9 @@ CREATE TABLE IF NOT EXISTS entries (
 CREATE INDEX IF NOT EXISTS entries_parent_name ON entries(parent_id, name);
 -- Covering: a folder's size and an account's space used are sums read from the index alone.
 CREATE INDEX IF NOT EXISTS entries_path_size ON entries(path, type, deleted_at, file_size);
+-- The files alone, for the sizes of folders: a folder holding only folders costs nothing to sum.
+CREATE INDEX IF NOT EXISTS entries_file_sizes ON entries(path, file_size, type, deleted_at)
+  WHERE type != 'folder' AND deleted_at IS NULL;
 -- A folder's listing in each sort order straight from an index, folders first: the flag
 -- descending suits ascending sorts read forwards, the flag ascending descending sorts read backwards.
 CREATE INDEX IF NOT EXISTS entries_list_updated_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, updated_at, id);

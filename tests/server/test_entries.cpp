@@ -336,3 +336,43 @@ SERVER_TEST(listing, a_seeded_big_folder_pages_in_every_order) {
     CHECK(names == sorted);
   }
 }
+
+// Pages of one listing are read from a list kept between requests: every kind of change in
+// between must show on the next page read, and pages read again without one must agree.
+SERVER_TEST(listing, pages_read_again_follow_every_change) {
+  TestServer s({"--seed-folder", "60"});
+  Drive d{s, s.login(TestServer::kDemoEmail, TestServer::kDemoPassword)};
+  const auto folder = id_text(d.list("query=bench-listing")["data"][0]);
+  const auto page = [&](int n) {
+    return d.list("folderId=" + folder + "&perPage=25&orderBy=name&orderDir=asc&page=" + std::to_string(n));
+  };
+  const auto first = page(1), again = page(1);
+  CHECK(first["data"] == again["data"]);
+  const auto last = page(3)["data"];
+  REQUIRE(last.size() == 10u);
+
+  // Renamed to sort first, one from the last page leads the first page.
+  const auto renamed = last[9];
+  CHECK_EQ(s.post(api("/file-entries/" + id_text(renamed)), {{"_method", "PUT"}, {"name", "000 first"}}, d.token).status,
+           200);
+  CHECK_EQ(page(1)["data"][0]["id"], renamed["id"]);
+  CHECK_EQ(page(3)["data"].size(), 10u);
+
+  // A new folder counts; one moved to the trash leaves every page.
+  d.folder("001 new", std::stoll(folder));
+  const auto gone = first["data"][5];
+  REQUIRE(d.post("/file-entries/delete", {{"entryIds", {gone["id"]}}, {"deleteForever", false}}) == 200);
+  std::set<int64_t> ids;
+  for (int n = 1; n <= 3; ++n) {
+    const auto body = page(n);
+    CHECK_EQ(body["total"], 60);
+    for (const auto &e : body["data"]) ids.insert(e["id"].get<int64_t>());
+  }
+  CHECK_EQ(ids.size(), 60u);
+  CHECK(!ids.count(gone["id"].get<int64_t>()));
+  CHECK_EQ(page(1)["data"][1]["name"], "001 new");
+
+  // Another order of the same folder is a list of its own.
+  CHECK_EQ(d.list("folderId=" + folder + "&perPage=25&orderBy=name&orderDir=desc")["data"][59 - 35]["name"],
+           page(2)["data"][10]["name"]);
+}
