@@ -136,6 +136,8 @@ private Q_SLOTS:
     {
         const FileEntry folder = rig.createFolder(QStringLiteral("کلیدها"));
         const FileEntry inner = rig.createFolder(QStringLiteral("درونی"), folder.id);
+        const FileEntry deepest = rig.createFolder(QStringLiteral("ژرف"), inner.id);
+        // Made last, it is listed first: the folder opened by keyboard is on row 1.
         rig.createFolder(QStringLiteral("دیگری"), folder.id);
         openFolder(folder.id);
         QQuickItem *row = rig.waitFor(QStringLiteral("fileRow:%1").arg(inner.id));
@@ -171,6 +173,15 @@ private Q_SLOTS:
         rig.click(row, Qt::ControlModifier);
         QTest::keyClick(rig.window(), Qt::Key_Return);
         QTRY_COMPARE(drive()->activePage()->folderId(), inner.id);
+        // The keyboard starts on the first row of the folder opened, not on the
+        // row number it had in the folder above.
+        QQuickItem *first = rig.waitFor(QStringLiteral("fileRow:%1").arg(deepest.id));
+        QVERIFY(first);
+        QQuickItem *list = rig.find(QStringLiteral("fileList"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(rig.window(), Qt::Key_Return);
+        QTRY_COMPARE(drive()->activePage()->folderId(), deepest.id);
     }
 
     void folderInTrashAsksToRestore()

@@ -167,6 +167,33 @@ FocusScope {
         target: root.view
         function onCurrentIndexChanged() { root.rememberRow(root.view.currentIndex) }
     }
+    // Another listing in the same view: the keyboard row it had there means nothing
+    // here. One that was on a row goes to the first row of the new listing.
+    property bool _firstRowWhenListed: false
+    onPageKeyChanged: {
+        const v = view;
+        if (!v)
+            return;
+        const hadRow = v.currentIndex >= 0;
+        v.currentIndex = -1;
+        restoreFocusedRow(v);
+        _firstRowWhenListed = hadRow && v.currentIndex < 0;
+        if (_firstRowWhenListed && v.count > 0)
+            _takeFirstRow();
+    }
+    function _takeFirstRow() {
+        _firstRowWhenListed = false;
+        view.currentIndex = 0;
+        view.positionViewAtBeginning();
+    }
+    Connections {
+        target: root.view
+        enabled: root._firstRowWhenListed
+        function onCountChanged() {
+            if (root.view.count > 0)
+                root._takeFirstRow();
+        }
+    }
     function restoreFocusedRow(view: var) {
         const kept = EntryActions.focusedEntry;
         if (!kept || kept.page !== pageKey || view.currentIndex >= 0)
