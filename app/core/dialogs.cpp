@@ -95,6 +95,30 @@ Dialogs *Dialogs::instance()
     return self;
 }
 
+void Dialogs::setSnackBottomBar(QObject *owner, qreal height)
+{
+    if (!owner)
+        return;
+    const qreal before = snackBottomInset();
+    if (height > 0) {
+        if (!_bottomBars.contains(owner))
+            connect(owner, &QObject::destroyed, this, [this, owner] { setSnackBottomBar(owner, 0); });
+        _bottomBars.insert(owner, height);
+    } else if (_bottomBars.remove(owner)) {
+        disconnect(owner, &QObject::destroyed, this, nullptr);
+    }
+    if (snackBottomInset() != before)
+        Q_EMIT snackBottomInsetChanged();
+}
+
+qreal Dialogs::snackBottomInset() const
+{
+    qreal tallest = 0;
+    for (const qreal h : _bottomBars)
+        tallest = std::max(tallest, h);
+    return tallest;
+}
+
 int Dialogs::showSnackBar(const QString &message, const QString &actionLabel)
 {
     return showSnackBar(message, actionLabel, {});

@@ -4,6 +4,7 @@
 #include "core/screen_services.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -81,6 +82,9 @@ class Dialogs : public QObject, public Confirmer, public SnackBarPresenter
     Q_PROPERTY(int snackSerial READ snackSerial NOTIFY snackChanged)
     /// Whether a snack bar shows (its message is not empty).
     Q_PROPERTY(bool snackVisible READ snackVisible NOTIFY snackChanged)
+    /// Room the snack bar leaves at the bottom of the window: the tallest bar that a
+    /// page showing now keeps there (a picker's buttons), so that it never covers them.
+    Q_PROPERTY(qreal snackBottomInset READ snackBottomInset NOTIFY snackBottomInsetChanged)
     /// The message dialog that shows; empty when none.
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     /// The confirmation that shows: its id (0 when none) and its translated texts.
@@ -98,6 +102,10 @@ public:
     /// As above; `onAction` runs when the action button of this snack bar is pressed.
     int showSnackBar(const QString &message, const QString &actionLabel, std::function<void()> onAction);
     Q_INVOKABLE void hideSnackBar();
+    /// `owner` keeps a bar of this height at the bottom while it shows; 0 releases
+    /// it (as does the owner's destruction).
+    Q_INVOKABLE void setSnackBottomBar(QObject *owner, qreal height);
+    [[nodiscard]] qreal snackBottomInset() const;
     /// A modal message with the one button "ادامه". Messages asked for while one
     /// shows wait for it to close.
     Q_INVOKABLE void showMessageDialog(const QString &message);
@@ -133,6 +141,7 @@ public:
 
 Q_SIGNALS:
     void snackChanged();
+    void snackBottomInsetChanged();
     void snackAction(int serial);
     void messageChanged();
     void messageRequested(const QString &message);
@@ -157,4 +166,5 @@ private:
     QStringList _messages;
     QList<Confirmation> _confirmations;
     int _nextConfirmation = 1;
+    QHash<QObject *, qreal> _bottomBars;
 };

@@ -27,7 +27,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 150 } }
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 16 + root.dialogs.snackBottomInset
         // From the message's natural width, not the row's: the row's width follows
         // the bar's, so sizing the bar by it never let a long message widen the bar.
         readonly property real naturalWidth: messageText.implicitWidth

@@ -288,6 +288,11 @@ private Q_SLOTS:
             }
             QVERIFY(clickOn(QStringLiteral("moveHereButton")));
             QTRY_COMPARE(shownSnack(), refused);
+            // Above the buttons: the next choice needs no wait for it to go.
+            QQuickItem *bar = rig.find(QStringLiteral("snackBar"));
+            QQuickItem *button = rig.find(QStringLiteral("copyHereButton"));
+            QVERIFY(bar && button);
+            QTRY_VERIFY(bar->mapToScene(QPointF(0, bar->height())).y() <= button->mapToScene(QPointF(0, 0)).y());
             // The picker stays open for another choice.
             QCOMPARE(route(), QStringLiteral("destinationPicker"));
             QVERIFY(picker()->pickerMode());

@@ -3,9 +3,11 @@
 #include "core/dialogs.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
@@ -72,6 +74,24 @@ private Q_SLOTS:
         d->snackActionTriggered(third);
         QCOMPARE(runs, 1);
         QVERIFY(!d->snackVisible());
+    }
+
+    // Two picker levels keep their bar while they show; the room left is the
+    // tallest, and a level that goes (hidden or destroyed) gives its bar up.
+    void snackKeepsAboveTheTallestBottomBar()
+    {
+        Dialogs *d = Dialogs::instance();
+        QSignalSpy changed(d, &Dialogs::snackBottomInsetChanged);
+        auto lower = std::make_unique<QObject>();
+        QObject upper;
+        d->setSnackBottomBar(lower.get(), 60);
+        d->setSnackBottomBar(&upper, 48);
+        QCOMPARE(d->snackBottomInset(), 60.0);
+        lower.reset();
+        QCOMPARE(d->snackBottomInset(), 48.0);
+        d->setSnackBottomBar(&upper, 0);
+        QCOMPARE(d->snackBottomInset(), 0.0);
+        QCOMPARE(changed.count(), 3);
     }
 };
 

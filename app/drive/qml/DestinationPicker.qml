@@ -28,7 +28,10 @@ Page {
             DriveState.openPageOfKind("root");
     }
     onRouteArgumentsChanged: _openLevel()
-    Component.onCompleted: Qt.callLater(_openLevel)
+    Component.onCompleted: {
+        Qt.callLater(_openLevel);
+        _keepSnackAbove();
+    }
 
     Shortcut {
         sequences: ["Alt+Left"]
@@ -94,8 +97,15 @@ Page {
         }
     }
 
+    // The snack bar (a refused move, a made folder) floats above the buttons.
+    function _keepSnackAbove() { App.dialogs.setSnackBottomBar(root, visible ? footerBar.height : 0) }
+    onVisibleChanged: _keepSnackAbove()
+    Component.onDestruction: App.dialogs.setSnackBottomBar(root, 0)
+
     footer: Rectangle {
+        id: footerBar
         implicitHeight: 60
+        onHeightChanged: root._keepSnackAbove()
         color: Theme.surface
         Rectangle { width: parent.width; height: 1; color: Theme.outline }
         Row {
