@@ -143,6 +143,10 @@ Figures scroll(QQuickView &view, QQuickItem *flick, double step)
     while (y < end() - 1) {
         y = std::min(y + step, end());
         frame.start();
+        // Delegates a view dropped are deleted later; the scrolling here runs
+        // outside any event loop, where those deletions never happen on their
+        // own. An app's loop runs them before its next frame: so does this one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         waiting = true;
         flick->setProperty("contentY", y);
         view.update();
