@@ -10,17 +10,9 @@ Text {
     property string name
     property real size: Theme.iconSize
 
-    readonly property var aliases: ({
-        "folder_outlined": "folder_open",
-        "share_outlined": "share",
-        "sms_outlined": "sms",
-        "person_outline": "person_outline",
-        "offline_pin": "offline_pin",
-        "more_vert": "more_vert"
-    })
-
-    text: aliases[name] !== undefined ? aliases[name]
-                                      : (name.endsWith("_outlined") ? name.slice(0, -9) : name)
+    // The one name whose glyph differs from its base name; a plain expression,
+    // as icons are many (a lookup table would be an object per icon).
+    text: name === "folder_outlined" ? "folder_open" : name.endsWith("_outlined") ? name.slice(0, -9) : name
     font.family: Theme.iconFontFamily
     font.pixelSize: size
     color: Theme.mainText
@@ -29,4 +21,5 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     renderType: Text.QtRendering
+    textFormat: Text.PlainText
 }

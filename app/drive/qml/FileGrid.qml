@@ -18,10 +18,10 @@ GridView {
     cellWidth: tile + gap
     cellHeight: tile + gap
     model: DriveState.entries
-    reuseItems: true
-    // No rows made ahead of time: those are made asynchronously, and a listing
+    // No cells made ahead of time: those are made asynchronously, and a listing
     // replaced meanwhile (another folder opened) makes Qt warn about the cancelled
-    // one. Reused delegates keep scrolling as smooth without them.
+    // one. Cells are light (their tiles are lent), so scrolling stays smooth
+    // without them.
     cacheBuffer: 0
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
@@ -29,7 +29,7 @@ GridView {
     activeFocusOnTab: true
     topMargin: 4
     highlightMoveDuration: 0
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar { z: 2 }
     Accessible.role: Accessible.List
 
     delegate: FileGridItem {
@@ -37,6 +37,40 @@ GridView {
         height: view.cellHeight
         gap: view.gap
         controller: view.controller
+        grid: view
     }
-    footer: FileListFooter { width: view.width }
+
+    // The tiles made so far, each lent to a cell or free. They are drawn on a
+    // layer of their own over the content (the cells draw nothing), moving with it: a cell leaving the
+    // window takes nothing drawn with it, and a tile keeps its drawing nodes
+    // from one cell to the next. As many exist as cells were ever shown at once;
+    // they belong to the view.
+    property var _tiles: []
+    property Item _tileLayer: null
+    Component {
+        id: tileLayerComponent
+        Item {
+            z: 1
+            x: view.contentItem.x
+            y: view.contentItem.y
+            width: view.contentItem.width
+            height: view.contentItem.height
+        }
+    }
+    Component {
+        id: tileComponent
+        FileGridTile {}
+    }
+    function lendTile(cell: Item): Item {
+        if (!_tileLayer)
+            _tileLayer = tileLayerComponent.createObject(view);
+        let tile = _tiles.find(t => !t.inUse);
+        if (!tile) {
+            tile = tileComponent.createObject(_tileLayer);
+            _tiles.push(tile);
+        }
+        tile.cell = cell;
+        tile.inUse = true;
+        return tile;
+    }
 }

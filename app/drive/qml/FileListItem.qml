@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Abrinak
 
 // One list row: the small thumbnail, the name over the subtitle (badges, Jalali
@@ -57,68 +56,82 @@ Item {
             disabledEntry: root.disabledEntry
         }
 
-        RowLayout {
-            anchors.fill: parent
+        // Anchored plain items (no layouts, no clipping): cheap to bind when the
+        // row is reused for another entry, and mirrored like a row layout.
+        FileThumbnail {
+            id: thumb
+            anchors.left: parent.left
             anchors.leftMargin: 16
-            anchors.rightMargin: 8
-            spacing: 16
-
-            FileThumbnail {
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
-                entryId: root.entryId
-                thumbnailUrl: root.thumbnailUrl
-                isSvg: root.isSvg
-                typeIconName: root.typeIconName
-                typeIconColor: root.typeIconColor
-                clip: true
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            entryId: root.entryId
+            thumbnailUrl: root.thumbnailUrl
+            isSvg: root.isSvg
+            typeIconName: root.typeIconName
+            typeIconColor: root.typeIconColor
+        }
+        Item {
+            anchors.left: thumb.right
+            anchors.leftMargin: 16
+            anchors.right: trailing.left
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            height: nameText.height + 2 + subtitleRow.height
+            Text {
+                id: nameText
+                objectName: "entryName"
+                width: parent.width
+                text: root.shownName
+                font.family: Theme.textFontFamily
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: root.selected ? Theme.primary : Theme.mainText
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
             }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
+            Item {
+                id: subtitleRow
+                y: nameText.height + 2
+                width: parent.width
+                height: subtitleText.height
+                EntryBadges {
+                    id: badges
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    isShared: root.isShared
+                    isStarred: root.isStarred
+                    isOfflined: root.isOfflined
+                }
                 Text {
-                    objectName: "entryName"
-                    Layout.fillWidth: true
-                    text: root.shownName
+                    id: subtitleText
+                    objectName: "entrySubtitle"
+                    anchors.left: badges.any ? badges.right : parent.left
+                    anchors.leftMargin: badges.any ? 5 : 0
+                    anchors.right: parent.right
+                    text: root.subtitle
                     font.family: Theme.textFontFamily
-                    font.pixelSize: 15
-                    font.weight: Font.Medium
-                    color: root.selected ? Theme.primary : Theme.mainText
+                    font.pixelSize: 13
+                    color: Theme.mutedText
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                 }
-                Row {
-                    Layout.fillWidth: true
-                    spacing: badges.any ? 5 : 0
-                    EntryBadges {
-                        id: badges
-                        anchors.verticalCenter: parent.verticalCenter
-                        isShared: root.isShared
-                        isStarred: root.isStarred
-                        isOfflined: root.isOfflined
-                    }
-                    Text {
-                        objectName: "entrySubtitle"
-                        width: parent.width - badges.implicitWidth - parent.spacing
-                        text: root.subtitle
-                        font.family: Theme.textFontFamily
-                        font.pixelSize: 13
-                        color: Theme.mutedText
-                        elide: Text.ElideRight
-                        horizontalAlignment: Text.AlignLeft
-                        textFormat: Text.PlainText
-                    }
-                }
             }
-            FileViewTitleTrailingAction {
-                entryId: root.entryId
-                entryName: root.shownName
-                selected: root.selected
-                pickerMode: root.pickerMode
-                selectionMode: root.controller.selectionMode
-                onMoreClicked: root.controller.moreClicked(root.entryId)
-            }
+        }
+        FileViewTitleTrailingAction {
+            id: trailing
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: implicitWidth
+            entryId: root.entryId
+            entryName: root.shownName
+            selected: root.selected
+            pickerMode: root.pickerMode
+            selectionMode: root.controller.selectionMode
+            onMoreClicked: root.controller.moreClicked(root.entryId)
         }
     }
 }

@@ -38,16 +38,54 @@ Item {
             }
         }
     }
+    // Plain items rather than a button control: every row and tile shows one,
+    // and a control with its tool tip costs several times as much to make. The
+    // tip itself is made on the first hover.
     Component {
         id: moreComponent
-        IconButton {
+        Item {
+            id: more
             objectName: "moreButton"
-            iconName: "more_vert"
-            iconSize: 20
-            color: root.color
-            focusPolicy: Qt.NoFocus
-            tooltip: "گزینه های بیشتر"
-            onClicked: root.moreClicked()
+            readonly property string tip: App.trans("گزینه های بیشتر")
+            implicitWidth: 36
+            implicitHeight: 36
+            Accessible.role: Accessible.Button
+            Accessible.name: tip
+            Accessible.onPressAction: root.moreClicked()
+
+            Rectangle {
+                anchors.fill: parent
+                visible: moreMouse.containsMouse || moreMouse.pressed
+                radius: width / 2
+                color: moreMouse.pressed ? Qt.rgba(0, 0, 0, 0.10) : moreMouse.containsMouse ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+            }
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "more_vert"
+                size: 20
+                color: root.color
+            }
+            MouseArea {
+                id: moreMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                // Hidden from a press until the pointer leaves: a tip left standing
+                // after a click lingers over whatever the click opened.
+                property bool tipDismissed: false
+                onPressed: tipDismissed = true
+                onContainsMouseChanged: if (!containsMouse) tipDismissed = false
+                onClicked: root.moreClicked()
+            }
+            Loader {
+                anchors.fill: parent
+                active: moreMouse.containsMouse
+                sourceComponent: AppToolTip {
+                    parent: more
+                    visible: !moreMouse.tipDismissed
+                    text: more.tip
+                }
+            }
         }
     }
 }
