@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <list>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>

@@ -147,8 +147,8 @@ class TestEntryActions : public QObject
         QTRY_VERIFY(!rig.find(QStringLiteral("contextSheetContent")));
     }
 
-    /// Waits for the snack bar to time out. It lies over the picker's footer
-    /// buttons meanwhile, so a user waits for it too.
+    /// Waits for the snack bar to time out. It may lie over the listing's last
+    /// rows meanwhile, so a user waits for it too.
     void waitSnackGone()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!rig.find(QStringLiteral("snackBar")), Dialogs::snackDurationMs + 3000);

@@ -286,6 +286,8 @@ private Q_SLOTS:
         openFolder(media.id);
         QQuickItem *grid = rig.waitFor(QStringLiteral("fileGrid"));
         QVERIFY(grid);
+        // The footer (loading, error, end of list) follows the tiles as it follows rows.
+        QVERIFY(grid->property("footerItem").value<QQuickItem *>());
         const double tile = grid->property("tile").toDouble();
         QVERIFY2(tile <= 210 && tile > 150, qPrintable(QString::number(tile)));
         QCOMPARE(grid->property("cellWidth").toDouble(), tile + 10);

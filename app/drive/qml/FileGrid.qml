@@ -73,4 +73,5 @@ GridView {
         tile.inUse = true;
         return tile;
     }
+    footer: FileListFooter { width: view.width }
 }
