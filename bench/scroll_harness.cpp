@@ -1,7 +1,8 @@
 // Scrolls a 10,000-entry folder from top to bottom in the list and in the grid,
 // offscreen, through the app's real listing (FileListContainer over the drive
 // state's model, delegates, thumbnails through the disk-cached loader).
-// Arguments: backend URL, data folder. Prints the frame figures on its last line.
+// Arguments: config file, data folder, and optionally "list" or "grid" to scroll only
+// that one (for profiling). Prints the frame figures on its last line.
 #include "core/json.h"
 #include "core/local_storage.h"
 #include "core/preference_state.h"
@@ -221,7 +222,10 @@ int main(int argc, char **argv)
 
     const char *modes[] = {"list", "grid"};
     Figures results[2];
+    const QString only = args.value(3);
     for (int m = 0; m < 2; ++m) {
+        if (!only.isEmpty() && only != QLatin1String(modes[m]))
+            continue;
         QSettings().setValue(QStringLiteral("fileListMode"), QString::fromLatin1(modes[m]));
         QSettings().sync();
         Registry::instance().get<PreferenceState>()->init();

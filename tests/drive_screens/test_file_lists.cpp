@@ -292,7 +292,20 @@ private Q_SLOTS:
         QVERIFY2(tile <= 210 && tile > 150, qPrintable(QString::number(tile)));
         QCOMPARE(grid->property("cellWidth").toDouble(), tile + 10);
         QCOMPARE(grid->property("cellHeight").toDouble(), tile + 10);
-        QTRY_VERIFY(rig.find(QStringLiteral("thumbnailImage")));
+        // The picture's tile paints it from the network; the others show their type.
+        const auto tileSources = [&] {
+            QStringList sources;
+            QList<QQuickItem *> todo{rig.window()->contentItem()};
+            while (!todo.isEmpty()) {
+                QQuickItem *i = todo.takeLast();
+                if (i->objectName() == QLatin1String("tileFace") && i->isVisible())
+                    sources.append(i->property("pictureSource").toString());
+                todo.append(i->childItems());
+            }
+            sources.sort();
+            return sources;
+        };
+        QTRY_COMPARE(tileSources(), QStringList({QString(), QString(), QStringLiteral("network")}));
         rig.screenshot(QStringLiteral("folder-grid-1280"));
         rig.window()->resize(420, 800);
         QTRY_VERIFY(grid->property("columns").toInt() == 2);

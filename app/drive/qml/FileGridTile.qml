@@ -5,10 +5,12 @@ import Abrinak
 // A grid tile, shown over the cell it is lent to: the big thumbnail above a
 // 48-high footer (name, trailing control), the badges on a pill near the
 // top-left corner. It covers the cell less the 10-pixel gap, split over both
-// sides. Plain items only (no layouts, no clipping): the grid paints a
-// screenful of these every frame it scrolls.
-Rectangle {
+// sides. The box, the picture or type icon, the footer's line and the name are
+// one painted face (FileTileFace), kept until the tile shows something else:
+// the grid draws a screenful of tiles every frame it scrolls.
+FileTileFace {
     id: tile
+    objectName: "tileFace"
     /// The cell shown (kept while free, until that cell is deleted).
     property FileGridItem cell: null
     /// Lent to a cell now; a free tile waits hidden for the next one.
@@ -19,18 +21,37 @@ Rectangle {
     readonly property bool current: live && cell.current
     readonly property bool disabledEntry: live && cell.disabledEntry
     readonly property bool pickerMode: live && cell.pickerMode
-    readonly property string shownName: live ? cell.shownName : ""
+    readonly property bool isImage: live && cell.thumbnailUrl.length > 0
 
     visible: inUse
     x: live ? cell.x + cell.gap / 2 : 0
     y: live ? cell.y + cell.gap / 2 : 0
     width: live ? cell.width - cell.gap : 0
     height: live ? cell.height - cell.gap : 0
-    radius: 16
-    color: selected ? Theme.selectionTint : mouse.containsMouse ? Theme.surfaceHighest : Theme.surface
-    border.width: current ? 2 : 1
-    border.color: current || selected ? Theme.primary : Theme.outline
     opacity: disabledEntry ? 0.4 : 1
+
+    radius: 16
+    fillColor: selected ? Theme.selectionTint : mouse.containsMouse ? Theme.surfaceHighest : Theme.surface
+    borderWidth: current ? 2 : 1
+    borderColor: current || selected ? Theme.primary : Theme.outline
+    footerHeight: footer.height
+    separatorColor: Theme.outline
+    name: live ? cell.shownName : ""
+    nameFont.family: Theme.textFontFamily
+    nameFont.pixelSize: 14
+    nameFont.weight: Font.Medium
+    nameColor: selected ? Theme.primary : Theme.mainText
+    nameRect: Qt.rect(nameBox.x, footer.y + nameBox.y, nameBox.width, nameBox.height)
+    rightToLeft: LayoutMirroring.enabled
+    // An image entry shows its picture (with the stored copy, then the
+    // placeholder, when the network has none); every other entry its type.
+    pictureUrl: isImage ? cell.thumbnailUrl : ""
+    pictureSvg: live && cell.isSvg
+    entryId: live ? cell.entryId : 0
+    iconName: live && !isImage ? cell.typeIconName : ""
+    iconColor: live ? cell.typeIconColor : "transparent"
+    iconSize: 50
+    pictureRect: Qt.rect(thumb.x, thumb.y, thumb.width, thumb.height)
 
     FileViewTileMouseArea {
         id: mouse
@@ -41,20 +62,13 @@ Rectangle {
         disabledEntry: !tile.live || tile.disabledEntry
     }
 
-    FileThumbnail {
+    // The picture's box, inset so a picture never covers the tile's rounded corners.
+    Item {
         id: thumb
         x: 6
         y: 6
         width: tile.width - 12
         height: tile.height - footer.height - 12
-        // Inset, so a picture never covers the tile's rounded corners; a cropped
-        // picture stays within its own bounds.
-        big: true
-        entryId: tile.live ? tile.cell.entryId : 0
-        thumbnailUrl: tile.live ? tile.cell.thumbnailUrl : ""
-        isSvg: tile.live && tile.cell.isSvg
-        typeIconName: tile.live ? tile.cell.typeIconName : ""
-        typeIconColor: tile.live ? tile.cell.typeIconColor : "transparent"
     }
 
     // Alignment (-0.92, -0.92): physically near the top-left, in both directions.
@@ -74,27 +88,15 @@ Rectangle {
         anchors.bottom: parent.bottom
         height: 48
 
-        Rectangle {
-            y: -1
-            width: parent.width
-            height: 1
-            color: Theme.outline
-        }
-        Text {
-            objectName: "entryName"
+        // Where the face draws the name.
+        Item {
+            id: nameBox
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.right: trailing.left
             anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            text: tile.shownName
-            font.family: Theme.textFontFamily
-            font.pixelSize: 14
-            font.weight: Font.Medium
-            color: tile.selected ? Theme.primary : Theme.mainText
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
         }
         FileViewTitleTrailingAction {
             id: trailing
@@ -103,7 +105,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: implicitWidth
             entryId: tile.live ? tile.cell.entryId : 0
-            entryName: tile.shownName
+            entryName: tile.name
             selected: tile.selected
             pickerMode: tile.pickerMode
             selectionMode: tile.live && tile.cell.controller.selectionMode

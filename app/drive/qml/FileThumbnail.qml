@@ -12,8 +12,6 @@ Item {
     property bool isSvg: false
     property string typeIconName
     property color typeIconColor: "transparent"
-    /// Big (grid) thumbnails cover the tile; small ones sit in a 40 box.
-    property bool big: false
 
     readonly property bool isImage: thumbnailUrl.length > 0
     /// A stored copy found after the network failed; empty otherwise.
@@ -23,7 +21,8 @@ Item {
     // A reused delegate starts over with its new entry.
     onThumbnailUrlChanged: { localCopy = ""; failed = false; }
 
-    readonly property real decodeWidth: big ? Math.max(width, height) : 30
+    // Rows show it in a 40 box (the grid's tiles paint their own pictures).
+    readonly property real decodeWidth: 30
 
     Image {
         id: placeholder
@@ -73,6 +72,6 @@ Item {
         visible: !root.isImage
         name: root.isImage ? "" : root.typeIconName
         color: root.typeIconColor
-        size: root.big ? 50 : Math.min(40, root.width)
+        size: Math.min(40, root.width)
     }
 }

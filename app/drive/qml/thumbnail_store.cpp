@@ -1,0 +1,231 @@
+#include "thumbnail_store.h"
+
+#include "file_list_actions.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// Tiles are about 200 pixels square: 48 MB keeps several hundred of them.
+constexpr int keptKiB = 48 * 1024;
+const QString placeholderPath = QStringLiteral(":/assets/images/default-image.jpg");
+
+QByteArray readLimited(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > ThumbnailStore::maxBytes)
+        return {};
+    return f.read(ThumbnailStore::maxBytes);
+}
+
+int costOf(const QImage &image)
+{
+    return qMax(1, int(image.sizeInBytes() / 1024));
+}
+} // namespace
+
+ThumbnailStore::ThumbnailStore(QNetworkAccessManager *network, std::function<QUrl(qint64)> localCopy, QObject *parent)
+    : QObject(parent)
+    , _network(network)
+    , _localCopy(std::move(localCopy))
+    , _kept(keptKiB)
+    , _placeholders(4 * 1024)
+{
+}
+
+ThumbnailStore *ThumbnailStore::forEngine(QQmlEngine *engine)
+{
+    if (!engine)
+        return nullptr;
+    if (auto *s = engine->findChild<ThumbnailStore *>(QString(), Qt::FindDirectChildrenOnly))
+        return s;
+    auto localCopy = [](qint64 id) {
+        FileListActions *actions = FileListActions::instance();
+        return actions ? actions->localCopyUrl(id) : QUrl();
+    };
+    return new ThumbnailStore(engine->networkAccessManager(), localCopy, engine);
+}
+
+QString ThumbnailStore::keyOf(const Request &r)
+{
+    return QString::number(r.pixels.width()) + QLatin1Char('x') + QString::number(r.pixels.height())
+        + (r.svg ? QStringLiteral(" svg ") : QStringLiteral(" ")) + QString::number(r.entryId) + QLatin1Char(' ')
+        + r.url.toString(QUrl::FullyEncoded);
+}
+
+QImage ThumbnailStore::decode(const QByteArray &data, const QSize &pixels)
+{
+    if (data.isEmpty() || pixels.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (natural.isValid() && !natural.isEmpty()) {
+        // Decoded straight at the covering size where the format can (JPEG, SVG).
+        reader.setScaledSize(natural.scaled(pixels, Qt::KeepAspectRatioByExpanding));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.size() != pixels) {
+        const QSize cover = image.size().scaled(pixels, Qt::KeepAspectRatioByExpanding);
+        if (cover != image.size())
+            image = image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = image.copy(QRect(QPoint((image.width() - pixels.width()) / 2, (image.height() - pixels.height()) / 2),
+                                 pixels));
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage ThumbnailStore::placeholder(const QSize &pixels)
+{
+    const QString key = QString::number(pixels.width()) + QLatin1Char('x') + QString::number(pixels.height());
+    if (QImage *hit = _placeholders.object(key))
+        return *hit;
+    auto *image = new QImage(decode(readLimited(placeholderPath), pixels));
+    const QImage copy = *image;
+    _placeholders.insert(key, image, costOf(copy));
+    return copy;
+}
+
+ThumbnailStore::Picture ThumbnailStore::picture(const QString &key)
+{
+    if (Picture *hit = _kept.object(key))
+        return *hit;
+    const auto l = _loading.constFind(key);
+    return {l == _loading.cend() ? QImage() : placeholder(l->request.pixels), Source::Loading};
+}
+
+void ThumbnailStore::claim(const Request &r)
+{
+    if (r.url.isEmpty() || r.pixels.isEmpty())
+        return;
+    const QString key = keyOf(r);
+    if (auto l = _loading.find(key); l != _loading.end()) {
+        ++l->claims;
+        return;
+    }
+    if (_kept.contains(key)) {
+        const auto failed = _failedAt.constFind(key);
+        if (failed == _failedAt.cend() || failed->secsTo(QDateTime::currentDateTimeUtc()) < retryAfterSeconds)
+            return;
+        // The placeholder (or stored copy) shows while the network is asked again.
+    }
+    Load &l = _loading[key];
+    l.request = r;
+    l.claims = 1;
+    fetch(key);
+}
+
+void ThumbnailStore::release(const QString &key)
+{
+    auto l = _loading.find(key);
+    if (l == _loading.end() || --l->claims > 0)
+        return;
+    // Nobody shows it any more: a download still running stops (scrolling through
+    // a long folder would otherwise queue a request for every picture passed).
+    if (QNetworkReply *reply = l->reply) {
+        _loading.erase(l);
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ThumbnailStore::fetch(const QString &key)
+{
+    Load &l = _loading[key];
+    const QUrl url = l.request.url;
+    if (url.isLocalFile() || url.scheme() == QLatin1String("qrc")) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QLatin1Char(':') + url.path();
+        decodeLater(key, path.toUtf8(), true, Source::Network);
+        return;
+    }
+    if ((url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || !_network) {
+        fallBack(key);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(30000);
+    QNetworkReply *reply = _network->get(request);
+    l.reply = reply;
+    // Bodies over the limit stop at their announced length or as soon as they pass it.
+    const auto overLimit = [this, key, reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced <= maxBytes && reply->bytesAvailable() <= maxBytes)
+            return;
+        if (auto l = _loading.find(key); l != _loading.end())
+            l->tooBig = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, overLimit);
+    connect(reply, &QNetworkReply::readyRead, this, overLimit);
+    connect(reply, &QNetworkReply::finished, this, [this, key, reply] {
+        reply->deleteLater();
+        auto l = _loading.find(key);
+        if (l == _loading.end() || l->reply != reply)
+            return;
+        l->reply = nullptr;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || l->tooBig || status < 200 || status >= 300) {
+            fallBack(key);
+            return;
+        }
+        decodeLater(key, reply->readAll(), false, Source::Network);
+    });
+}
+
+void ThumbnailStore::decodeLater(const QString &key, const QByteArray &data, bool fromFile, Source source)
+{
+    const QSize pixels = _loading.value(key).request.pixels;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, source] {
+        watcher->deleteLater();
+        const QImage image = watcher->result();
+        if (!_loading.contains(key))
+            return;
+        if (!image.isNull())
+            finish(key, image, source);
+        else if (source == Source::Network)
+            fallBack(key);
+        else
+            finish(key, placeholder(_loading.value(key).request.pixels), Source::Placeholder);
+    });
+    watcher->setFuture(QtConcurrent::run([data, fromFile, pixels] {
+        return decode(fromFile ? readLimited(QString::fromUtf8(data)) : data, pixels);
+    }));
+}
+
+void ThumbnailStore::fallBack(const QString &key)
+{
+    const Request r = _loading.value(key).request;
+    const QUrl local = r.svg || !_localCopy ? QUrl() : _localCopy(r.entryId);
+    if (local.isLocalFile()) {
+        decodeLater(key, local.toLocalFile().toUtf8(), true, Source::LocalCopy);
+        return;
+    }
+    finish(key, placeholder(r.pixels), Source::Placeholder);
+}
+
+void ThumbnailStore::finish(const QString &key, const QImage &image, Source source)
+{
+    _loading.remove(key);
+    if (source == Source::Network) {
+        _failedAt.remove(key);
+    } else {
+        if (_failedAt.size() > 4096) // retries are a courtesy: forget them rather than grow
+            _failedAt.clear();
+        _failedAt.insert(key, QDateTime::currentDateTimeUtc());
+    }
+    _kept.insert(key, new Picture{image, source}, costOf(image));
+    Q_EMIT arrived(key);
+}
