@@ -125,7 +125,9 @@ void FileTileFace::paint(QPainter *painter)
     painter->drawRoundedRect(outline, qMax<qreal>(0, _radius - inset), qMax<qreal>(0, _radius - inset));
 
     if (_footerHeight > 0)
-        painter->fillRect(QRectF(0, box.height() - _footerHeight - 1, box.width(), 1), _separator);
+        // Between the borders, so a focus border stays whole.
+        painter->fillRect(QRectF(_borderWidth, box.height() - _footerHeight - 1, box.width() - 2 * _borderWidth, 1),
+                          _separator);
 
     if (!_pictureKey.isEmpty()) {
         // Its own copy (shared, not copied): the store may drop a picture from
