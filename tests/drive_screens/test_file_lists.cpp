@@ -279,7 +279,7 @@ private Q_SLOTS:
             b.open(QIODevice::WriteOnly);
             img.save(&b, "PNG");
         }
-        rig.upload(QStringLiteral("عکس.png"), png, media.id);
+        const qint64 picture = rig.upload(QStringLiteral("عکس.png"), png, media.id);
         rig.upload(QStringLiteral("یادداشت.txt"), "hello", media.id);
         rig.createFolder(QStringLiteral("زیرپوشه"), media.id);
         rig.setListMode(QStringLiteral("grid"));
@@ -293,20 +293,49 @@ private Q_SLOTS:
         QCOMPARE(grid->property("cellWidth").toDouble(), tile + 10);
         QCOMPARE(grid->property("cellHeight").toDouble(), tile + 10);
         // The picture's tile paints it from the network; the others show their type.
-        const auto tileSources = [&] {
-            QStringList sources;
+        const auto faces = [&] {
+            QList<QQuickItem *> found;
             QList<QQuickItem *> todo{rig.window()->contentItem()};
             while (!todo.isEmpty()) {
                 QQuickItem *i = todo.takeLast();
                 if (i->objectName() == QLatin1String("tileFace") && i->isVisible())
-                    sources.append(i->property("pictureSource").toString());
+                    found.append(i);
                 todo.append(i->childItems());
             }
+            return found;
+        };
+        const auto tileSources = [&] {
+            QStringList sources;
+            for (QQuickItem *f : faces())
+                sources.append(f->property("pictureSource").toString());
             sources.sort();
             return sources;
         };
         QTRY_COMPARE(tileSources(), QStringList({QString(), QString(), QStringLiteral("network")}));
         rig.screenshot(QStringLiteral("folder-grid-1280"));
+
+        // A long press selects a tile: its face repaints in the selection's
+        // colours and every tile shows its check box.
+        const auto faceOf = [&](qint64 id) -> QQuickItem * {
+            for (QQuickItem *f : faces())
+                if (qint64(f->property("entryId").toDouble()) == id)
+                    return f;
+            return nullptr;
+        };
+        QQuickItem *face = faceOf(picture);
+        QVERIFY(face);
+        const QVariant unselectedName = face->property("nameColor");
+        rig.longPress(rig.find(QStringLiteral("fileTile:%1").arg(picture)));
+        QTRY_COMPARE(selected(), QList<qint64>{picture});
+        QTRY_VERIFY(face->property("nameColor") != unselectedName);
+        int boxes = 0;
+        for (QQuickItem *f : faces())
+            for (QQuickItem *i : f->findChildren<QQuickItem *>())
+                boxes += i->objectName() == QLatin1String("entryCheckBox") && i->isVisible();
+        QCOMPARE(boxes, 3);
+        rig.screenshot(QStringLiteral("folder-grid-selection-1280"));
+        drive()->deselectAll();
+        QTRY_COMPARE(face->property("nameColor"), unselectedName);
         rig.window()->resize(420, 800);
         QTRY_VERIFY(grid->property("columns").toInt() == 2);
         rig.screenshot(QStringLiteral("folder-grid-420"));
