@@ -13,8 +13,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-// Tiles are about 200 pixels square: 48 MB keeps several hundred of them.
-constexpr int keptKiB = 48 * 1024;
+// A tile's picture is about 200 by 150 pixels (120 KiB): 24 MiB keeps some
+// two hundred of them, several screens' worth.
+constexpr int keptKiB = 24 * 1024;
 const QString placeholderPath = QStringLiteral(":/assets/images/default-image.jpg");
 
 QByteArray readLimited(const QString &path)

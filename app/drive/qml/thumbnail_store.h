@@ -15,7 +15,7 @@ class QQmlEngine;
 /// The pictures of the grid's tiles: fetched through the QML engine's network
 /// access manager (so through its disk cache, as every network image is),
 /// decoded off the GUI thread, cropped to cover the size asked for, and kept in
-/// memory, so a tile drawn again is painted at once and at its own size (no
+/// memory (24 MiB), so a tile drawn again is painted at once and at its own size (no
 /// scaling while scrolling). A picture the network cannot give falls back to the
 /// stored copy of the file (never for SVG, drawn only from the network), then to
 /// the placeholder.
