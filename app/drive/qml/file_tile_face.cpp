@@ -39,10 +39,12 @@ void FileTileFace::componentComplete()
     claimPicture();
 }
 
-void FileTileFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+void FileTileFace::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    claimPicture();
+    QQuickPaintedItem::itemChange(change, value);
+    // The picture is decoded in device pixels: another window or screen may ask for another size.
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        claimPicture();
 }
 
 void FileTileFace::claimPicture()

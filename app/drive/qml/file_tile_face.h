@@ -80,13 +80,13 @@ public:
     [[nodiscard]] qreal iconSize() const { return _iconSize; }
     void setIconSize(qreal v) { set(_iconSize, v); }
     [[nodiscard]] QRectF pictureRect() const { return _pictureRect; }
-    void setPictureRect(const QRectF &v) { set(_pictureRect, v); }
+    void setPictureRect(const QRectF &v) { set(_pictureRect, v, true); }
     [[nodiscard]] QUrl pictureUrl() const { return _pictureUrl; }
-    void setPictureUrl(const QUrl &v) { set(_pictureUrl, v); }
+    void setPictureUrl(const QUrl &v) { set(_pictureUrl, v, true); }
     [[nodiscard]] bool pictureSvg() const { return _pictureSvg; }
-    void setPictureSvg(bool v) { set(_pictureSvg, v); }
+    void setPictureSvg(bool v) { set(_pictureSvg, v, true); }
     [[nodiscard]] double entryId() const { return _entryId; }
-    void setEntryId(double v) { set(_entryId, v); }
+    void setEntryId(double v) { set(_entryId, v, true); }
     [[nodiscard]] QString pictureSource() const;
 
     /// The name as drawn in a box `width` wide: elided at its end when it does not fit.
@@ -97,16 +97,17 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     template <typename T>
-    void set(T &field, const T &value)
+    void set(T &field, const T &value, bool picture = false)
     {
         if (field == value)
             return;
         field = value;
-        claimPicture();
+        if (picture)
+            claimPicture();
         Q_EMIT changed();
         update();
     }
