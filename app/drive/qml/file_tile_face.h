@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QRectF>
 #include <QUrl>
@@ -134,7 +135,8 @@ private:
     QUrl _pictureUrl;
     bool _pictureSvg = false;
     double _entryId = 0;
-    ThumbnailStore *_store = nullptr;
+    // Guarded: the store belongs to the engine, which may go first at shutdown.
+    QPointer<ThumbnailStore> _store;
     QString _pictureKey;
     ThumbnailStore::Picture _picture;
 };
