@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -39,6 +40,7 @@ ThumbnailStore::ThumbnailStore(QNetworkAccessManager *network, std::function<QUr
     , _kept(keptKiB)
     , _placeholders(4 * 1024)
 {
+    _decoders.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 4, 4));
 }
 
 ThumbnailStore *ThumbnailStore::forEngine(QQmlEngine *engine)
@@ -132,14 +134,16 @@ void ThumbnailStore::release(const QString &key)
     auto l = _loading.find(key);
     if (l == _loading.end() || --l->claims > 0)
         return;
-    // Nobody shows it any more: a download still running stops (scrolling through
-    // a long folder would otherwise queue a request for every picture passed).
+    // Nobody shows it any more: a download still running stops and a decoding
+    // not yet started is skipped (scrolling through a long folder would otherwise
+    // fetch and decode every picture passed).
+    l->abandoned->store(true);
     if (QNetworkReply *reply = l->reply) {
-        _loading.erase(l);
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
     }
+    _loading.erase(l);
 }
 
 void ThumbnailStore::fetch(const QString &key)
@@ -187,12 +191,16 @@ void ThumbnailStore::fetch(const QString &key)
 
 void ThumbnailStore::decodeLater(const QString &key, const QByteArray &data, bool fromFile, Source source)
 {
-    const QSize pixels = _loading.value(key).request.pixels;
+    const Load &l = _loading[key];
+    const QSize pixels = l.request.pixels;
+    const std::shared_ptr<std::atomic_bool> abandoned = l.abandoned;
     auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, source] {
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, source, abandoned] {
         watcher->deleteLater();
         const QImage image = watcher->result();
-        if (!_loading.contains(key))
+        // Given up meanwhile (a later claim of the same picture is a load of its own).
+        const auto now = _loading.constFind(key);
+        if (now == _loading.cend() || now->abandoned != abandoned)
             return;
         if (!image.isNull())
             finish(key, image, source);
@@ -201,7 +209,9 @@ void ThumbnailStore::decodeLater(const QString &key, const QByteArray &data, boo
         else
             finish(key, placeholder(_loading.value(key).request.pixels), Source::Placeholder);
     });
-    watcher->setFuture(QtConcurrent::run([data, fromFile, pixels] {
+    watcher->setFuture(QtConcurrent::run(&_decoders, [data, fromFile, pixels, abandoned] {
+        if (abandoned->load())
+            return QImage();
         return decode(fromFile ? readLimited(QString::fromUtf8(data)) : data, pixels);
     }));
 }

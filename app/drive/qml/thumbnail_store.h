@@ -6,7 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -70,6 +75,8 @@ private:
         int claims = 0;
         QPointer<QNetworkReply> reply;
         bool tooBig = false;
+        /// Set when nobody waits any more: a decoding not yet started is skipped.
+        std::shared_ptr<std::atomic_bool> abandoned = std::make_shared<std::atomic_bool>(false);
     };
     void fetch(const QString &key);
     void decodeLater(const QString &key, const QByteArray &data, bool fromFile, Source source);
@@ -83,4 +90,7 @@ private:
     QCache<QString, Picture> _kept;
     QCache<QString, QImage> _placeholders;
     QHash<QString, QDateTime> _failedAt;
+    // Few threads of its own: scrolling past a thousand pictures must not take
+    // every core from the thread that draws.
+    QThreadPool _decoders;
 };
