@@ -311,12 +311,23 @@ private Q_SLOTS:
                  CliExit::ok);
         const QString source = local(QStringLiteral("big.bin"));
         writeFile(source, 4 * 1024 * 1024 + 5, 9);
-        QCOMPARE(runCliIn(cfg, &secrets, {QStringLiteral("put"), source}).code, CliExit::ok);
-
         const QString into = local(QStringLiteral("resumed"));
         QVERIFY(QDir().mkpath(into));
         const QStringList get{QStringLiteral("get"), QStringLiteral("big.bin"), QStringLiteral("-o"), into};
-        CliRun r = runCliIn(cfg, &secrets, get);
+        // The server cuts each stored file short once. When the cut comes before
+        // the client has read the answer's first bytes (a loaded machine), Qt's
+        // HTTP layer sends the request again on its own and the whole file
+        // arrives: a correct download, but no interrupted one. Another upload is
+        // another stored file, cut again.
+        CliRun r;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QCOMPARE(runCliIn(cfg, &secrets, {QStringLiteral("put"), source}).code, CliExit::ok);
+            r = runCliIn(cfg, &secrets, get);
+            if (r.code != CliExit::ok)
+                break;
+            QVERIFY(QFile::remove(into + QStringLiteral("/big.bin")));
+            QCOMPARE(runCliIn(cfg, &secrets, {QStringLiteral("rm"), QStringLiteral("big.bin"), QStringLiteral("--forever")}).code, CliExit::ok);
+        }
         QCOMPARE(r.code, CliExit::refused);
         QVERIFY(r.err.contains(QLatin1String("resume")));
         const qint64 kept = QFileInfo(into + QStringLiteral("/big.bin.partial")).size();
