@@ -3,6 +3,7 @@
 // Shift+click, restoring a folder from the trash, dropping files to upload them,
 // the grid's geometry and the empty folder.
 #include "support/app_test_main.h"
+#include "support/app_window.h"
 #include "support_screens.h"
 
 #include "core/dialogs.h"
@@ -293,17 +294,7 @@ private Q_SLOTS:
         QCOMPARE(grid->property("cellWidth").toDouble(), tile + 10);
         QCOMPARE(grid->property("cellHeight").toDouble(), tile + 10);
         // The picture's tile paints it from the network; the others show their type.
-        const auto faces = [&] {
-            QList<QQuickItem *> found;
-            QList<QQuickItem *> todo{rig.window()->contentItem()};
-            while (!todo.isEmpty()) {
-                QQuickItem *i = todo.takeLast();
-                if (i->objectName() == QLatin1String("tileFace") && i->isVisible())
-                    found.append(i);
-                todo.append(i->childItems());
-            }
-            return found;
-        };
+        const auto faces = [] { return findAllVisible(QStringLiteral("tileFace")); };
         const auto tileSources = [&] {
             QStringList sources;
             for (QQuickItem *f : faces())

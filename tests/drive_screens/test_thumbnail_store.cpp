@@ -134,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("missing svg: never the copy") << "/missing.svg" << true << true << int(S::Placeholder);
         QTest::newRow("not a picture: the stored copy") << "/garbage" << false << true << int(S::LocalCopy);
         QTest::newRow("over the limit: placeholder") << "/huge" << false << false << int(S::Placeholder);
+        QTest::newRow("a file address is never read") << "file:copy" << false << false << int(S::Placeholder);
     }
 
     void sourcesInTheirOrder()
@@ -152,7 +153,8 @@ private Q_SLOTS:
             return localCopy && id == 7 ? QUrl::fromLocalFile(copy) : QUrl();
         });
         QSignalSpy arrived(&store, &ThumbnailStore::arrived);
-        const ThumbnailStore::Request r{peer.url(path), svg, 7, QSize(30, 45)};
+        const QUrl url = path.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(copy) : peer.url(path);
+        const ThumbnailStore::Request r{url, svg, 7, QSize(30, 45)};
         store.claim(r);
         // While it loads the placeholder shows, at the box's size.
         QCOMPARE(int(store.picture(ThumbnailStore::keyOf(r)).source), int(ThumbnailStore::Source::Loading));

@@ -91,11 +91,6 @@ QString FileTileFace::pictureSource() const
     return {};
 }
 
-QString FileTileFace::fittedName(const QString &name, const QFont &font, qreal width)
-{
-    return QFontMetricsF(font).elidedText(name, Qt::ElideRight, width);
-}
-
 QImage FileTileFace::icon(int pixels) const
 {
     // A screenful of tiles shows a handful of kinds of file: each icon is drawn
@@ -150,6 +145,8 @@ void FileTileFace::paint(QPainter *painter)
         option.setTextDirection(_rtl ? Qt::RightToLeft : Qt::LeftToRight);
         option.setAlignment((_rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         option.setWrapMode(QTextOption::NoWrap);
-        painter->drawText(_nameRect, fittedName(_name, _nameFont, _nameRect.width()), option);
+        // Elided at its end when it does not fit.
+        painter->drawText(_nameRect, QFontMetricsF(_nameFont).elidedText(_name, Qt::ElideRight, _nameRect.width()),
+                          option);
     }
 }

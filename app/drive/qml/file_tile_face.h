@@ -90,9 +90,6 @@ public:
     void setEntryId(double v) { set(_entryId, v, true); }
     [[nodiscard]] QString pictureSource() const;
 
-    /// The name as drawn in a box `width` wide: elided at its end when it does not fit.
-    [[nodiscard]] static QString fittedName(const QString &name, const QFont &font, qreal width);
-
 Q_SIGNALS:
     void changed();
 

@@ -150,13 +150,16 @@ void ThumbnailStore::fetch(const QString &key)
 {
     Load &l = _loading[key];
     const QUrl url = l.request.url;
-    if (url.isLocalFile() || url.scheme() == QLatin1String("qrc")) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QLatin1Char(':') + url.path();
-        decodeLater(key, path.toUtf8(), true, Source::Network);
-        return;
-    }
+    // Thumbnails come from the backend only: an address of another kind (a local
+    // file named by a listing, say) is never read, and falls back as a failure.
     if ((url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || !_network) {
-        fallBack(key);
+        // Later, as every answer comes: a claim never delivers before it returns.
+        const std::shared_ptr<std::atomic_bool> abandoned = l.abandoned;
+        QMetaObject::invokeMethod(this, [this, key, abandoned] {
+            const auto now = _loading.constFind(key);
+            if (now != _loading.cend() && now->abandoned == abandoned)
+                fallBack(key);
+        }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);
@@ -185,11 +188,11 @@ void ThumbnailStore::fetch(const QString &key)
             fallBack(key);
             return;
         }
-        decodeLater(key, reply->readAll(), false, Source::Network);
+        decodeLater(key, reply->readAll(), QString(), Source::Network);
     });
 }
 
-void ThumbnailStore::decodeLater(const QString &key, const QByteArray &data, bool fromFile, Source source)
+void ThumbnailStore::decodeLater(const QString &key, const QByteArray &data, const QString &path, Source source)
 {
     const Load &l = _loading[key];
     const QSize pixels = l.request.pixels;
@@ -209,10 +212,10 @@ void ThumbnailStore::decodeLater(const QString &key, const QByteArray &data, boo
         else
             finish(key, placeholder(_loading.value(key).request.pixels), Source::Placeholder);
     });
-    watcher->setFuture(QtConcurrent::run(&_decoders, [data, fromFile, pixels, abandoned] {
+    watcher->setFuture(QtConcurrent::run(&_decoders, [data, path, pixels, abandoned] {
         if (abandoned->load())
             return QImage();
-        return decode(fromFile ? readLimited(QString::fromUtf8(data)) : data, pixels);
+        return decode(path.isEmpty() ? data : readLimited(path), pixels);
     }));
 }
 
@@ -221,7 +224,7 @@ void ThumbnailStore::fallBack(const QString &key)
     const Request r = _loading.value(key).request;
     const QUrl local = r.svg || !_localCopy ? QUrl() : _localCopy(r.entryId);
     if (local.isLocalFile()) {
-        decodeLater(key, local.toLocalFile().toUtf8(), true, Source::LocalCopy);
+        decodeLater(key, QByteArray(), local.toLocalFile(), Source::LocalCopy);
         return;
     }
     finish(key, placeholder(r.pixels), Source::Placeholder);

@@ -79,7 +79,8 @@ private:
         std::shared_ptr<std::atomic_bool> abandoned = std::make_shared<std::atomic_bool>(false);
     };
     void fetch(const QString &key);
-    void decodeLater(const QString &key, const QByteArray &data, bool fromFile, Source source);
+    /// Decodes `data`, or the file at `path` (read on the decoding thread), off the GUI thread.
+    void decodeLater(const QString &key, const QByteArray &data, const QString &path, Source source);
     void fallBack(const QString &key);
     void finish(const QString &key, const QImage &image, Source source);
     [[nodiscard]] QImage placeholder(const QSize &pixels);
