@@ -9,6 +9,7 @@
 #include "entries/file_entries_api.h"
 #include "preview/preview_log.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -86,8 +87,13 @@ QString FilePreviewState::cachedCopyName(const FileEntry &entry)
 QString FilePreviewState::cachedCopyPath(const FileEntry &entry) const
 {
     // One folder per entry: two files of the same name in different folders never
-    // stand in for each other.
-    return _downloadLocation + QLatin1Char('/') + QString::number(entry.id) + QLatin1Char('/') + cachedCopyName(entry);
+    // stand in for each other. Inside it, one per version of the entry: an id alone
+    // may come back for another file, so its hash and time of change pick the copy.
+    const QByteArray version = QCryptographicHash::hash(
+        entry.hash.toUtf8() + '\n' + entry.updatedAt.toUTC().toString(Qt::ISODateWithMs).toUtf8(),
+        QCryptographicHash::Sha256);
+    return _downloadLocation + QLatin1Char('/') + QString::number(entry.id) + QLatin1Char('/')
+        + QString::fromLatin1(version.toHex().left(16)) + QLatin1Char('/') + cachedCopyName(entry);
 }
 
 QString FilePreviewState::previewKind(const FileEntry &entry)

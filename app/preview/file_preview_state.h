@@ -53,9 +53,10 @@ public:
     ~FilePreviewState() override;
 
     [[nodiscard]] QString downloadLocation() const { return _downloadLocation; }
-    /// The cached copy of an entry: its own folder (by id) inside the download
-    /// location, holding the entry's name without its last extension, ".", and
-    /// its `extension`; separators and dot-only names cannot leave the folder.
+    /// The cached copy of an entry: its own folder (by id, then by its hash and
+    /// `updatedAt`) inside the download location, holding the entry's name without
+    /// its last extension, ".", and its `extension`; separators and dot-only names
+    /// cannot leave the folder.
     [[nodiscard]] QString cachedCopyPath(const FileEntry &entry) const;
     [[nodiscard]] static QString cachedCopyName(const FileEntry &entry);
 

@@ -160,7 +160,31 @@ private Q_SLOTS:
         rig.state->setCurrentEntry(*pdf);
         QCOMPARE(awaitTask(rig.state->getLocallyStoredFile(std::nullopt, true)), path);
         QCOMPARE(overlay.count(), 2);
-        QCOMPARE(cacheFiles(), QStringList{QString::number(pdf->id) + QStringLiteral("/report.pdf")});
+        QCOMPARE(cacheFiles().size(), 1);
+        QVERIFY(cacheFiles().constFirst().startsWith(QString::number(pdf->id) + QLatin1Char('/')));
+        QVERIFY(cacheFiles().constFirst().endsWith(QStringLiteral("/report.pdf")));
+    }
+
+    void anotherFileUnderTheSameIdIsNotServedTheCachedCopy_data()
+    {
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<qint64>("laterMs");
+        QTest::newRow("another hash") << QStringLiteral("anotherHash1") << qint64(0);
+        QTest::newRow("changed since") << QString() << qint64(1500);
+    }
+    void anotherFileUnderTheSameIdIsNotServedTheCachedCopy()
+    {
+        QFETCH(QString, hash);
+        QFETCH(qint64, laterMs);
+        QVERIFY(awaitTask(rig.state->getLocallyStoredFile(*pdf, true)));
+        // Same id, name and size (a backend gave a deleted entry's id to a new file, or
+        // the file changed): the copy of the first is not this one's content.
+        FileEntry other = *pdf;
+        if (!hash.isEmpty())
+            other.hash = hash;
+        other.updatedAt = pdf->updatedAt.addMSecs(laterMs);
+        QCOMPARE(awaitTask(rig.state->getLocallyStoredFile(other, false)), std::nullopt);
+        QVERIFY(awaitTask(rig.state->getLocallyStoredFile(*pdf, false)));
     }
 
     void wrongSizeYieldsNoFile_data()
@@ -236,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(*path, expected);
         const QFileInfo info(*path);
         QVERIFY2(info.canonicalFilePath().startsWith(folder), qPrintable(info.canonicalFilePath()));
-        QCOMPARE(info.dir().dirName(), QString::number(e.id));
+        QCOMPARE(QFileInfo(info.absolutePath()).dir().dirName(), QString::number(e.id));
         QCOMPARE(info.size(), *pdf->fileSize);
         QCOMPARE(cacheFiles().size(), 1);
     }
