@@ -34,6 +34,8 @@ int main(int argc, char **argv) {
     App app(opt);
     create_schema(app.db);
     const auto demo = prepare_demo_account(app);
+    if (const auto swept = sweep_unnamed_blobs(app))
+      std::cerr << "removed " << swept << " stored files that no entry names (left by an interrupted run)\n";
 
     // Timeouts and limits of a connection live in the connection layer (connection.h).
     GuardedServer srv;

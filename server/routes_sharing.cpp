@@ -119,13 +119,33 @@ json unshare(App &app, Ctx &c) {
 json save_link(App &app, Ctx &c, bool update) {
   const auto entry = editable_entry(app, c);
   const auto me = c.user();
-  auto link = app.db.one("SELECT * FROM links WHERE entry_id = ?", {entry.i("id")});
+  // Every field is read and checked before anything is written, and the writes are one
+  // transaction: a refused request leaves no link and no half of one behind.
+  std::optional<DbValue> expires;
+  if (c.body.contains("expiresAt")) {
+    const auto &ex = c.field("expiresAt");
+    if (ex.is_null() || (ex.is_string() && ex.get<std::string>().empty())) {
+      expires = nullptr;
+    } else {
+      const auto ms = ex.is_string() ? parse_iso_ms(ex.get<std::string>()) : std::nullopt;
+      if (!ms) throw HttpError(422, "تاریخ انقضا معتبر نیست.", {{"expiresAt", {"تاریخ انقضا معتبر نیست."}}});
+      expires = iso_from_ms(*ms);
+    }
+  }
+  std::optional<DbValue> password;
+  if (c.body.contains("password")) {
+    const auto &pw = c.field("password");
+    if (pw.is_null() || (pw.is_string() && pw.get<std::string>().empty())) password = nullptr;
+    else if (pw.is_string() && pw.get<std::string>() != kKeepPasswordMarker) password = hash_password(pw.get<std::string>());
+  }
+  Transaction tx(app.db);
+  auto link = app.db.one("SELECT id FROM links WHERE entry_id = ?", {entry.i("id")});
   const auto now = iso_now();
   if (!link) {
     if (update) fail(404, "لینکی برای این مورد وجود ندارد.");
     app.db.exec("INSERT INTO links (entry_id, user_id, hash, created_at, updated_at) VALUES (?,?,?,?,?)",
                 {entry.i("id"), me, random_alnum(16), now, now});
-    link = app.db.one("SELECT * FROM links WHERE entry_id = ?", {entry.i("id")});
+    link = app.db.one("SELECT id FROM links WHERE entry_id = ?", {entry.i("id")});
   }
   const auto id = link->i("id");
   // Keys left out keep their value, so a form can send only what it changed.
@@ -133,24 +153,10 @@ json save_link(App &app, Ctx &c, bool update) {
     app.db.exec("UPDATE links SET allow_edit = ? WHERE id = ?", {int64_t(json_truthy(c.field("allowEdit"))), id});
   if (c.body.contains("allowDownload"))
     app.db.exec("UPDATE links SET allow_download = ? WHERE id = ?", {int64_t(json_truthy(c.field("allowDownload"))), id});
-  if (c.body.contains("password")) {
-    const auto &pw = c.field("password");
-    if (pw.is_null() || (pw.is_string() && pw.get<std::string>().empty()))
-      app.db.exec("UPDATE links SET password_hash = NULL WHERE id = ?", {id});
-    else if (pw.is_string() && pw.get<std::string>() != kKeepPasswordMarker)
-      app.db.exec("UPDATE links SET password_hash = ? WHERE id = ?", {hash_password(pw.get<std::string>()), id});
-  }
-  if (c.body.contains("expiresAt")) {
-    const auto &ex = c.field("expiresAt");
-    if (ex.is_null() || (ex.is_string() && ex.get<std::string>().empty())) {
-      app.db.exec("UPDATE links SET expires_at = NULL WHERE id = ?", {id});
-    } else {
-      const auto ms = ex.is_string() ? parse_iso_ms(ex.get<std::string>()) : std::nullopt;
-      if (!ms) throw HttpError(422, "تاریخ انقضا معتبر نیست.", {{"expiresAt", {"تاریخ انقضا معتبر نیست."}}});
-      app.db.exec("UPDATE links SET expires_at = ? WHERE id = ?", {iso_from_ms(*ms), id});
-    }
-  }
+  if (password) app.db.exec("UPDATE links SET password_hash = ? WHERE id = ?", {*password, id});
+  if (expires) app.db.exec("UPDATE links SET expires_at = ? WHERE id = ?", {*expires, id});
   app.db.exec("UPDATE links SET updated_at = ? WHERE id = ?", {now, id});
+  tx.commit();
   return {{"link", link_json(app.db, *app.db.one("SELECT * FROM links WHERE id = ?", {id}), me)}};
 }
 

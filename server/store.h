@@ -76,6 +76,8 @@ void delete_forever(App &app, const Row &entry);
 std::vector<std::string> delete_forever_rows(App &app, const Row &entry);
 void remove_unused_blobs(App &app, const std::vector<std::string> &blobs);
 void touch_entry(Db &db, int64_t id);
+// At start: removes stored files that no entry names (left by a kill); returns how many.
+size_t sweep_unnamed_blobs(App &app);
 
 // ---- requests ----
 // A folder id from a request: none, "", "root", "null" and 0 mean the root.

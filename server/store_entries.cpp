@@ -3,6 +3,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace devserver {
 
@@ -277,6 +278,23 @@ void remove_unused_blobs(App &app, const std::vector<std::string> &blobs) {
       std::filesystem::remove(app.blob_path(b), ec);
     }
   }
+}
+
+size_t sweep_unnamed_blobs(App &app) {
+  // A stored file is written before the row that names it is committed, and removed after the
+  // commit that drops the row, so that no row ever names a missing file; a kill between the two
+  // leaves a file that nothing names. Nothing runs yet: what no row names now is such a file.
+  std::unordered_set<std::string> named;
+  for (const auto &r : app.db.query("SELECT file_name FROM entries")) named.insert(r.s("file_name"));
+  size_t removed = 0;
+  for (const auto &f : std::filesystem::directory_iterator(app.files_dir)) {
+    const auto name = f.path().filename().string();
+    const bool ours = name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!ours || !f.is_regular_file() || named.count(name)) continue;
+    std::error_code ec;
+    if (std::filesystem::remove(f.path(), ec)) ++removed;
+  }
+  return removed;
 }
 
 void delete_forever(App &app, const Row &entry) { remove_unused_blobs(app, delete_forever_rows(app, entry)); }

@@ -3,10 +3,12 @@
 
 namespace devserver {
 
-void create_schema(Db &db) {
-  db.script(R"SQL(
-CREATE TABLE IF NOT EXISTS users (
-  id INTEGER PRIMARY KEY,
+namespace {
+
+// Ids of accounts and entries are never given twice (AUTOINCREMENT): a client that kept
+// something under an id (a cached copy, a listing) never takes another's for it.
+const char *const kUsersColumns = R"SQL((
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   email TEXT UNIQUE COLLATE NOCASE,
   phone TEXT UNIQUE,
   password_hash TEXT,
@@ -19,7 +21,63 @@ CREATE TABLE IF NOT EXISTS users (
   fcm_token TEXT,
   fcm_device TEXT,
   created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL);
+  updated_at TEXT NOT NULL))SQL";
+const char *const kEntriesColumns = R"SQL((
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  parent_id INTEGER REFERENCES entries(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  description TEXT,
+  type TEXT NOT NULL,
+  mime TEXT,
+  extension TEXT,
+  file_size INTEGER NOT NULL DEFAULT 0,
+  file_name TEXT NOT NULL,
+  hash TEXT NOT NULL UNIQUE,
+  path TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT))SQL";
+
+// Data files of earlier versions made these tables without AUTOINCREMENT, where SQLite gives
+// the id of the last row deleted to the next one. Such a table is rebuilt with its rows as
+// they are; its indexes are made again by the schema below.
+void make_ids_unique(Db &db, const std::string &table, const char *columns) {
+  const auto row = db.one("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+  if (!row) {
+    db.script("CREATE TABLE " + table + " " + columns + ";");
+    return;
+  }
+  if (row->s("sql").find("AUTOINCREMENT") != std::string::npos) return;
+  std::string names;
+  for (const auto &c : db.query("SELECT name FROM pragma_table_info(?) ORDER BY cid", {table})) {
+    if (!names.empty()) names += ", ";
+    names += '"';
+    names += c.s("name");
+    names += '"';
+  }
+  const std::string rebuilt = table + "_rebuilt";
+  // Foreign keys off while the old table is dropped: its rows must not cascade away.
+  db.script("PRAGMA foreign_keys=OFF;");
+  try {
+    db.script("BEGIN; CREATE TABLE " + rebuilt + " " + columns + "; INSERT INTO " + rebuilt + " (" + names +
+              ") SELECT " + names + " FROM " + table + "; DROP TABLE " + table + "; ALTER TABLE " + rebuilt +
+              " RENAME TO " + table + ";");
+    if (!db.query("PRAGMA foreign_key_check").empty()) throw std::runtime_error("foreign keys broken by rebuilding " + table);
+    db.script("COMMIT;");
+  } catch (...) {
+    db.script("ROLLBACK; PRAGMA foreign_keys=ON;");
+    throw;
+  }
+  db.script("PRAGMA foreign_keys=ON;");
+}
+
+} // namespace
+
+void create_schema(Db &db) {
+  make_ids_unique(db, "users", kUsersColumns);
+  make_ids_unique(db, "entries", kEntriesColumns);
+  db.script(R"SQL(
 CREATE TABLE IF NOT EXISTS tokens (
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -37,22 +95,6 @@ CREATE TABLE IF NOT EXISTS user_codes (
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   purpose TEXT NOT NULL,
   expires_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS entries (
-  id INTEGER PRIMARY KEY,
-  owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-  parent_id INTEGER REFERENCES entries(id) ON DELETE CASCADE,
-  name TEXT NOT NULL,
-  description TEXT,
-  type TEXT NOT NULL,
-  mime TEXT,
-  extension TEXT,
-  file_size INTEGER NOT NULL DEFAULT 0,
-  file_name TEXT NOT NULL,
-  hash TEXT NOT NULL UNIQUE,
-  path TEXT NOT NULL DEFAULT '',
-  created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL,
-  deleted_at TEXT);
 CREATE INDEX IF NOT EXISTS entries_parent_name ON entries(parent_id, name);
 -- Covering: a folder's size and an account's space used are sums read from the index alone.
 CREATE INDEX IF NOT EXISTS entries_path_size ON entries(path, type, deleted_at, file_size);

@@ -82,6 +82,15 @@ std::string base_name(const std::string &client_name) {
 
 constexpr uint64_t kDrainLimit = 256ull << 20;
 
+struct StoredUntilCommit {
+  std::filesystem::path path;
+  bool committed = false;
+  ~StoredUntilCommit() {
+    std::error_code ec;
+    if (!committed) std::filesystem::remove(path, ec);
+  }
+};
+
 } // namespace
 
 void handle_upload(App &app, const httplib::Request &req, httplib::Response &res) {
@@ -192,9 +201,15 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
     e.type = kind_for(e.mime, e.extension);
     e.file_size = static_cast<int64_t>(sink->size());
     e.file_name = new_storage_name();
-    sink->keep_as(app.blob_path(e.file_name));
+    // The file is in place before its row is committed, so no row names a missing file; until
+    // the commit it is removed again on any failure (after a kill, the sweep at start does it).
+    Transaction tx(app.db);
+    StoredUntilCommit stored{app.blob_path(e.file_name)};
+    sink->keep_as(stored.path);
     const auto id = insert_entry(app.db, e);
     if (parent) touch_entry(app.db, parent->i("id"));
+    tx.commit();
+    stored.committed = true;
     write_json(res, 200, {{"fileEntry", entry_json(app.db, *find_entry(app.db, id), *uid)}});
   } catch (const HttpError &e) {
     write_error(res, e);

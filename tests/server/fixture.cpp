@@ -48,14 +48,19 @@ std::string pattern(uint64_t offset, size_t n) {
   return s;
 }
 
-TestServer::TestServer(std::vector<std::string> extra_args) {
+TestServer::TestServer(std::vector<std::string> extra_args) : extra_args_(std::move(extra_args)) {
   char tmpl[] = "/tmp/abrinak-server-test-XXXXXX";
   data_dir_ = mkdtemp(tmpl);
   console_path_ = data_dir_ + "/console.log";
+  start();
+}
+
+void TestServer::start() {
   const auto port_file = data_dir_ + "/port";
+  std::filesystem::remove(port_file);
   std::vector<std::string> args = {g_server_binary, "--data", data_dir_ + "/data", "--port", "0", "--port-file",
                                    port_file,       "--otp-code", kOtp};
-  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
@@ -63,8 +68,8 @@ TestServer::TestServer(std::vector<std::string> extra_args) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     const auto out = data_dir_ + "/stdout.log";
-    freopen(out.c_str(), "w", stdout);
-    freopen(console_path_.c_str(), "w", stderr);
+    freopen(out.c_str(), "a", stdout);
+    freopen(console_path_.c_str(), "a", stderr);
     std::vector<char *> argv;
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -74,28 +79,36 @@ TestServer::TestServer(std::vector<std::string> extra_args) {
   for (int k = 0; k < 200 && !std::filesystem::exists(port_file); ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::ifstream in(port_file);
+  port_ = 0;
   in >> port_;
   if (port_ <= 0) throw CheckFailed("server did not start: " + console());
 }
 
-TestServer::~TestServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int k = 0; k < 100; ++k) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+void TestServer::stop(int signal) {
+  if (pid_ <= 0) return;
+  kill(pid_, signal);
+  int status = 0;
+  for (int k = 0; k < 100; ++k) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
     }
-    if (pid_ > 0) {
-      std::cerr << "  server did not stop on SIGTERM\n";
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      ++g_failures_in_case;
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  std::cerr << "  server did not stop on signal " << signal << "\n";
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  ++g_failures_in_case;
+}
+
+void TestServer::restart(int signal) {
+  stop(signal);
+  start();
+}
+
+TestServer::~TestServer() {
+  stop(SIGTERM);
   std::error_code ec;
   std::filesystem::remove_all(data_dir_, ec);
 }

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -88,6 +89,10 @@ public:
   TestServer(const TestServer &) = delete;
   TestServer &operator=(const TestServer &) = delete;
 
+  // Stops the server with the signal (SIGKILL: as a crash would) and starts it again on the same data.
+  void restart(int signal = SIGTERM);
+  void stop(int signal);
+
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] pid_t pid() const { return pid_; }
   [[nodiscard]] const std::string &data_dir() const { return data_dir_; }
@@ -112,6 +117,8 @@ public:
   static constexpr const char *kOtp = "246810";
 
 private:
+  void start();
+  std::vector<std::string> extra_args_;
   std::string data_dir_;
   std::string console_path_;
   pid_t pid_ = -1;

@@ -1,7 +1,11 @@
 // Listings with their filters and pages, and the changes that move entries around.
 #include "fixture.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
@@ -375,4 +379,72 @@ SERVER_TEST(listing, pages_read_again_follow_every_change) {
   // Another order of the same folder is a list of its own.
   CHECK_EQ(d.list("folderId=" + folder + "&perPage=25&orderBy=name&orderDir=desc")["data"][59 - 35]["name"],
            page(2)["data"][10]["name"]);
+}
+
+namespace {
+
+// The ids of an entry deleted forever and of the next upload, for a server as it runs now.
+std::pair<int64_t, int64_t> ids_around_a_delete(const TestServer &s, const std::string &token) {
+  const auto gone = s.upload(token, "gone.txt", "first content");
+  if (s.post(api("/file-entries/delete"), {{"entryIds", {gone["id"]}}, {"deleteForever", true}}, token).status != 200)
+    throw CheckFailed("delete forever failed");
+  const auto next = s.upload(token, "next.txt", "other content");
+  return {gone["id"].get<int64_t>(), next["id"].get<int64_t>()};
+}
+
+} // namespace
+
+SERVER_TEST(move_copy, ids_are_never_given_twice) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  // The entry deleted last held the highest id: a plain rowid table gives it out again.
+  const auto [gone, next] = ids_around_a_delete(s, token);
+  CHECK(next > gone);
+  // Accounts too: a new one never takes a deleted one's id.
+  const auto [t1, u1] = s.new_account("leaving@abrinak.test", "09350000031");
+  REQUIRE(s.send("DELETE", api("/users/" + std::to_string(u1)), {{"deleteCurrentUser", true}}, t1).status == 200);
+  const auto [t2, u2] = s.new_account("arriving@abrinak.test", "09350000032");
+  CHECK(u2 > u1);
+
+  // A data file of an earlier version, made without AUTOINCREMENT, is rebuilt at start with
+  // its rows, shares and links as they were.
+  const auto link = s.post(api("/file-entries/" + std::to_string(next) + "/shareable-link"), {{"allowDownload", true}}, token);
+  REQUIRE(link.status == 200);
+  const auto before = s.get(api("/drive/file-entries?perPage=100"), token).raw;
+  s.stop(SIGTERM);
+  {
+    sqlite3 *db = nullptr;
+    REQUIRE(sqlite3_open((s.data_dir() + "/data/drive.sqlite").c_str(), &db) == SQLITE_OK);
+    const char *old_form = "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'AUTOINCREMENT', '') "
+                           "WHERE type = 'table' AND name IN ('users', 'entries'); DELETE FROM sqlite_sequence;";
+    CHECK(sqlite3_exec(db, old_form, nullptr, nullptr, nullptr) == SQLITE_OK);
+    sqlite3_close(db);
+  }
+  s.restart();
+  CHECK_EQ(s.get(api("/drive/file-entries?perPage=100"), token).raw, before);
+  CHECK_EQ(s.get(api("/drive/file-entries?sharedOnly=true"), token).body["data"].size(), 1u);
+  CHECK_EQ(s.get(api("/file-entries/" + std::to_string(next) + "/shareable-link"), token).body["link"]["hash"],
+           link.body["link"]["hash"]);
+  const auto [gone2, next2] = ids_around_a_delete(s, token);
+  CHECK(next2 > gone2);
+}
+
+SERVER_TEST(move_copy, stored_files_no_entry_names_are_swept_at_start) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const auto kept = s.upload(token, "kept.txt", "kept content");
+  const auto files = std::filesystem::path(s.data_dir()) / "data" / "files";
+  const auto count = [&] {
+    return std::distance(std::filesystem::directory_iterator(files), std::filesystem::directory_iterator());
+  };
+  const auto before = count();
+  // What a kill leaves between storing a file and committing its row (or between deleting
+  // rows and their files): stored files no entry names.
+  for (const char *orphan : {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"})
+    std::ofstream(files / orphan) << std::string(4096, 'x');
+  CHECK_EQ(count(), before + 2);
+  s.restart(SIGKILL);
+  CHECK_EQ(count(), before);
+  auto c = s.client();
+  CHECK_EQ(c.Get(api("/file-entries/download/" + kept["hash"].get<std::string>()), bearer(token))->body, "kept content");
 }

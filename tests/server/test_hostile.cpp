@@ -240,6 +240,9 @@ SERVER_TEST(hostile, a_refused_request_changes_nothing) {
       {"/file-entries/duplicate", {{"entryIds", {mine["id"], missing}}}, 404},
       {"/file-entries/duplicate", {{"entryIds", {mine["id"], theirs["id"]}}}, 403},
       {"/file-entries/star", {{"entryIds", {mine["id"], missing}}}, 404},
+      // A link refused for one bad field is not made with the others.
+      {"/file-entries/" + id_text(mine) + "/shareable-link",
+       {{"allowDownload", true}, {"password", "guess me"}, {"expiresAt", "not a date"}}, 422},
   };
   for (const auto &c : cases) {
     CHECK_EQ(s.post(api(c.path), c.body, demo).status, c.status);
