@@ -226,19 +226,4 @@ bool isShared(const FileEntry &entry)
     return entry.users.size() > 1;
 }
 
-QString previewCacheFileName(const FileEntry &entry)
-{
-    QString base = entry.name;
-    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        base.truncate(dot);
-    QString name = base + QLatin1Char('.') + entry.extension.value_or(QString());
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    name.remove(QChar(0));
-    if (name.isEmpty() || name.count(QLatin1Char('.')) == name.size())
-        return {};
-    return name;
-}
-
 } // namespace entry_presentation

@@ -67,9 +67,4 @@ ListingFooter listingFooter(bool hasCurrentPage, bool isLoading, bool hasError, 
 /// Shared with someone: more than one person has access.
 bool isShared(const FileEntry &entry);
 
-/// The name of the previewed copy kept in the app's cache: the entry's name
-/// without its last extension, a dot and the entry's extension. Separators and
-/// dot-only names are neutralised so the name stays inside its folder.
-QString previewCacheFileName(const FileEntry &entry);
-
 } // namespace entry_presentation

@@ -1,5 +1,6 @@
 #include "preview/preview_objects.h"
 
+#include "core/desktop_opener.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -23,7 +24,8 @@ void registerPreviewObjects(Registry &registry)
 {
     registry.lazy<FilePreviewState>([](Registry &r) {
         auto *state = new FilePreviewState(r.get<OfflinedEntries>(), r.get<LocalStorage>(), r.get<FileEntriesApi>(),
-                                           r.get<LoadingOverlay>(), r.get<SnackBarPresenter>());
+                                           r.get<LoadingOverlay>(), r.get<SnackBarPresenter>(),
+                                           r.get<DesktopOpener>());
         // The preview's "more" acts on the cache's entries. An entry handed in by a
         // notification or another screen may be unknown to it; a known one is
         // newer than the copy in the route's arguments and stays.

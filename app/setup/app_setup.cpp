@@ -3,6 +3,7 @@
 #include "auth/auth_state.h"
 #include "core/app_config.h"
 #include "core/crash_reporter.h"
+#include "core/desktop_opener.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
 #include "core/notifier.h"
@@ -83,6 +84,9 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     const std::optional<QString> storedUser = storage->permanent.get(QStringLiteral("currentUser.json"));
 
     registry.provideUnowned<AppHttpClient>(client);
+    // Replaced by tests that must not start the desktop's programs.
+    if (!registry.get<DesktopOpener>())
+        registry.provide<DesktopOpener>(new SystemDesktopOpener());
     registry.provide<AppConfig>(config.release());
     registry.provide<LocalStorage>(storage.release());
     registry.provideUnowned<Notifier>(notifications.get());

@@ -166,20 +166,6 @@ private Q_SLOTS:
         QVERIFY(!isSvg(e));
     }
 
-    void previewCacheName()
-    {
-        FileEntry e = entry(QStringLiteral("report.final.pdf"));
-        e.extension = QStringLiteral("pdf");
-        QCOMPARE(previewCacheFileName(e), QStringLiteral("report.final.pdf"));
-        e.name = QStringLiteral("../../etc/passwd");
-        e.extension = QStringLiteral("txt");
-        const QString name = previewCacheFileName(e);
-        QVERIFY(!name.contains(QLatin1Char('/')));
-        e.name = QStringLiteral("..");
-        e.extension = QString();
-        QCOMPARE(previewCacheFileName(e), QString());
-    }
-
     void tokensStayOutOfLogsAndCache()
     {
         QCOMPARE(redactAccessTokens(QStringLiteral("Error transferring http://h/x?accessToken=abc%7C1&thumbnail=true - 404")),

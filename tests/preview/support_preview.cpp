@@ -28,7 +28,7 @@ bool PreviewRig::start()
         return false;
     offline = std::make_unique<OfflinedEntries>(api.get(), queue.get());
     state = std::make_unique<FilePreviewState>(offline.get(), &storage, api.get(), LoadingDialog::instance(),
-                                               &snackBars);
+                                               &snackBars, &desktop);
     return client->accessToken().has_value();
 }
 

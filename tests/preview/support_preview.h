@@ -3,6 +3,7 @@
 // and preview state against the local backend, over storage folders of the
 // test's own, with the app's real loading overlay and a recording snack bar.
 #include "core/app_http_client.h"
+#include "core/desktop_opener.h"
 #include "core/local_storage.h"
 #include "core/screen_services.h"
 #include "drive/offlined_entries.h"
@@ -26,6 +27,19 @@ public:
     void presentSnackBar(const QString &message) override { shown.append(message); }
 };
 
+/// A desktop that records what it was asked to open and answers as told.
+class FakeDesktopOpener : public DesktopOpener
+{
+public:
+    bool answer = true;
+    QList<QUrl> opened;
+    QCoro::Task<bool> open(QUrl url) override
+    {
+        opened.append(url);
+        co_return answer;
+    }
+};
+
 struct PreviewRig : BackendRig
 {
     PreviewRig();
@@ -38,6 +52,7 @@ struct PreviewRig : BackendRig
     bool keepOffline(const FileEntryPtr &entry);
 
     RecordingSnackBars snackBars;
+    FakeDesktopOpener desktop;
     std::unique_ptr<OfflinedEntries> offline;
     std::unique_ptr<FilePreviewState> state;
 };

@@ -14,6 +14,7 @@
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
 #include "drive/offlined_entries.h"
+#include "drive/qml/file_list_actions.h"
 #include "main/startup.h"
 #include "notifications/notifications.h"
 #include "preview/file_preview_screen.h"
@@ -410,20 +411,38 @@ private Q_SLOTS:
         QCOMPARE(img->width(), fitted);
     }
 
+    void previewedCopyServesTheThumbnail()
+    {
+        // The copy an earlier preview downloaded is what a thumbnail falls back to
+        // when the network cannot give the picture.
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 40));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const FileEntryPtr entry = upload(QStringLiteral("seen-before.png"), buffer.data());
+        QVERIFY(entry);
+        registry.get<EntryCache>()->set(entry->id, entry);
+        QCOMPARE(FileListActions::instance()->localCopyUrl(entry->id), QUrl());
+        FilePreviewState *state = registry.get<FilePreviewState>();
+        const auto path = awaitTask(state->getLocallyStoredFile(*entry, true));
+        QVERIFY(path);
+        QCOMPARE(FileListActions::instance()->localCopyUrl(entry->id), QUrl::fromLocalFile(*path));
+    }
+
     void openInTheDefaultApplication()
     {
         const FileEntryPtr entry = upload(QStringLiteral("open-me.txt"), QByteArray("open me"));
         FilePreviewState *state = registry.get<FilePreviewState>();
-        QUrl opened;
-        state->setExternalOpener([&](const QUrl &url) {
-            opened = url;
-            return false;
-        });
+        FakeDesktopOpener desktop;
+        desktop.answer = false;
+        state->setDesktopOpener(&desktop);
+        const auto opened = [&] { return desktop.opened.isEmpty() ? QUrl() : desktop.opened.constLast(); };
         QQuickItem *page = openPreview(*entry);
         QQuickItem *button = findVisible(page, QStringLiteral("openInExternalAppButton"));
         QVERIFY(button);
         QTest::mouseClick(appWindow(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
-        QTRY_COMPARE(opened, QUrl::fromLocalFile(state->cachedCopyPath(*entry)));
+        QTRY_COMPARE(opened(), QUrl::fromLocalFile(state->cachedCopyPath(*entry)));
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), FilePreviewState::noAppMessage);
 
         // Office documents: the card, with a button that opens the file the same way.
@@ -436,9 +455,10 @@ private Q_SLOTS:
         button = findVisible(office, QStringLiteral("openInDefaultAppButton"));
         QVERIFY(button);
         shoot(QStringLiteral("office-card"));
-        opened.clear();
+        desktop.opened.clear();
         QTest::mouseClick(appWindow(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
-        QTRY_COMPARE(opened, QUrl::fromLocalFile(state->cachedCopyPath(*doc)));
+        QTRY_COMPARE(opened(), QUrl::fromLocalFile(state->cachedCopyPath(*doc)));
+        state->setDesktopOpener(registry.get<DesktopOpener>());
     }
 
     void shareNotificationOpensThePreview()

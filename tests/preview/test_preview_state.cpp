@@ -6,6 +6,8 @@
 #include "core/dialogs.h"
 #include "core/json.h"
 #include "preview/preview_download.h"
+#include "preview/preview_image_keys.h"
+#include "preview/preview_loaders.h"
 #include "preview/support_preview.h"
 #include "support/await.h"
 #include "support/http_fixture.h"
@@ -110,7 +112,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, target);
-        QCOMPARE(FilePreviewState::goToPageTarget(text, 10), target);
+        QCOMPARE(PdfPreviewLoader::goToPageTarget(text, 10), target);
     }
 
     void progressChannel()
@@ -202,10 +204,9 @@ private Q_SLOTS:
         QVERIFY2(cacheFiles().isEmpty(), qPrintable(cacheFiles().join(u',')));
         QVERIFY(!LoadingDialog::instance()->showing());
         // Nothing was opened either.
-        int opened = 0;
-        rig.state->setExternalOpener([&](const QUrl &) { return ++opened > 0; });
-        QCOMPARE(awaitTask(rig.state->openInExternalApp(e)), false);
-        QCOMPARE(opened, 0);
+        rig.desktop.opened.clear();
+        QCOMPARE(awaitTask(rig.state->externalApp().open(e)), false);
+        QVERIFY(rig.desktop.opened.isEmpty());
     }
 
     void dismissingTheOverlayCancels()
@@ -274,7 +275,7 @@ private Q_SLOTS:
         const QByteArray persian = QStringLiteral("سلام دنیا\nline two\n").toUtf8();
         QByteArray invalid = "abc\xff\xfe def";
         // Over the limit, with a three-byte character across the cut.
-        QByteArray large = QByteArray(FilePreviewState::textPreviewLimit - 1, 'a') + QStringLiteral("€").toUtf8()
+        QByteArray large = QByteArray(preview_text::limit - 1, 'a') + QStringLiteral("€").toUtf8()
                          + QByteArray(1000, 'b');
         QTest::newRow("UTF-8, streamed") << persian << false << false << false;
         QTest::newRow("UTF-8, offline") << persian << true << false << false;
@@ -295,13 +296,13 @@ private Q_SLOTS:
         QVERIFY(entry);
         if (offline)
             QVERIFY(rig.keepOffline(entry));
-        const TextPreview t = awaitTask(rig.state->loadText(*entry));
+        const TextPreview t = awaitTask(TextPreviewLoader::loadText(rig.state.get(), *entry));
         QCOMPARE(t.failed, failed);
         QCOMPARE(t.truncated, truncated);
         if (!failed && !truncated)
             QCOMPARE(t.text, QString::fromUtf8(content));
         if (truncated) {
-            QCOMPARE(t.text.size(), FilePreviewState::textPreviewLimit - 1);
+            QCOMPARE(t.text.size(), preview_text::limit - 1);
             QVERIFY(!t.text.contains(QChar::ReplacementCharacter));
         }
         QVERIFY(cacheFiles().isEmpty()); // the text preview never downloads the whole file
@@ -321,14 +322,15 @@ private Q_SLOTS:
         FileEntry e = *pdf;
         e.id = 987654; // no cached copy
         e.url = peer.url() + QStringLiteral("/preview");
-        QSignalSpy texts(state.get(), &FilePreviewState::textLoaded);
+        TextPreviewLoader loader(state.get());
+        QSignalSpy texts(&loader, &TextPreviewLoader::textChanged);
 
         bool textDone = false;
         bool fileDone = false;
         TextPreview text;
         std::optional<QString> file = QStringLiteral("not yet");
         auto loadText = [&]() -> QCoro::Task<> {
-            text = co_await state->loadText(e);
+            text = co_await TextPreviewLoader::loadText(state.get(), e);
             textDone = true;
         };
         auto download = [&]() -> QCoro::Task<> {
@@ -337,7 +339,7 @@ private Q_SLOTS:
         };
         loadText();
         download();
-        state->requestText(jsonToVariant(e.toJson()).toMap());
+        loader.setEntry(jsonToVariant(e.toJson()).toMap());
         QTRY_COMPARE(peer.requests().size(), 3);
 
         state.reset();
@@ -347,6 +349,7 @@ private Q_SLOTS:
         QCOMPARE(file, std::nullopt);
         // Quietly: no text answer, no failure message for a screen that is gone.
         QCOMPARE(texts.count(), 0);
+        QVERIFY(loader.loading());
         QVERIFY(snackBars.shown.isEmpty());
     }
 
@@ -355,32 +358,39 @@ private Q_SLOTS:
         // The thumbnail flag, true or false, asks for "thumbnail=true"; without it the address is plain.
         FileEntry e = *pdf;
         e.thumbnail = std::nullopt;
-        const QString plain = rig.state->imageUrl(jsonToVariant(e.toJson()).toMap()).toString();
+        const QString plain = ImagePreviewLoader::addressFor(rig.state.get(), e).value_or(QUrl()).toString();
         QVERIFY(plain.contains(u"accessToken="));
         QVERIFY(!plain.contains(u"thumbnail"));
         e.thumbnail = false;
-        QCOMPARE(rig.state->imageUrl(jsonToVariant(e.toJson()).toMap()).toString(), plain + QStringLiteral("&thumbnail=true"));
+        QCOMPARE(ImagePreviewLoader::addressFor(rig.state.get(), e)->toString(), plain + QStringLiteral("&thumbnail=true"));
         // QML gets a key that stands for the address, never the address itself.
-        const QString source = rig.state->imageSource(jsonToVariant(e.toJson()).toMap());
+        ImagePreviewLoader loader(rig.state.get());
+        loader.setEntry(jsonToVariant(e.toJson()).toMap());
+        QTRY_VERIFY(!loader.loading());
+        QVERIFY(!loader.failed());
+        const QString source = loader.source();
         QVERIFY(source.startsWith(u"image://abrinak-preview/"));
         QVERIFY(!source.contains(u"accessToken"));
-        QCOMPARE(FilePreviewState::imageAddress(source.section(u'/', -1)).toString(), plain + QStringLiteral("&thumbnail=true"));
+        QCOMPARE(preview_image_keys::addressOf(source.section(u'/', -1)).toString(), plain + QStringLiteral("&thumbnail=true"));
+        // Without an address and without a local copy: failed, the placeholder shows.
         e.url = std::nullopt;
-        QCOMPARE(rig.state->imageSource(jsonToVariant(e.toJson()).toMap()), QString());
+        QCOMPARE(ImagePreviewLoader::addressFor(rig.state.get(), e), std::nullopt);
+        e.id = 424242;
+        loader.setEntry(jsonToVariant(e.toJson()).toMap());
+        QTRY_VERIFY(!loader.loading());
+        QVERIFY(loader.failed());
+        QCOMPARE(loader.source(), QString());
     }
 
     void noDefaultApplication()
     {
-        rig.state->setExternalOpener([](const QUrl &) { return false; });
-        QCOMPARE(awaitTask(rig.state->openInExternalApp(*pdf)), false);
+        rig.desktop.answer = false;
+        QCOMPARE(awaitTask(rig.state->externalApp().open(*pdf)), false);
         QCOMPARE(rig.snackBars.shown, QStringList{FilePreviewState::noAppMessage});
-        QUrl opened;
-        rig.state->setExternalOpener([&](const QUrl &url) {
-            opened = url;
-            return true;
-        });
-        QCOMPARE(awaitTask(rig.state->openInExternalApp(*pdf)), true);
-        QCOMPARE(opened, QUrl::fromLocalFile(rig.state->cachedCopyPath(*pdf)));
+        rig.desktop.answer = true;
+        rig.desktop.opened.clear();
+        QCOMPARE(awaitTask(rig.state->externalApp().open(*pdf)), true);
+        QCOMPARE(rig.desktop.opened, QList<QUrl>{QUrl::fromLocalFile(rig.state->cachedCopyPath(*pdf))});
         QCOMPARE(rig.snackBars.shown.size(), 1);
     }
 };

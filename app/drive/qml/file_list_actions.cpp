@@ -14,6 +14,7 @@
 #include "drive/entry_cache.h"
 #include "drive/entry_presentation.h"
 #include "drive/offlined_entries.h"
+#include "drive/preview_cache.h"
 
 #include <QColor>
 #include <QCoroTimer>
@@ -160,12 +161,10 @@ QUrl FileListActions::localCopyUrl(qint64 entryId) const
         return {};
     if (OfflinedEntries *offline = state->offlinedEntries(); offline && offline->isFullyDownloaded(*entry))
         return QUrl::fromLocalFile(offline->getPath(*entry));
-    const QString name = entry_presentation::previewCacheFileName(*entry);
-    if (name.isEmpty())
-        return {};
-    const QString path = LocalStorage::temporaryFolder() + QStringLiteral("/open-in-external-cache/") + name;
-    const QFileInfo info(path);
-    return info.isFile() ? QUrl::fromLocalFile(path) : QUrl();
+    // Where the preview keeps its copy, under the verified temporary folder.
+    const LocalStorage *storage = Registry::instance().get<LocalStorage>();
+    const std::optional<QString> copy = storage ? PreviewCache(*storage).existingCopy(*entry) : std::nullopt;
+    return copy ? QUrl::fromLocalFile(*copy) : QUrl();
 }
 
 QStringList FileListActions::localFilePaths(const QList<QUrl> &urls) const

@@ -12,6 +12,11 @@ Item {
 
     readonly property string _name: entry ? entry.name : ""
 
+    ImagePreviewLoader {
+        id: thumbLoader
+        entry: root.entry && root.entry.type === "image" ? root.entry : ({})
+    }
+
     AppCard {
         id: card
         anchors.centerIn: parent
@@ -51,7 +56,7 @@ Item {
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 30
                         asynchronous: true
-                        source: root.entry && root.entry.type === "image" ? FilePreviewState.imageSource(root.entry) : ""
+                        source: thumbLoader.source
                     }
                 }
                 Text {

@@ -16,8 +16,13 @@ Rectangle {
     /// 1 is the fitted size.
     property real zoom: 1
     readonly property real maxZoom: 8
-    property url _fallback
-    property int _request: -1
+    /// The placeholder shows when neither the network nor a local copy has the picture.
+    readonly property bool _placeholder: loader.failed
+
+    ImagePreviewLoader {
+        id: loader
+        entry: root.entry
+    }
 
     readonly property real _naturalWidth: Math.max(1, image.implicitWidth)
     readonly property real _naturalHeight: Math.max(1, image.implicitHeight)
@@ -84,34 +89,20 @@ Rectangle {
             height: root._naturalHeight * root._fit * root.zoom
             x: (flick.contentWidth - width) / 2
             y: (flick.contentHeight - height) / 2
-            fillMode: root._fallback.toString().length > 0 ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+            fillMode: root._placeholder ? Image.PreserveAspectCrop : Image.PreserveAspectFit
             asynchronous: true
             smooth: true
             mipmap: true
-            source: root._fallback.toString().length > 0 ? root._fallback
-                  : root.entry ? FilePreviewState.imageSource(root.entry) : ""
+            source: root._placeholder ? App.imageUrl("images/default-image.jpg") : loader.source
             Accessible.role: Accessible.Graphic
             Accessible.name: root.entry ? root.entry.name : ""
-            onStatusChanged: {
-                if (status === Image.Error && root._fallback.toString().length === 0 && root._request < 0)
-                    root._request = FilePreviewState.requestLocalFile(root.entry, false);
-            }
+            onStatusChanged: if (status === Image.Error) loader.useLocalCopy()
         }
     }
 
 
     Spinner {
         anchors.centerIn: parent
-        visible: image.status === Image.Loading
-    }
-
-    Connections {
-        target: FilePreviewState
-        function onLocalFileReady(requestId: int, path: string) {
-            if (requestId !== root._request)
-                return;
-            root._fallback = path.length > 0 ? FilePreviewState.fileUrl(path)
-                                             : App.imageUrl("images/default-image.jpg");
-        }
+        visible: image.status === Image.Loading || loader.loading
     }
 }

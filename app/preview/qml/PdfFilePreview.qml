@@ -12,15 +12,21 @@ Item {
     id: root
     objectName: "pdfFilePreview"
     property var entry
-    property bool failed: false
+    readonly property bool failed: loader.failed || _documentFailed
+    property bool _documentFailed: false
     property bool toolbarVisible: true
-    property string filePath
-    property int _request: -1
     focus: true
+
+    // After the first frame (the loader starts on the next turn of the event
+    // loop), so that the screen shows before the download's overlay.
+    PdfPreviewLoader {
+        id: loader
+        entry: root.entry
+    }
 
     /// Owned by the application, not by this item: see `release`.
     property PdfDocument doc: null
-    readonly property bool ready: !failed && filePath.length > 0 && doc !== null && doc.status === PdfDocument.Ready
+    readonly property bool ready: !failed && !loader.loading && doc !== null && doc.status === PdfDocument.Ready
     readonly property int pageCount: ready ? doc.pageCount : 0
     /// 1-based.
     readonly property int currentPage: _index + 1
@@ -31,8 +37,8 @@ Item {
 
     Component.onCompleted: {
         doc = documentComponent.createObject(Qt.application);
-        // After the first frame, so that the screen shows before the overlay.
-        Qt.callLater(() => root._request = FilePreviewState.requestLocalFile(root.entry, true));
+        if (loader.source.toString().length > 0)
+            doc.source = loader.source;
     }
     Component.onDestruction: release()
 
@@ -47,28 +53,22 @@ Item {
         d.destroy(10000);
     }
 
-    Connections {
-        target: FilePreviewState
-        function onLocalFileReady(requestId: int, path: string) {
-            if (requestId !== root._request)
-                return;
-            if (path.length === 0)
-                root.failed = true;
-            else
-                root.filePath = path;
-        }
-    }
-
     Component {
         id: documentComponent
         PdfDocument {}
     }
-    onFilePathChanged: if (doc && filePath.length > 0) doc.source = FilePreviewState.fileUrl(filePath)
+    Connections {
+        target: loader
+        function onSourceChanged() {
+            if (root.doc && loader.source.toString().length > 0)
+                root.doc.source = loader.source;
+        }
+    }
     Connections {
         target: root.doc
         function onStatusChanged() {
             if (root.doc.status === PdfDocument.Error)
-                root.failed = true;
+                root._documentFailed = true;
         }
     }
 
@@ -302,7 +302,7 @@ Item {
         onClosed: root.forceActiveFocus()
 
         function go() {
-            const target = FilePreviewState.goToPageTarget(pageField.text, root.pageCount);
+            const target = loader.goToPageTarget(pageField.text, root.pageCount);
             close();
             if (target >= 0)
                 root.goTo(target, false);

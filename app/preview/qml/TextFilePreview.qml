@@ -10,24 +10,14 @@ Item {
     id: root
     objectName: "textFilePreview"
     property var entry
-    property bool loading: true
-    property bool failed: false
-    property bool truncated: false
-    property string text
-    property int _request: -1
+    readonly property bool loading: loader.loading
+    readonly property bool failed: loader.failed
+    readonly property bool truncated: loader.truncated
+    readonly property string text: loader.text
 
-    Component.onCompleted: _request = FilePreviewState.requestText(entry)
-
-    Connections {
-        target: FilePreviewState
-        function onTextLoaded(requestId: int, text: string, failed: bool, truncated: bool) {
-            if (requestId !== root._request)
-                return;
-            root.text = text;
-            root.failed = failed;
-            root.truncated = truncated;
-            root.loading = false;
-        }
+    TextPreviewLoader {
+        id: loader
+        entry: root.entry
     }
 
     Spinner {

@@ -15,13 +15,25 @@ Item {
     property bool loading: true
     /// The player controls exist: the media loaded.
     property bool hasPlayer: false
-    property int _request: -1
     readonly property bool isAudio: entry ? entry.type === "audio" : false
     /// Loading gives up after this long without an answer from the media backend.
     readonly property int loadTimeoutMs: 20000
     focus: true
 
-    Component.onCompleted: _request = FilePreviewState.requestLocalFile(entry, false)
+    MediaPreviewLoader {
+        id: loader
+        entry: root.entry
+        onLoadingChanged: {
+            if (loader.loading)
+                return;
+            if (loader.failed) {
+                root._fail("the file has no address");
+                return;
+            }
+            timeout.start();
+            player.source = loader.source;
+        }
+    }
 
     function _fail(message: string) {
         console.log("Error initializing video player: " + message);
@@ -50,21 +62,6 @@ Item {
     Keys.onSpacePressed: event => {
         togglePlay();
         event.accepted = true;
-    }
-
-    Connections {
-        target: FilePreviewState
-        function onLocalFileReady(requestId: int, path: string) {
-            if (requestId !== root._request)
-                return;
-            const source = path.length > 0 ? FilePreviewState.fileUrl(path) : FilePreviewState.previewUrl(root.entry);
-            if (source.toString().length === 0) {
-                root._fail("the file has no address");
-                return;
-            }
-            timeout.start();
-            player.source = source;
-        }
     }
 
     Timer {

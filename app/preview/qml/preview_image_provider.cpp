@@ -1,6 +1,6 @@
 #include "preview_image_provider.h"
 
-#include "preview/file_preview_state.h"
+#include "preview/preview_image_keys.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -82,7 +82,7 @@ void PreviewImageJob::run()
 
 PreviewImageResponse::PreviewImageResponse(const QString &id, const QSize &requestedSize)
 {
-    const QUrl url = FilePreviewState::imageAddress(id);
+    const QUrl url = preview_image_keys::addressOf(id);
     if (!url.isValid()) {
         _error = QStringLiteral("no such image");
         // Answered once the loader listens.

@@ -1,6 +1,6 @@
 #pragma once
-// The image preview's loader: fetches the address behind an image source key of
-// FilePreviewState on a worker thread, with limits on size and time, and fails
+// The image preview's loader: fetches the address behind an image source key
+// (preview_image_keys.h) on a worker thread, with limits on size and time, and fails
 // without naming the address (it carries the access token).
 #include <QImage>
 #include <QObject>

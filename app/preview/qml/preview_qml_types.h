@@ -1,12 +1,24 @@
 #pragma once
-// QML registration of the preview state, owned by the registry.
+// QML registration of the preview state (owned by the registry) and of the
+// per-kind loaders each preview makes for itself.
 #include "drive/qml/drive_qml_types.h"
 #include "preview/file_preview_state.h"
 #include "preview/preview_download.h"
+#include "preview/preview_image_keys.h"
+#include "preview/preview_loaders.h"
 #include "preview_image_provider.h"
 
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+
+/// The image preview's sources come through this engine's provider.
+inline void addPreviewImageProvider(QQmlEngine *engine)
+{
+    const QString name = QString::fromLatin1(preview_image_keys::providerName);
+    if (engine && !engine->imageProvider(name))
+        engine->addImageProvider(name, new PreviewImageProvider());
+}
 
 struct FilePreviewStateForeign
 {
@@ -17,10 +29,7 @@ struct FilePreviewStateForeign
 public:
     static FilePreviewState *create(QQmlEngine *engine, QJSEngine *)
     {
-        // The image preview's sources come through this engine's provider.
-        const QString name = QString::fromLatin1(FilePreviewState::imageProviderName);
-        if (engine && !engine->imageProvider(name))
-            engine->addImageProvider(name, new PreviewImageProvider());
+        addPreviewImageProvider(engine);
         return registryObjectForQml<FilePreviewState>();
     }
 };
@@ -31,4 +40,51 @@ struct PreviewDownloadForeign
     QML_FOREIGN(PreviewDownload)
     QML_NAMED_ELEMENT(PreviewDownload)
     QML_UNCREATABLE("FilePreviewState.activeDownload")
+};
+
+class TextPreviewLoaderForQml : public TextPreviewLoader
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(TextPreviewLoader)
+public:
+    explicit TextPreviewLoaderForQml(QObject *parent = nullptr)
+        : TextPreviewLoader(registryObjectForQml<FilePreviewState>(), parent)
+    {
+    }
+};
+
+class PdfPreviewLoaderForQml : public PdfPreviewLoader
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PdfPreviewLoader)
+public:
+    explicit PdfPreviewLoaderForQml(QObject *parent = nullptr)
+        : PdfPreviewLoader(registryObjectForQml<FilePreviewState>(), parent)
+    {
+    }
+};
+
+class MediaPreviewLoaderForQml : public MediaPreviewLoader
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MediaPreviewLoader)
+public:
+    explicit MediaPreviewLoaderForQml(QObject *parent = nullptr)
+        : MediaPreviewLoader(registryObjectForQml<FilePreviewState>(), parent)
+    {
+    }
+};
+
+class ImagePreviewLoaderForQml : public ImagePreviewLoader, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(ImagePreviewLoader)
+public:
+    explicit ImagePreviewLoaderForQml(QObject *parent = nullptr)
+        : ImagePreviewLoader(registryObjectForQml<FilePreviewState>(), parent)
+    {
+    }
+    void classBegin() override { addPreviewImageProvider(qmlEngine(this)); }
+    void componentComplete() override {}
 };

@@ -1,0 +1,159 @@
+#pragma once
+// One loader per preview kind, made by its screen (the per-screen backend
+// pattern): set `entry` (the entry JSON's variant form) and it loads what the
+// preview shows, with `loading` until it is done and `failed` when there is
+// nothing to show. A new entry starts again; a loader that goes away, or whose
+// state goes away, while it waits ends quietly.
+#include "entries/file_entry.h"
+#include "preview/preview_text.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+#include <optional>
+
+class FilePreviewState;
+
+class PreviewLoader : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap entry READ entry WRITE setEntry NOTIFY entryChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+public:
+    explicit PreviewLoader(FilePreviewState *state, QObject *parent = nullptr);
+
+    [[nodiscard]] QVariantMap entry() const { return _entryMap; }
+    /// Starts loading on the next turn of the event loop, once the screen has set
+    /// its other properties and drawn; an entry that is not one fails.
+    void setEntry(const QVariantMap &entry);
+    [[nodiscard]] bool loading() const { return _loading; }
+    [[nodiscard]] bool failed() const { return _failed; }
+
+Q_SIGNALS:
+    void entryChanged();
+    void loadingChanged();
+    void failedChanged();
+
+protected:
+    /// Loads for the entry; ends with finish() unless a newer load has started.
+    virtual QCoro::Task<> load(FileEntry entry) = 0;
+    [[nodiscard]] FilePreviewState *state() const { return _state; }
+    [[nodiscard]] std::optional<FileEntry> currentEntry() const { return _entryValue; }
+    /// Which load is the current one: a result of an older one is dropped.
+    [[nodiscard]] int generation() const { return _generation; }
+    /// After a wait: this loader's load `generation` is still the one wanted and
+    /// its state is still there (one that is going away ends the load quietly).
+    [[nodiscard]] static bool stillWanted(const QPointer<PreviewLoader> &self, int generation);
+    void setLoading(bool loading);
+    void finish(bool failed);
+
+private:
+    void _start(int generation);
+
+    QPointer<FilePreviewState> _state;
+    QVariantMap _entryMap;
+    std::optional<FileEntry> _entryValue;
+    int _generation = 0;
+    bool _loading = true;
+    bool _failed = false;
+};
+
+/// Plain text: the local copy read as UTF-8, else the start of the preview address.
+class TextPreviewLoader : public PreviewLoader
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    /// Only the first part of a long file is in `text`.
+    Q_PROPERTY(bool truncated READ truncated NOTIFY textChanged)
+public:
+    using PreviewLoader::PreviewLoader;
+    [[nodiscard]] QString text() const { return _text.text; }
+    [[nodiscard]] bool truncated() const { return _text.truncated; }
+
+    /// The local copy's text, or the start of the preview address's body.
+    static QCoro::Task<TextPreview> loadText(QPointer<FilePreviewState> state, FileEntry entry);
+
+Q_SIGNALS:
+    void textChanged();
+
+protected:
+    QCoro::Task<> load(FileEntry entry) override;
+
+private:
+    TextPreview _text;
+};
+
+/// A PDF: the local copy, downloaded with the progress overlay when there is none.
+class PdfPreviewLoader : public PreviewLoader
+{
+    Q_OBJECT
+    /// The local file's address; empty until known.
+    Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
+public:
+    using PreviewLoader::PreviewLoader;
+    [[nodiscard]] QUrl source() const { return _source; }
+    /// The go-to-page dialog's answer: the 0-based page, or -1 for no number.
+    Q_INVOKABLE static int goToPageTarget(const QString &text, int pageCount);
+
+Q_SIGNALS:
+    void sourceChanged();
+
+protected:
+    QCoro::Task<> load(FileEntry entry) override;
+
+private:
+    QUrl _source;
+};
+
+/// Video and audio: the local copy when there is one (never downloaded), else
+/// the preview address to stream from; failed without either.
+class MediaPreviewLoader : public PreviewLoader
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
+public:
+    using PreviewLoader::PreviewLoader;
+    [[nodiscard]] QUrl source() const { return _source; }
+
+Q_SIGNALS:
+    void sourceChanged();
+
+protected:
+    QCoro::Task<> load(FileEntry entry) override;
+
+private:
+    QUrl _source;
+};
+
+/// An image: its preview address behind a key of the preview's image provider;
+/// when that fails (useLocalCopy), a local copy, else failed (the placeholder).
+class ImagePreviewLoader : public PreviewLoader
+{
+    Q_OBJECT
+    Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
+public:
+    using PreviewLoader::PreviewLoader;
+    [[nodiscard]] QString source() const { return _source; }
+    /// The network picture failed: look for a local copy instead.
+    Q_INVOKABLE void useLocalCopy();
+
+    /// The image preview's address: the preview address, with "thumbnail=true"
+    /// when the entry carries the thumbnail flag; none without one. It carries
+    /// the access token: QML only ever gets a key for it.
+    static std::optional<QUrl> addressFor(const FilePreviewState *state, const FileEntry &entry);
+
+Q_SIGNALS:
+    void sourceChanged();
+
+protected:
+    QCoro::Task<> load(FileEntry entry) override;
+
+private:
+    QCoro::Task<> _findLocalCopy(FileEntry entry);
+    void _setSource(const QString &source);
+    QString _source;
+    bool _triedLocal = false;
+};
