@@ -10,6 +10,7 @@
 #include "core/preference_state.h"
 #include "core/registry.h"
 #include "core/screen_services.h"
+#include "core/system_color_scheme.h"
 #include "desktop/windows.h"
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
@@ -93,6 +94,8 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     registry.provide<Notifications>(notifications.release());
     registry.provide<AuthState>(auth.release());
     registry.provide<PreferenceState>(preferences.release());
+    // Asks the desktop portal in the background; "system" is light until it answers.
+    registry.provide<SystemColorScheme>(new SystemColorScheme());
     registry.provide<UpdateState>(updates.release());
     if (screens.navigator)
         registry.provideUnowned<Navigator>(screens.navigator);

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Abrinak
 
-// The tooltip look: main-text background with radius 12, white text 12.
+// The tooltip look: inverse-surface background with radius 12, inverse text 12.
 ToolTip {
     id: root
     delay: 600
@@ -14,11 +14,11 @@ ToolTip {
     contentItem: Text {
         text: root.text
         font: root.font
-        color: Theme.textOnPrimary
+        color: Theme.inverseText
         wrapMode: Text.Wrap
     }
     background: Rectangle {
         radius: 12
-        color: Theme.mainText
+        color: Theme.inverseSurface
     }
 }

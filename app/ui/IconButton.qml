@@ -46,6 +46,6 @@ ToolButton {
     }
     background: Rectangle {
         radius: width / 2
-        color: root.down ? Qt.rgba(0, 0, 0, 0.10) : root.hovered || root.visualFocus ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+        color: root.down ? Theme.pressWash : root.hovered || root.visualFocus ? Theme.hoverWash : "transparent"
     }
 }

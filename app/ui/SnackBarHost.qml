@@ -36,7 +36,7 @@ Item {
         width: Math.min(parent.width - 32, Math.max(344, naturalWidth), 640)
         height: Math.max(48, content.implicitHeight + 28)
         radius: 16
-        color: Theme.mainText
+        color: Theme.inverseSurface
 
         // Taps on the bar do not reach the page under it.
         MouseArea { anchors.fill: parent }
@@ -58,8 +58,8 @@ Item {
                 source: root.dialogs.snackMessage
                 translate: false
                 size: 14
-                color: Theme.textOnPrimary
-                textStyle: Theme.style(14, 400, Theme.textOnPrimary)
+                color: Theme.inverseText
+                textStyle: Theme.style(14, 400, Theme.inverseText)
             }
             AppTextButton {
                 id: action

@@ -1,23 +1,47 @@
 pragma Singleton
 import QtQuick
 
-// The app's one look: a light theme with a violet primary colour.
+// The app's one look: a violet primary colour on light or dark surfaces (the
+// colours come from ThemeColors, which follows the theme preference and, for
+// "system", the desktop's colour scheme).
 QtObject {
+    readonly property bool dark: ThemeColors.dark
     // Palette ("on primary" and "on error" are textOnPrimary / textOnError: QML
     // reads a property named onX as a signal handler)
-    readonly property color primary: "#6E4BC3"
-    readonly property color textOnPrimary: "#FFFFFF"
-    readonly property color secondary: "#8A5DE2"
-    readonly property color surface: "#FFFFFF"
-    readonly property color mainText: "#211C29"
-    readonly property color mutedText: "#716B78"
-    readonly property color faintText: "#9B96A2"
-    readonly property color surfaceHighest: "#F0EBF7"
-    readonly property color selectionTint: "#EDE7FA"
-    readonly property color outline: "#E5DFEA"
-    readonly property color error: "#D64545"
-    readonly property color textOnError: "#FFFFFF"
-    readonly property color background: "#F9F6FC"
+    readonly property color primary: ThemeColors.primary
+    readonly property color textOnPrimary: ThemeColors.textOnPrimary
+    readonly property color secondary: ThemeColors.secondary
+    readonly property color surface: ThemeColors.surface
+    readonly property color mainText: ThemeColors.mainText
+    readonly property color mutedText: ThemeColors.mutedText
+    readonly property color faintText: ThemeColors.faintText
+    readonly property color surfaceHighest: ThemeColors.surfaceHighest
+    readonly property color selectionTint: ThemeColors.selectionTint
+    readonly property color outline: ThemeColors.outline
+    readonly property color error: ThemeColors.error
+    readonly property color textOnError: ThemeColors.textOnError
+    readonly property color background: ThemeColors.background
+    /// The brand's violet under white text (brand panel, greeting card).
+    readonly property color brand: ThemeColors.brand
+    readonly property color textOnBrand: ThemeColors.textOnBrand
+    /// Snack bars and tooltips: the main text's colour as a surface.
+    readonly property color inverseSurface: ThemeColors.inverseSurface
+    readonly property color inverseText: ThemeColors.inverseText
+    readonly property color success: ThemeColors.success
+    /// A wash over a surface under the pointer or a press (black on light, white on dark).
+    readonly property color hoverWash: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+    readonly property color pressWash: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.10)
+    /// The previews' stage: black whatever the appearance.
+    readonly property color previewBackground: ThemeColors.previewBackground
+    readonly property color previewText: ThemeColors.previewText
+    readonly property color previewMutedText: ThemeColors.previewMutedText
+    readonly property color previewPanel: ThemeColors.previewPanel
+    readonly property color previewOverlay: ThemeColors.previewOverlay
+    readonly property color previewOutline: ThemeColors.previewOutline
+    /// The primary colour at an opacity (selection washes, hovered segments).
+    function primaryAlpha(alpha: real): color {
+        return Qt.rgba(primary.r, primary.g, primary.b, alpha);
+    }
     /// Colour of body text (the body medium style): dialog contents, the "لغو" button.
     readonly property color bodyText: mutedText
 
@@ -82,5 +106,8 @@ QtObject {
     readonly property real fieldBorderFocused: 1.8
     readonly property int dialogElevation: 8
     readonly property int snackBarDuration: 4000
-    readonly property color barrier: Qt.rgba(0, 0, 0, 0.54)
+    /// The dimming behind the loading overlay and the date picker.
+    readonly property color barrier: ThemeColors.barrier
+    readonly property color dialogBarrier: Qt.rgba(0, 0, 0, dark ? 0.6 : 0.5)
+    readonly property color sheetBarrier: Qt.rgba(0, 0, 0, dark ? 0.55 : 0.4)
 }

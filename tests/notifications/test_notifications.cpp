@@ -6,7 +6,7 @@
 #include "notifications/notification_payload.h"
 #include "notifications/notifications.h"
 #include "setup/app_registration.h"
-#include "support_bus.h"
+#include "support/private_session_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -21,8 +21,8 @@ Item {
             fillGradient: LinearGradient {
                 x1: panel.width; y1: 0
                 x2: 0; y2: panel.height
-                GradientStop { position: 0; color: Theme.primary }
-                GradientStop { position: 1; color: AuthHelpers.shiftLightness(Theme.primary, -0.15) }
+                GradientStop { position: 0; color: Theme.brand }
+                GradientStop { position: 1; color: AuthHelpers.shiftLightness(Theme.brand, -0.15) }
             }
             startX: panel.rl; startY: 0
             PathLine { x: panel.width - panel.rr; y: 0 }
@@ -54,7 +54,7 @@ Item {
             translate: false
             singleLine: false
             align: Text.AlignHCenter
-            textStyle: Theme.style(20, 700, "white")
+            textStyle: Theme.style(20, 700, Theme.textOnBrand)
         }
         Item { width: 1; height: 28 }
         Column {
@@ -73,13 +73,13 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: parent.modelData.icon
                         size: 20
-                        color: Qt.rgba(1, 1, 1, 0.7)
+                        color: Qt.rgba(Theme.textOnBrand.r, Theme.textOnBrand.g, Theme.textOnBrand.b, 0.7)
                     }
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
                         source: parent.modelData.text
                         translate: false
-                        textStyle: Theme.style(14, 400, "white")
+                        textStyle: Theme.style(14, 400, Theme.textOnBrand)
                     }
                 }
             }

@@ -99,7 +99,7 @@ Item {
                 width: 9
                 height: 9
                 radius: 4.5
-                color: "#2FA36B"
+                color: Theme.success
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -57,7 +57,7 @@ Item {
                 anchors.fill: parent
                 visible: moreMouse.containsMouse || moreMouse.pressed
                 radius: width / 2
-                color: moreMouse.pressed ? Qt.rgba(0, 0, 0, 0.10) : moreMouse.containsMouse ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+                color: moreMouse.pressed ? Theme.pressWash : moreMouse.containsMouse ? Theme.hoverWash : "transparent"
             }
             MaterialIcon {
                 anchors.centerIn: parent

@@ -13,8 +13,8 @@ Rectangle {
     clip: true
     gradient: Gradient {
         orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: Theme.primary }
-        GradientStop { position: 1; color: "#54359F" }
+        GradientStop { position: 0; color: Theme.brand }
+        GradientStop { position: 1; color: Qt.darker(Theme.brand, 1.3) }
     }
     Accessible.role: Accessible.StaticText
     Accessible.name: greeting.text.replace(/<[^>]*>/g, "")
@@ -47,7 +47,7 @@ Rectangle {
             objectName: "greeting"
             width: parent.width
             textFormat: Text.RichText
-            color: "white"
+            color: Theme.textOnBrand
             font.family: Theme.fontFamily
             font.bold: true
             lineHeight: 1.5
@@ -62,7 +62,7 @@ Rectangle {
             objectName: "availableSpace"
             width: parent.width
             text: DriveNavigation.availableSpace(SpaceUsageState.bytesAvailable)
-            color: "white"
+            color: Theme.textOnBrand
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySmall
             horizontalAlignment: Text.AlignLeft

@@ -56,7 +56,7 @@ Page {
         LoadingFileDialog {}
     }
 
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: Theme.previewBackground }
 
     header: ToolBar {
         objectName: "previewAppBar"
@@ -64,7 +64,7 @@ Page {
         padding: 0
         leftPadding: 4
         rightPadding: 4
-        background: Rectangle { color: "black" }
+        background: Rectangle { color: Theme.previewBackground }
 
         RowLayout {
             anchors.fill: parent
@@ -72,7 +72,7 @@ Page {
             IconButton {
                 objectName: "previewBack"
                 iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"
-                color: "white"
+                color: Theme.previewText
                 tooltip: "بازگشت"
                 onClicked: App.navigator.maybePop()
             }
@@ -80,7 +80,7 @@ Page {
                 objectName: "previewTitle"
                 Layout.fillWidth: true
                 text: App.displayName(root.shownName)
-                color: "white"
+                color: Theme.previewText
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
                 font.weight: 500
@@ -93,7 +93,7 @@ Page {
             IconButton {
                 objectName: "openInExternalAppButton"
                 iconName: "open_in_new"
-                color: "white"
+                color: Theme.previewText
                 tooltip: "باز کردن در برنامه پیش فرض"
                 enabled: root.entry !== null
                 onClicked: FilePreviewState.openExternally(root.entry)
@@ -102,7 +102,7 @@ Page {
                 objectName: "moreOptionsButton"
                 enabled: root.entry !== null
                 iconName: "more_vert"
-                color: "white"
+                color: Theme.previewText
                 tooltip: "بیشتر"
                 // The entry's context actions, without "preview" (it is shown already).
                 onClicked: EntryActions.openContextSheet([root.entry.id], true)

@@ -113,7 +113,7 @@ Item {
         // The hidden toolbar slides above this area, over the screen's app bar:
         // clipped, so it neither shows there nor takes the app bar's clicks.
         clip: true
-        color: Qt.rgba(43 / 255, 43 / 255, 43 / 255, 1)
+        color: Theme.previewPanel
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
 
@@ -169,7 +169,7 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         z: -1
-                        color: "white"
+                        color: Theme.previewText
                     }
                 }
                 TapHandler {
@@ -210,9 +210,9 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: 14
-                color: Qt.rgba(0, 0, 0, 0.72)
+                color: Theme.previewOverlay
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.12)
+                border.color: Theme.previewOutline
             }
 
             RowLayout {
@@ -231,7 +231,7 @@ Item {
                     onClicked: root.openGoToPage()
                     background: Rectangle {
                         radius: 8
-                        color: indicator.hovered || indicator.visualFocus ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                        color: indicator.hovered || indicator.visualFocus ? Qt.rgba(Theme.previewText.r, Theme.previewText.g, Theme.previewText.b, 0.08) : "transparent"
                     }
                     contentItem: Row {
                         id: indicatorRow
@@ -240,7 +240,7 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.currentPage
-                            color: "white"
+                            color: Theme.previewText
                             font.family: Theme.fontFamily
                             font.pixelSize: 14
                             font.weight: 600
@@ -249,7 +249,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: root.pageCount > 0
                             text: " / " + root.pageCount
-                            color: Qt.rgba(1, 1, 1, 0.55)
+                            color: Theme.previewMutedText
                             font.family: Theme.fontFamily
                             font.pixelSize: 13
                         }
@@ -258,7 +258,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "arrow_drop_down"
                             size: 18
-                            color: "white"
+                            color: Theme.previewText
                         }
                     }
                 }
@@ -266,14 +266,14 @@ Item {
                 IconButton {
                     objectName: "pdfPreviousPage"
                     iconName: "chevron_left"
-                    color: "white"
+                    color: Theme.previewText
                     tooltip: "صفحه قبل"
                     onClicked: root.previous()
                 }
                 IconButton {
                     objectName: "pdfNextPage"
                     iconName: "chevron_right"
-                    color: "white"
+                    color: Theme.previewText
                     tooltip: "صفحه بعد"
                     onClicked: root.next()
                 }

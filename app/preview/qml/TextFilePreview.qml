@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Abrinak
 
-// Plain text, read as UTF-8 from the local copy or the preview address, on white,
+// Plain text, read as UTF-8 from the local copy or the preview address, on the surface,
 // scrolling vertically. Not UTF-8: the generic card. A long file shows its first
 // part with a note that the whole file opens in the default application.
 Item {
@@ -34,7 +34,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !root.loading && !root.failed
-        color: "white"
+        color: Theme.surface
 
         Rectangle {
             id: note
@@ -85,7 +85,7 @@ Item {
                 text: root.text
                 font.family: Theme.textFontFamily
                 font.pixelSize: 14
-                color: "black"
+                color: Theme.mainText
                 padding: 16
                 background: null
                 Accessible.name: root.entry ? root.entry.name : ""

@@ -101,7 +101,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: implicitWidth
             source: "درحال بارگذاری..."
-            color: "white"
+            color: Theme.previewText
         }
     }
 
@@ -135,7 +135,7 @@ Item {
             visible: root.isAudio
             name: "music_note"
             size: 64
-            color: "white"
+            color: Theme.previewText
         }
 
         RowLayout {
@@ -154,13 +154,13 @@ Item {
             IconButton {
                 objectName: "playPauseButton"
                 iconName: player.playbackState === MediaPlayer.PlayingState ? "pause" : "play_arrow"
-                color: "white"
+                color: Theme.previewText
                 tooltip: player.playbackState === MediaPlayer.PlayingState ? "توقف" : "پخش"
                 onClicked: root.togglePlay()
             }
             Text {
                 text: root._time(player.position)
-                color: "white"
+                color: Theme.previewText
                 font.pixelSize: 12
                 font.family: Theme.fontFamily
             }
@@ -176,13 +176,13 @@ Item {
             }
             Text {
                 text: root._time(player.duration)
-                color: "white"
+                color: Theme.previewText
                 font.pixelSize: 12
                 font.family: Theme.fontFamily
             }
             MaterialIcon {
                 name: audio.volume === 0 ? "volume_off" : "volume_up"
-                color: "white"
+                color: Theme.previewText
                 size: 20
             }
             Slider {

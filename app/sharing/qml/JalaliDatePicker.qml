@@ -66,7 +66,7 @@ Popup {
                     text: App.trans("انتخاب تاریخ")
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
-                    color: Qt.rgba(1, 1, 1, 0.8)
+                    color: Qt.rgba(Theme.textOnPrimary.r, Theme.textOnPrimary.g, Theme.textOnPrimary.b, 0.8)
                     horizontalAlignment: Text.AlignLeft
                 }
                 Text {

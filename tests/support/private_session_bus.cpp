@@ -1,4 +1,4 @@
-#include "support_bus.h"
+#include "support/private_session_bus.h"
 
 #include "support/child_process.h"
 
