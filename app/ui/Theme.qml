@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Abrinak
 
 // The app's one look: a violet primary colour on light or dark surfaces (the
 // colours come from ThemeColors, which follows the theme preference and, for
