@@ -2,6 +2,8 @@
 #include <QString>
 #include <optional>
 
+class QFileDevice;
+
 /// One folder of key-named text files. Writes are whole and atomic.
 class LocalStorageAdapter
 {
@@ -43,9 +45,16 @@ public:
 
     /// Per-user application-data folder: data location / company / product.
     static QString permanentFolder();
-    /// The wanted temporary folder; init() uses a fresh private one instead when
-    /// something that is not the user's own private folder sits there.
+    /// The app's own temporary folder, and the only way to it: the per-user folder
+    /// of the system's temporary folder when it is the user's alone (a folder, not a
+    /// link, owned by the user, mode 0700), else a private one beside it, reused by
+    /// later starts. Created when missing; throws when nothing private can be made.
     static QString temporaryFolder();
+    /// `name` inside `parent` as a private folder (made 0700 when missing; a link,
+    /// another owner or a folder others can write to is refused with an exception).
+    static QString privateSubfolder(const QString &parent, const QString &name);
+    /// Makes a file being written readable and writable by the user alone.
+    static void keepPrivate(QFileDevice &file);
     /// Whether a file name is the temporary file of one of the app's whole-file writes.
     static bool isAtomicWriteLeftover(const QString &fileName);
     /// Removes such files directly inside the folder (and nothing else).

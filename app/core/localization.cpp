@@ -1,6 +1,7 @@
 #include "core/localization.h"
 
 #include "core/app_config.h"
+#include "core/local_storage.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -88,6 +89,7 @@ QCoro::Task<BackendLocalizations> BackendLocalizationsDelegate::load(QString lan
         const BackendLocale locale = BackendLocale::fromJson(loc.at("model"), lines);
         QSaveFile out(path);
         if (out.open(QIODevice::WriteOnly)) {
+            LocalStorage::keepPrivate(out);
             out.write(locale.toRawJson());
             out.commit();
         }

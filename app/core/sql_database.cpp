@@ -1,11 +1,16 @@
 #include "core/sql_database.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +73,15 @@ SqlDatabase::SqlDatabase(const QString &path, int version, const CreateCallback 
     , _connection(QStringLiteral("abrinak-sql-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     {
+        // The user's alone: SQLite gives its journal files the database file's mode.
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = path == QLatin1String(":memory:") ? -1 : ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
+                ::fchmod(fd, st.st_mode & 0700);
+            ::close(fd);
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connection);
         db.setDatabaseName(path);
         if (!db.open())

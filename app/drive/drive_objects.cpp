@@ -56,7 +56,9 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
 {
     registry.lazy<SpaceUsageState>([](Registry &r) { return new SpaceUsageState(r.get<AppHttpClient>()); });
     registry.lazy<EntryCache>([storedUserRecord](Registry &r) {
-        return new EntryCache(*r.get<LocalStorage>(), cacheUser(r, storedUserRecord));
+        AppHttpClient *client = r.get<AppHttpClient>();
+        return new EntryCache(*r.get<LocalStorage>(), cacheUser(r, storedUserRecord),
+                              client ? client->backendAddress() : QString());
     });
     registry.lazy<OfflinedEntries>([](Registry &r) {
         return new OfflinedEntries(r.get<FileEntriesApi>(), r.get<TransferQueue>());

@@ -4,10 +4,19 @@
 
 #include <QCryptographicHash>
 
-EntryCache::EntryCache(const LocalStorage &localStorage, User user)
-    : _storage(localStorage.temporary.scopedToUser(user.id.value_or(0)))
+EntryCache::EntryCache(const LocalStorage &localStorage, User user, const QString &backendAddress)
+    : _storage(localStorage.temporary.scopedToSubDir(folderName(user.id.value_or(0), backendAddress)))
     , _user(std::move(user))
 {
+}
+
+QString EntryCache::folderName(qint64 userId, const QString &backendAddress)
+{
+    const QString id = QString::number(userId);
+    if (backendAddress.isEmpty())
+        return id;
+    const QByteArray digest = QCryptographicHash::hash(backendAddress.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return id + QLatin1Char('-') + QString::fromLatin1(digest.left(16));
 }
 
 FileEntryPtr EntryCache::set(qint64 id, FileEntryPtr entry)

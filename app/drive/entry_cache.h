@@ -14,8 +14,12 @@
 class EntryCache
 {
 public:
-    /// Saved responses go to the temporary store's folder of `user`.
-    EntryCache(const LocalStorage &localStorage, User user);
+    /// Saved responses go to the temporary store's folder of `user` on the backend at
+    /// `backendAddress`: two backends may each have a user of the same id.
+    EntryCache(const LocalStorage &localStorage, User user, const QString &backendAddress = {});
+    /// The folder name of a user's saved responses: the id, and a digest of the
+    /// backend's address when one is given.
+    [[nodiscard]] static QString folderName(qint64 userId, const QString &backendAddress);
 
     [[nodiscard]] FileEntryPtr get(qint64 id) const { return _entries.value(id); }
     FileEntryPtr set(qint64 id, FileEntryPtr entry);

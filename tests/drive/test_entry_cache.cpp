@@ -128,6 +128,25 @@ private Q_SLOTS:
         QCOMPARE(cache.get(4), nullptr);
     }
 
+    void savedResponsesAreKeptApartPerBackend()
+    {
+        // Two backends, each with a user of id 31: neither sees the other's rows.
+        QTemporaryDir dir;
+        LocalStorage storage;
+        storage.temporary = LocalStorageAdapter(dir.path());
+        User user;
+        user.id = 31;
+        const Json q = RootFolderPage().getQueryParams(1);
+        EntryCache first(storage, user, QStringLiteral("http://127.0.0.1:8765"));
+        first.cacheResponse(QStringLiteral("{\"data\": [ ]}"), q);
+        EntryCache second(storage, user, QStringLiteral("https://drive.example"));
+        QCOMPARE(awaitTask(second.getResponse(q)), std::nullopt);
+        EntryCache again(storage, user, QStringLiteral("http://127.0.0.1:8765"));
+        QCOMPARE(awaitTask(again.getResponse(q)), std::optional<QString>(QStringLiteral("{\"data\": [ ]}")));
+        QVERIFY(first.storage().path() != second.storage().path());
+        QVERIFY(first.storage().path().startsWith(dir.filePath(QStringLiteral("31-"))));
+    }
+
     void spaceUsage()
     {
         const SpaceUsage none;

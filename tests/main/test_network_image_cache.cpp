@@ -5,6 +5,7 @@
 #include "main/network_image_cache.h"
 
 #include <QDirIterator>
+#include <QNetworkDiskCache>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 /// Answers every GET with a small picture body that may be kept privately for an hour.
 class CacheablePeer : public QObject
@@ -112,6 +114,28 @@ private Q_SLOTS:
             ++files;
         }
         QVERIFY(files > 0);
+    }
+
+    void cacheNeverGoesThroughAPlantedFolder()
+    {
+        // Another user's link at the predictable per-user name of the temporary folder.
+        QTemporaryDir shared;
+        const QString planted = shared.filePath(QStringLiteral("abrinak-%1").arg(::getuid()));
+        const QString target = shared.filePath(QStringLiteral("someone-else"));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(target, planted));
+        qputenv("TMPDIR", shared.path().toUtf8());
+
+        CacheablePeer peer;
+        QQmlEngine engine;
+        installNetworkImageCache(engine);
+        auto *cache = qobject_cast<QNetworkDiskCache *>(engine.networkAccessManager()->cache());
+        QVERIFY(cache);
+        QVERIFY2(!cache->cacheDirectory().startsWith(planted + QLatin1Char('/')), qPrintable(cache->cacheDirectory()));
+        QVERIFY(cache->cacheDirectory().startsWith(LocalStorage::temporaryFolder() + QLatin1Char('/')));
+        QCOMPARE(get(engine.networkAccessManager(), QUrl(peer.url() + QStringLiteral("/p.png"))), QByteArray("picture-bytes"));
+        QVERIFY(QDir(target).isEmpty());
+        qputenv("TMPDIR", tmp.path().toUtf8());
     }
 };
 

@@ -6,6 +6,8 @@
 #include "core/preference_state.h"
 #include "core/registry.h"
 #include "drive/drive_state.h"
+#include "drive/entry_cache.h"
+#include "drive/file_page.h"
 #include "notifications/notifications.h"
 #include "setup/app_setup.h"
 #include "support/await.h"
@@ -23,12 +25,12 @@ class TestAppSetup : public QObject
     QTemporaryDir home;
     TestServer server;
 
-    AppSetupOptions options()
+    AppSetupOptions options(QString backend = {})
     {
         const QString path = home.filePath(QStringLiteral("app-config.yaml"));
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(QStringLiteral("backend_url: %1\n").arg(server.url()).toUtf8());
+        f.write(QStringLiteral("backend_url: %1\n").arg(backend.isEmpty() ? server.url() : backend).toUtf8());
         AppSetupOptions o;
         o.configPath = path;
         o.secrets = std::make_unique<MemorySecretStore>();
@@ -71,6 +73,26 @@ private Q_SLOTS:
         QVERIFY(registry.isCreated<TransferQueue>());
         QTRY_VERIFY_WITH_TIMEOUT(!drive->isLoading(), 10000);
         QVERIFY(!drive->hasError());
+    }
+
+    void listingsSavedForOneBackendAreNotShownForAnother()
+    {
+        const Json root = RootFolderPage().getQueryParams(1);
+        {
+            Registry registry;
+            awaitTask(setUpApp(registry, options()));
+            Json form = Json::object();
+            form["email"] = TestServer::demoEmail;
+            form["password"] = TestServer::demoPassword;
+            awaitTask(registry.get<AuthState>()->login(form));
+            DriveState *drive = registry.get<DriveState>();
+            QTRY_VERIFY_WITH_TIMEOUT(!drive->isLoading(), 10000);
+            QTRY_VERIFY(awaitTask(registry.get<EntryCache>()->getResponse(root)).has_value());
+        }
+        // The same stored user (same id) with the app pointed at another backend.
+        Registry registry;
+        awaitTask(setUpApp(registry, options(QStringLiteral("http://127.0.0.2:9"))));
+        QCOMPARE(awaitTask(registry.get<EntryCache>()->getResponse(root)), std::nullopt);
     }
 
     void transfersAreRestoredOnlyWhenAskedAndSignedIn()
