@@ -11,7 +11,8 @@ lives and left alone in others, so the benchmark works whether the app sends suc
 uploads again by itself or waits for the user; the last line says which it saw.
 
 Run by bench/crash, which sets up the private session bus, the keyring, the local
-backend and the stored sign-in. Last line: kills=... lost=... corrupt=...
+backend and the stored sign-in. Each checked round also counts its uploads' entries
+by name on the drive. Last line: kills=... lost=... corrupt=... duplicated=...
 """
 import argparse
 import base64
@@ -62,6 +63,13 @@ class Backend:
     def fetch(self, file_hash, dest):
         subprocess.run(['curl', '-sf', '-o', dest,
                         f'{self.api}/file-entries/download/{file_hash}?accessToken={self.token}'], check=False)
+
+    def names(self):
+        """How many entries of the root carry each name."""
+        counts = {}
+        for e in self._json('GET', '/drive/file-entries?perPage=1000')['data']:
+            counts[e['name']] = counts.get(e['name'], 0) + 1
+        return counts
 
     def clear(self):
         """Deletes every entry for good (uploads sent again after a kill leave copies)."""
@@ -134,6 +142,7 @@ class Bench:
         self.kills_mid_work = 0
         self.lost = 0
         self.corrupt = 0
+        self.duplicated = 0      # entries beyond the one each upload must leave
         self.unparsable = 0
         self.pauses = 0
         self.resumes = 0
@@ -241,6 +250,14 @@ class Bench:
             if not os.path.isfile(back) or sha256(back) != sha256(path):
                 self.corrupt += 1
                 print(f'round {rnd.number}: upload {os.path.basename(path)} differs from the local file', file=sys.stderr)
+        # Each file of the round is on the drive exactly once: uploads sent again after a
+        # kill must not leave a second copy under the same name.
+        counts = self.backend.names()
+        for path in rnd.uploads:
+            name = os.path.basename(path)
+            if counts.get(name, 0) > 1:
+                self.duplicated += counts[name] - 1
+                print(f'round {rnd.number}: upload {name} is on the drive {counts[name]} times', file=sys.stderr)
         self.rounds_checked += 1
         subprocess.run(['rm', '-rf', rnd.dir], check=True)
         self.backend.clear()
@@ -375,7 +392,8 @@ class Bench:
               f'completed_by_the_app_alone={self.resent_alone}')
         print(f'kills={self.kills} kills_mid_work={self.kills_mid_work} rounds={self.rounds_checked} '
               f'seconds={time.monotonic() - t0:.0f} restored_uploads_resent_by_app={resent} '
-              f'unparsable_queue={self.unparsable} app_exits={self.app_exits} lost={self.lost} corrupt={self.corrupt}')
+              f'unparsable_queue={self.unparsable} app_exits={self.app_exits} lost={self.lost} corrupt={self.corrupt} '
+              f'duplicated={self.duplicated}')
 
 
 def main():

@@ -68,10 +68,16 @@ static QCoro::Task<> measure(int n, QString *line)
     {
         SilentNotifier notifier;
         TransferQueue queue([&notifier] { return &notifier; }, &downloads, &uploads, &storage);
+        // The entries and paths exist before the user acts (the listing has them).
+        QList<FileEntryPtr> entries;
+        QStringList paths;
+        for (int i = 0; i < n; ++i) {
+            entries.append(entry(i));
+            paths.append(dir.filePath(QStringLiteral("offlined-files/%1.pdf").arg(i)));
+        }
         timer.start();
         for (int i = 0; i < n; ++i)
-            co_await queue.addDownload(entry(i), dir.filePath(QStringLiteral("offlined-files/%1.pdf").arg(i)),
-                                       FileTransferType::offline);
+            co_await queue.addDownload(entries.at(i), paths.at(i), FileTransferType::offline);
         queued = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
     } // the queue's end writes what is still pending
@@ -91,7 +97,7 @@ int main(int argc, char **argv)
     for (const QString &a : app.arguments().mid(1))
         sizes.append(a.toInt());
     if (sizes.isEmpty())
-        sizes = {200, 400, 800};
+        sizes = {200, 800, 1600, 3200, 6400};
     QString line;
     QTimer::singleShot(0, [&] {
         [](QList<int> sizes, QString *line) -> QCoro::Task<> {

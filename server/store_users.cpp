@@ -153,6 +153,13 @@ CREATE TABLE IF NOT EXISTS locales (
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
+-- The client's key of each stored upload: a request sent again because its answer was lost
+-- (a killed or cut client) gets the entry it made, not a second copy.
+CREATE TABLE IF NOT EXISTS upload_keys (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  key TEXT NOT NULL,
+  entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,
+  PRIMARY KEY (user_id, key));
 )SQL");
 }
 

@@ -176,8 +176,20 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
   sink->flush();
   if (!sink->ok()) return refuse(HttpError(500, "ذخیره فایل ممکن نشد."), false);
 
+  // At most one entry per key and user; a key too long to be one of ours is not kept.
+  auto upload_key = req.get_header_value("Idempotency-Key");
+  if (upload_key.size() > 200) upload_key.clear();
+
   std::lock_guard lock(app.db.mutex());
   try {
+    if (!upload_key.empty()) {
+      if (const auto known = app.db.one("SELECT e.* FROM upload_keys k JOIN entries e ON e.id = k.entry_id "
+                                        "WHERE k.user_id = ? AND k.key = ? AND e.deleted_at IS NULL",
+                                        {*uid, upload_key})) {
+        write_json(res, 200, {{"fileEntry", entry_json(app.db, *known, *uid)}});
+        return;
+      }
+    }
     std::optional<Row> parent;
     const auto parent_text = trim(fields["parentId"]);
     if (!parent_text.empty() && parent_text != "null" && parent_text != "0") {
@@ -208,6 +220,8 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
     sink->keep_as(stored.path);
     const auto id = insert_entry(app.db, e);
     if (parent) touch_entry(app.db, parent->i("id"));
+    if (!upload_key.empty())
+      app.db.exec("INSERT OR REPLACE INTO upload_keys (user_id, key, entry_id) VALUES (?,?,?)", {*uid, upload_key, id});
     tx.commit();
     stored.committed = true;
     write_json(res, 200, {{"fileEntry", entry_json(app.db, *find_entry(app.db, id), *uid)}});

@@ -1,5 +1,6 @@
 #include "core/text_helpers.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -88,9 +89,18 @@ bool isWideLayout(double width)
 
 QString replacePlaceHolders(const QString &text, const Replacements &replacements)
 {
+    // The names are the code's own few: each pattern is compiled once per thread, not
+    // on every text (a notification per queued transfer made this the queue's cost).
+    thread_local QHash<QString, QRegularExpression> compiled;
     QString result = text;
     for (const auto &[name, value] : replacements) {
-        const QRegularExpression re(QStringLiteral(":") + name);
+        auto found = compiled.constFind(name);
+        if (found == compiled.cend()) {
+            if (compiled.size() > 256)
+                compiled.clear();
+            found = compiled.insert(name, QRegularExpression(QStringLiteral(":") + name));
+        }
+        const QRegularExpression &re = *found;
         if (!re.isValid())
             continue;
         // Built by hand: QString::replace would read "\1" in the value as a back-reference.

@@ -2,6 +2,14 @@
 
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <QRandomGenerator>
+
+static QByteArray randomHex(int bytes)
+{
+    QByteArray raw(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), bytes / 4);
+    return raw.toHex();
+}
 
 QString transferStatusName(TransferQueueStatus s)
 {
@@ -75,8 +83,9 @@ Json FileTransfer::commonJson() const
     return j;
 }
 
-UploadTransfer::UploadTransfer(FileUpload upload)
+UploadTransfer::UploadTransfer(FileUpload upload, std::optional<QString> key)
     : fileUpload(std::move(upload))
+    , uploadKey(key && !key->isEmpty() ? *key : QString::fromLatin1(randomHex(16)))
 {
     progress = TransferProgress::of(size(), 0);
 }
@@ -87,6 +96,7 @@ Json UploadTransfer::toJson() const
     j["taskId"] = taskId ? Json(taskId->toStdString()) : Json(nullptr);
     j["fileUpload"] = fileUpload.toJson();
     j["type"] = "upload";
+    j["uploadKey"] = uploadKey.toStdString();
     return j;
 }
 
@@ -124,14 +134,6 @@ QString downloadKey(const QString &destination)
     return QString::fromLatin1(destination.toUtf8().toBase64());
 }
 
-qsizetype TransferMap::indexOf(const QString &key) const
-{
-    for (size_t i = 0; i < _items.size(); ++i)
-        if (_items[i].first == key)
-            return qsizetype(i);
-    return -1;
-}
-
 FileTransferPtr TransferMap::value(const QString &key) const
 {
     const qsizetype i = indexOf(key);
@@ -141,15 +143,28 @@ FileTransferPtr TransferMap::value(const QString &key) const
 void TransferMap::insert(const QString &key, FileTransferPtr transfer)
 {
     const qsizetype i = indexOf(key);
-    if (i >= 0)
+    if (i >= 0) {
         _items[size_t(i)].second = std::move(transfer);
-    else
-        _items.emplace_back(key, std::move(transfer));
+        return;
+    }
+    _index.insert(key, qsizetype(_items.size()));
+    _items.emplace_back(key, std::move(transfer));
 }
 
 void TransferMap::remove(const QString &key)
 {
     const qsizetype i = indexOf(key);
-    if (i >= 0)
-        _items.erase(_items.begin() + i);
+    if (i < 0)
+        return;
+    _index.remove(key);
+    _items.erase(_items.begin() + i);
+    reindexFrom(size_t(i));
+}
+
+void TransferMap::reindexFrom(size_t from)
+{
+    if (from == 0)
+        _index.clear();
+    for (size_t i = from; i < _items.size(); ++i)
+        _index.insert(_items[i].first, qsizetype(i));
 }

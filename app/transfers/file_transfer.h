@@ -4,6 +4,7 @@
 #include "entries/file_entry.h"
 #include "transfers/file_upload.h"
 
+#include <QHash>
 #include <QMetaType>
 #include <QString>
 #include <memory>
@@ -65,8 +66,13 @@ using FileTransferPtr = std::shared_ptr<FileTransfer>;
 class UploadTransfer : public FileTransfer
 {
 public:
-    explicit UploadTransfer(FileUpload upload);
+    /// `uploadKey` none: a new one (a new upload, not an attempt of an earlier one).
+    explicit UploadTransfer(FileUpload upload, std::optional<QString> uploadKey = std::nullopt);
     FileUpload fileUpload;
+    /// Names this upload to the backend in every attempt ("Idempotency-Key"), so that a
+    /// request sent again after its answer was lost (a kill, a cut) makes no second entry.
+    /// Stored in the queue file as "uploadKey".
+    QString uploadKey;
 
     [[nodiscard]] FileTransferType type() const override { return FileTransferType::upload; }
     [[nodiscard]] qint64 size() const override { return fileUpload.sizeBytes(); }
@@ -94,7 +100,8 @@ public:
 /// Queue key of a download: Base64 of the destination path's UTF-8 bytes.
 QString downloadKey(const QString &destination);
 
-/// Transfers by key in insertion order. Replaced whole on every structural change.
+/// Transfers by key in insertion order. The queue replaces it on every structural
+/// change while anyone else holds it, and changes it in place otherwise.
 class TransferMap
 {
 public:
@@ -104,17 +111,21 @@ public:
     void insert(const QString &key, FileTransferPtr transfer);
     void remove(const QString &key);
     [[nodiscard]] qsizetype size() const { return qsizetype(_items.size()); }
+    [[nodiscard]] qsizetype indexOf(const QString &key) const { return _index.value(key, -1); }
     [[nodiscard]] bool isEmpty() const { return _items.empty(); }
     [[nodiscard]] const std::vector<std::pair<QString, FileTransferPtr>> &items() const { return _items; }
     template<class Pred>
     void removeIf(Pred pred)
     {
         std::erase_if(_items, [&](const auto &kv) { return pred(*kv.second); });
+        reindexFrom(0);
     }
 
 private:
-    [[nodiscard]] qsizetype indexOf(const QString &key) const;
+    void reindexFrom(size_t from);
     std::vector<std::pair<QString, FileTransferPtr>> _items;
+    /// Position of each key in _items: lookups stay constant as the queue grows.
+    QHash<QString, qsizetype> _index;
 };
 using TransferMapPtr = std::shared_ptr<const TransferMap>;
 

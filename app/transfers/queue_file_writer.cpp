@@ -5,8 +5,9 @@
 
 #include <QFileInfo>
 
-QueueFileWriter::QueueFileWriter(QString path)
+QueueFileWriter::QueueFileWriter(QString path, std::function<void(quint64)> written)
     : _path(std::move(path))
+    , _written(std::move(written))
 {
     _pool.setMaxThreadCount(1);
 }
@@ -17,14 +18,16 @@ QueueFileWriter::~QueueFileWriter()
     _pool.waitForDone();
 }
 
-void QueueFileWriter::submit(QByteArray text)
+quint64 QueueFileWriter::submit(QByteArray text)
 {
     std::lock_guard lock(_mutex);
     _pending = std::move(text);
+    const quint64 number = ++_submitted;
     if (_running)
-        return; // the running drain picks it up
+        return number; // the running drain picks it up
     _running = true;
     _pool.start([this] { drain(); });
+    return number;
 }
 
 void QueueFileWriter::drain()
@@ -33,6 +36,7 @@ void QueueFileWriter::drain()
     const LocalStorageAdapter folder(target.absolutePath());
     for (;;) {
         QByteArray text;
+        quint64 number = 0;
         {
             std::lock_guard lock(_mutex);
             if (!_pending) {
@@ -42,6 +46,7 @@ void QueueFileWriter::drain()
             }
             text = std::move(*_pending);
             _pending.reset();
+            number = _submitted;
         }
         try {
             // Through a temporary file and a rename: a kill leaves the old or the new queue.
@@ -49,8 +54,12 @@ void QueueFileWriter::drain()
         } catch (const std::exception &e) {
             qCWarning(lcTransfers) << "queue not saved:" << e.what();
         }
-        std::lock_guard lock(_mutex);
-        ++_writes;
+        {
+            std::lock_guard lock(_mutex);
+            ++_writes;
+        }
+        if (_written)
+            _written(number);
     }
 }
 

@@ -30,6 +30,7 @@ TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *do
     , localStorage(localStorage)
     , _transfers(std::make_shared<TransferMap>())
 {
+    _onDiskNumber = 0;
     _persistTimer.setSingleShot(true);
     _persistTimer.setInterval(persistDelayMs);
     connect(&_persistTimer, &QTimer::timeout, this, &TransferQueue::_writeQueueFile);
@@ -40,6 +41,9 @@ TransferQueue::~TransferQueue()
 {
     *_alive = false;
     flush();
+    // Uploads waiting for the queue file end here, seeing the queue gone.
+    for (const auto &[number, waiting] : std::exchange(_diskWaiters, {}))
+        waiting.resume();
 }
 
 int TransferQueue::notificationId(FileTransferType type)
@@ -55,10 +59,58 @@ int TransferQueue::notificationId(FileTransferType type)
     return downloadNotificationId;
 }
 
-void TransferQueue::replaceMap(TransferMap map)
+TransferMap &TransferQueue::_editMap()
 {
-    _transfers = std::make_shared<const TransferMap>(std::move(map));
-    Q_EMIT transfersReplaced();
+    // Whoever holds the present map (the transfers screen's rows) keeps it as it is.
+    if (_transfers.use_count() > 1)
+        _transfers = std::make_shared<TransferMap>(*_transfers);
+    return *_transfers;
+}
+
+void TransferQueue::_insert(const QString &key, FileTransferPtr t)
+{
+    TransferMap &map = _editMap();
+    const FileTransferPtr old = map.value(key);
+    if (old)
+        _uncount(*old);
+    _count(*t);
+    map.insert(key, std::move(t));
+    if (old)
+        Q_EMIT transfersReplaced();
+    else
+        Q_EMIT transferAdded(key);
+}
+
+void TransferQueue::_count(const FileTransfer &t)
+{
+    _uncount(t);
+    const bool active = t.status != TransferQueueStatus::completed;
+    Tally &tally = _tallies[size_t(t.type())];
+    ++tally.all;
+    if (active) {
+        ++tally.active;
+        tally.paused += t.status == TransferQueueStatus::paused;
+        tally.failed += t.status == TransferQueueStatus::error;
+        tally.bytesLeft += t.progress.bytesLeft;
+    }
+    _counted.emplace(&t, Counted{t.type(), t.status, t.progress.bytesLeft});
+}
+
+void TransferQueue::_uncount(const FileTransfer &t)
+{
+    const auto it = _counted.find(&t);
+    if (it == _counted.end())
+        return;
+    const Counted c = it->second;
+    _counted.erase(it);
+    Tally &tally = _tallies[size_t(c.type)];
+    --tally.all;
+    if (c.status != TransferQueueStatus::completed) {
+        --tally.active;
+        tally.paused -= c.status == TransferQueueStatus::paused;
+        tally.failed -= c.status == TransferQueueStatus::error;
+        tally.bytesLeft -= c.bytesLeft;
+    }
 }
 
 UploadCallback TransferQueue::uploadCallback(const QString &key)
@@ -119,12 +171,27 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
     if (!upload.fingerprint())
         co_return;
     const QString key = *upload.fingerprint();
-    const QString taskId = uploadManager->enqueue(upload, uploadCallback(key));
+    const auto earlier = std::dynamic_pointer_cast<UploadTransfer>(transfer(key));
+    if (earlier && earlier->status != TransferQueueStatus::completed) {
+        if (earlier->fileUpload.path() == upload.path() && earlier->fileUpload.parentId() == upload.parentId()) {
+            // The same upload asked for again: one request, one entry.
+            if (earlier->status != TransferQueueStatus::inProgress)
+                co_await resumeTransfer(key);
+            co_return;
+        }
+        // Another file under the same key takes the place: the one replaced stops.
+        uploadManager->cancel(*earlier);
+    }
     auto t = std::make_shared<UploadTransfer>(std::move(upload));
-    t->taskId = taskId;
-    TransferMap map = *_transfers;
-    map.insert(key, t);
-    replaceMap(std::move(map));
+    _insert(key, t);
+    _publishChange(t->type());
+    // A kill after the backend stored the file but before the queue file named the
+    // upload would leave an entry that no later attempt could recognise.
+    const std::shared_ptr<bool> alive = _alive;
+    const bool written = co_await _onDisk();
+    if (!*alive || !written || transfer(key) != t || t->status != TransferQueueStatus::inProgress || t->taskId)
+        co_return;
+    t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(key), t->uploadKey);
     _publishChange(key, t);
 }
 
@@ -139,10 +206,8 @@ QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entr
         co_return std::nullopt;
     auto t = std::make_shared<DownloadTransfer>(entry, key, destination, type);
     t->taskId = taskId;
-    TransferMap map = *_transfers;
-    map.insert(key, t);
-    replaceMap(std::move(map));
-    _publishChange(key, t);
+    _insert(key, t);
+    _publishChange(t->type());
     co_return key;
 }
 
@@ -155,6 +220,7 @@ void TransferQueue::updateProgress(const QString &key, const TransferProgress &p
     if (lastProgressUpdate.time && progress.percentage != 100 && now - *lastProgressUpdate.time <= throttleMs)
         return;
     t->progress = progress;
+    _count(*t);
     _updateNotification(t->type());
     lastProgressUpdate = {now, progress};
     Q_EMIT transferChanged(key);
@@ -202,9 +268,12 @@ QCoro::Task<> TransferQueue::cancelTransfer(QString key)
         co_await downloadManager->cancel(*t);
     if (!self)
         co_return;
-    TransferMap map = *_transfers;
-    map.remove(key);
-    replaceMap(std::move(map));
+    if (transfer(key) == t) {
+        _uncount(*t);
+        _encoded.erase(t);
+        _editMap().remove(key);
+        Q_EMIT transfersReplaced();
+    }
     _publishChange(t->type());
 }
 
@@ -243,9 +312,13 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
 
 void TransferQueue::clearCompleted()
 {
-    TransferMap map = *_transfers;
-    map.removeIf([](const FileTransfer &t) { return t.status == TransferQueueStatus::completed; });
-    replaceMap(std::move(map));
+    _editMap().removeIf([this](const FileTransfer &t) {
+        if (t.status != TransferQueueStatus::completed)
+            return false;
+        _uncount(t);
+        return true;
+    });
+    Q_EMIT transfersReplaced();
     _updateNotification(FileTransferType::upload);
     _updateNotification(FileTransferType::download);
     _publishChange(FileTransferType::offline);
@@ -254,6 +327,8 @@ void TransferQueue::clearCompleted()
 void TransferQueue::_publishChange(const QString &key, const FileTransferPtr &changed)
 {
     _encoded.erase(changed);
+    if (transfer(key) == changed)
+        _count(*changed);
     Q_EMIT transferChanged(key);
     _publishChange(changed->type());
 }

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <array>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +46,9 @@ public:
     /// Writes of the queue file started so far.
     [[nodiscard]] int fileWrites() const { return _writer ? _writer->writes() : 0; }
 
+    /// The same file to the same folder again while its upload is unfinished goes on
+    /// with that upload (resumed if it was paused or failed) instead of a second one.
+    /// The request starts once the queue file that names the upload is on disk.
     QCoro::Task<> addUpload(FileUpload upload);
     /// The transfer's key, or none when the download manager refused it.
     QCoro::Task<std::optional<QString>> addDownload(FileEntryPtr entry, QString destination,
@@ -69,8 +74,10 @@ public:
 Q_SIGNALS:
     /// Any change: a transfer's status, progress or error, or the map itself.
     void changed();
-    /// The map was replaced (a transfer added or removed).
+    /// The map was replaced (a transfer removed, or put in another's place).
     void transfersReplaced();
+    /// A transfer joined the end of the map under a new key.
+    void transferAdded(const QString &key);
     /// One transfer's status, progress or error changed in place.
     void transferChanged(const QString &key);
     /// Entries created by finished uploads.
@@ -78,6 +85,34 @@ Q_SIGNALS:
     void restored();
 
 private:
+    /// One kind's share of the queue, kept as transfers change: the notification of
+    /// a kind costs the same whatever the length of the queue.
+    struct Tally
+    {
+        qsizetype all = 0;
+        qsizetype active = 0; ///< not completed
+        qsizetype paused = 0;
+        qsizetype failed = 0;
+        qint64 bytesLeft = 0; ///< of the active ones
+    };
+    struct Counted
+    {
+        FileTransferType type;
+        TransferQueueStatus status;
+        qint64 bytesLeft;
+    };
+    /// Brings the transfer's share of its kind's tally up to date.
+    void _count(const FileTransfer &t);
+    void _uncount(const FileTransfer &t);
+    /// The map to change: this one while nobody else holds it, else a copy that replaces it.
+    TransferMap &_editMap();
+    /// Puts the transfer under the key (replacing what was there), counts it and says so.
+    void _insert(const QString &key, FileTransferPtr t);
+    /// Waits until a queue file holding the present map is on disk; false when the queue ended meanwhile.
+    QCoro::Task<bool> _onDisk();
+    struct DiskWait;
+    void _written(quint64 number);
+
     struct LastProgressUpdate
     {
         std::optional<qint64> time;
@@ -93,7 +128,6 @@ private:
     void _persistQueue();
     void _writeQueueFile();
     void _updateNotification(FileTransferType type, bool hideIfAllCompleted = false);
-    void replaceMap(TransferMap map);
     void notifyListeners() { Q_EMIT changed(); }
     UploadCallback uploadCallback(const QString &key);
     DownloadCallback downloadCallback(const QString &key, FileEntryPtr entry);
@@ -103,7 +137,14 @@ private:
     UploadManager *uploadManager;
     LocalStorage *localStorage;
     LastProgressUpdate lastProgressUpdate;
-    TransferMapPtr _transfers;
+    std::shared_ptr<TransferMap> _transfers;
+    std::array<Tally, 3> _tallies;
+    std::unordered_map<const FileTransfer *, Counted> _counted;
+    /// Queue-file texts handed to the writer, and the newest of them on disk.
+    quint64 _submitted = 0;
+    quint64 _onDiskNumber = 0;
+    bool _writeSoon = false;
+    std::vector<std::pair<quint64, std::coroutine_handle<>>> _diskWaiters;
     bool _restored = false;
     /// Restored uploads that were running: sent once more when their request is cut
     /// before any answer (see _restoreQueue).

@@ -40,13 +40,61 @@ void TransferQueue::_writeQueueFile()
         }
     } catch (const std::exception &e) {
         qCWarning(lcTransfers) << "queue not saved:" << e.what();
+        // What waits for this write goes on without it rather than never.
+        _written(_submitted + 1);
         return;
     }
     text.append('}');
     _encoded = std::move(encoded);
-    if (!_writer)
-        _writer = std::make_unique<QueueFileWriter>(localStorage->permanent.pathOf(QString::fromLatin1(queueKey)));
-    _writer->submit(std::move(text));
+    if (!_writer) {
+        _writer = std::make_unique<QueueFileWriter>(
+            localStorage->permanent.pathOf(QString::fromLatin1(queueKey)), [this](quint64 number) {
+                QMetaObject::invokeMethod(this, [this, number] { _written(number); }, Qt::QueuedConnection);
+            });
+    }
+    _submitted = _writer->submit(std::move(text));
+}
+
+struct TransferQueue::DiskWait
+{
+    TransferQueue *queue;
+    quint64 number;
+    bool await_ready() const noexcept { return queue->_onDiskNumber >= number; }
+    void await_suspend(std::coroutine_handle<> task) { queue->_diskWaiters.emplace_back(number, task); }
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<bool> TransferQueue::_onDisk()
+{
+    if (!localStorage)
+        co_return true;
+    // The next text handed to the writer holds the map as it is now.
+    const quint64 number = _submitted + 1;
+    if (!_writeSoon) {
+        _writeSoon = true;
+        QTimer::singleShot(0, this, [this] {
+            _writeSoon = false;
+            _persistTimer.stop();
+            _writeQueueFile();
+        });
+    }
+    const std::shared_ptr<bool> alive = _alive;
+    co_await DiskWait{this, number};
+    co_return *alive;
+}
+
+void TransferQueue::_written(quint64 number)
+{
+    _onDiskNumber = std::max(_onDiskNumber, number);
+    std::vector<std::coroutine_handle<>> ready;
+    std::erase_if(_diskWaiters, [&](const auto &w) {
+        if (w.first > _onDiskNumber)
+            return false;
+        ready.push_back(w.second);
+        return true;
+    });
+    for (const std::coroutine_handle<> &task : ready)
+        task.resume();
 }
 
 void TransferQueue::flush()
@@ -79,6 +127,9 @@ QCoro::Task<> TransferQueue::_restoreQueue()
     if (!doc.is_object())
         doc = Json::object();
 
+    // Every stored transfer joins the map before the first wait, so that nothing added
+    // meanwhile (a hand-off at start) is taken for new and then replaced by its own copy.
+    std::vector<std::pair<QString, std::shared_ptr<DownloadTransfer>>> toEnqueue;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const QString tkey = toQt(it.key());
         const Json &value = it.value();
@@ -90,22 +141,21 @@ QCoro::Task<> TransferQueue::_restoreQueue()
                 FileUpload upload = FileUpload::fromJson(value.at("fileUpload"));
                 if (!QFileInfo(upload.path()).isFile())
                     continue; // the file is gone
-                auto t = std::make_shared<UploadTransfer>(std::move(upload));
+                auto t = std::make_shared<UploadTransfer>(std::move(upload), textOrNone(value, "uploadKey"));
                 t->status = status;
                 t->taskId = textOrNone(value, "taskId");
                 if (auto e = value.find("fileEntry"); e != value.end() && e->is_object())
                     t->fileEntry = std::make_shared<FileEntry>(FileEntry::fromJson(*e));
-                TransferMap map = *_transfers;
-                map.insert(tkey, t);
-                replaceMap(std::move(map));
+                _insert(tkey, t);
                 if (status == TransferQueueStatus::inProgress) {
                     // It was running when the app ended; nothing runs it now, and an
-                    // upload cannot continue mid-file: it is sent whole again. Its
-                    // connection opens during start-up, and the window's load may hold
-                    // this thread long enough for the backend to drop it unused: a cut
-                    // before any answer sends it once more.
+                    // upload cannot continue mid-file: it is sent whole again, under its
+                    // stored key, so that a first attempt the backend kept is not stored
+                    // twice. Its connection opens during start-up, and the window's load
+                    // may hold this thread long enough for the backend to drop it unused:
+                    // a cut before any answer sends it once more.
                     _resendOnDrop.insert(tkey);
-                    t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(tkey));
+                    t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(tkey), t->uploadKey);
                 } else if (status != TransferQueueStatus::completed) {
                     // Paused or failed: it waits for the user, and a resume carries this
                     // callback over, so it needs a task id to be found under.
@@ -123,26 +173,28 @@ QCoro::Task<> TransferQueue::_restoreQueue()
             auto t = std::make_shared<DownloadTransfer>(entry, fingerprint, textOrNone(value, "destination"), type);
             t->status = status;
             t->taskId = textOrNone(value, "taskId");
-            TransferMap map = *_transfers;
-            map.insert(tkey, t);
-            replaceMap(std::move(map));
-            if (status == TransferQueueStatus::completed)
-                continue;
-            if (!t->destination) {
+            if (status != TransferQueueStatus::completed && !t->destination)
                 t->status = TransferQueueStatus::error;
-                continue;
-            }
-            t->taskId = co_await downloadManager->enqueue(*entry, *t->destination, downloadCallback(tkey, entry));
-            if (!*alive)
-                co_return;
-            if (status == TransferQueueStatus::paused)
-                co_await downloadManager->pause(*t);
-            if (!*alive)
-                co_return;
+            _insert(tkey, t);
+            if (t->status != TransferQueueStatus::completed && t->destination)
+                toEnqueue.emplace_back(tkey, t);
         } catch (const std::exception &e) {
             // One unreadable transfer does not end the restore.
             qCWarning(lcTransfers) << "skipped a stored transfer:" << e.what();
         }
+    }
+    for (const auto &[tkey, t] : toEnqueue) {
+        if (transfer(tkey) != t)
+            continue; // cancelled meanwhile
+        const TransferQueueStatus status = t->status;
+        t->taskId = co_await downloadManager->enqueue(*t->fileEntry, *t->destination,
+                                                      downloadCallback(tkey, t->fileEntry));
+        if (!*alive)
+            co_return;
+        if (status == TransferQueueStatus::paused)
+            co_await downloadManager->pause(*t);
+        if (!*alive)
+            co_return;
     }
     _updateNotification(FileTransferType::upload, true);
     _updateNotification(FileTransferType::download, true);
@@ -158,16 +210,15 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
     if (!notifier)
         return;
     const int id = notificationId(type);
-    QList<FileTransferPtr> all;
-    QList<FileTransferPtr> active;
-    for (const auto &[key, t] : _transfers->items()) {
-        if (t->type() != type)
-            continue;
-        all.append(t);
-        if (t->status != TransferQueueStatus::completed)
-            active.append(t);
-    }
-    if (all.isEmpty() || (hideIfAllCompleted && active.isEmpty())) {
+    const Tally &tally = _tallies[size_t(type)];
+    // The one transfer a title names (the first of the kind, or its first active one).
+    const auto first = [this, type](bool active) {
+        for (const auto &[key, t] : _transfers->items())
+            if (t->type() == type && (!active || t->status != TransferQueueStatus::completed))
+                return t;
+        return FileTransferPtr();
+    };
+    if (tally.all == 0 || (hideIfAllCompleted && tally.active == 0)) {
         notifier->cancel(id);
         return;
     }
@@ -190,9 +241,6 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
         kindWordLatin = QStringLiteral("offline");
         break;
     }
-    const auto every = [&active](TransferQueueStatus s) {
-        return std::all_of(active.begin(), active.end(), [s](const FileTransferPtr &t) { return t->status == s; });
-    };
     const auto named = [](const QString &text, const FileTransferPtr &t) {
         // The name came from outside: no direction control of it may reorder the notice.
         return trans(text, {{QStringLiteral("name"), ::displayName(t->displayName())}});
@@ -202,27 +250,24 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
     };
     QString title;
     std::optional<QString> body;
-    if (!active.isEmpty()) {
-        const bool one = active.size() == 1;
-        if (every(TransferQueueStatus::paused)) {
-            title = one ? named(QStringLiteral("درحال ") + kindWord + spacedName, active.first())
-                        : counted(QStringLiteral("در حال ") + kindWord + QStringLiteral(" :count فایل"), active.size());
+    if (tally.active > 0) {
+        const bool one = tally.active == 1;
+        const qsizetype count = tally.active;
+        if (tally.paused == tally.active) {
+            title = one ? named(QStringLiteral("درحال ") + kindWord + spacedName, first(true))
+                        : counted(QStringLiteral("در حال ") + kindWord + QStringLiteral(" :count فایل"), count);
             body = trans(QStringLiteral("متوقف شده"));
-        } else if (!every(TransferQueueStatus::error)) {
-            title = one ? named(QStringLiteral("درحال ") + kindWord + joinedName, active.first())
-                        : counted(QStringLiteral("در حال ") + kindWord + QStringLiteral(" :count فایل"), active.size());
-            qint64 left = 0;
-            for (const FileTransferPtr &t : active)
-                left += t->progress.bytesLeft;
-            body = sizeText(left);
+        } else if (tally.failed != tally.active) {
+            title = one ? named(QStringLiteral("درحال ") + kindWord + joinedName, first(true))
+                        : counted(QStringLiteral("در حال ") + kindWord + QStringLiteral(" :count فایل"), count);
+            body = sizeText(tally.bytesLeft);
         } else {
-            title = one ? named(QStringLiteral("نمی توان ") + kindWordLatin + spacedName, active.first())
-                        : counted(QStringLiteral("نمی توان ") + kindWordLatin + QStringLiteral(" :count فایل"),
-                                  active.size());
+            title = one ? named(QStringLiteral("نمی توان ") + kindWordLatin + spacedName, first(true))
+                        : counted(QStringLiteral("نمی توان ") + kindWordLatin + QStringLiteral(" :count فایل"), count);
         }
     } else {
-        title = all.size() == 1 ? named(kindWord + joinedName, all.first())
-                                : counted(kindWord + QStringLiteral(" :count فایل"), all.size());
+        title = tally.all == 1 ? named(kindWord + joinedName, first(false))
+                               : counted(kindWord + QStringLiteral(" :count فایل"), tally.all);
     }
     Json payload = Json::object();
     payload["notifId"] = "L01";

@@ -18,6 +18,7 @@ void TransfersModel::setQueue(TransferQueue *queue)
     _queue = queue;
     if (_queue) {
         connect(_queue, &TransferQueue::transfersReplaced, this, &TransfersModel::rebuild);
+        connect(_queue, &TransferQueue::transferAdded, this, &TransfersModel::add);
         connect(_queue, &TransferQueue::transferChanged, this, &TransfersModel::refresh);
         connect(_queue, &TransferQueue::restored, this, &TransfersModel::refreshAll);
     }

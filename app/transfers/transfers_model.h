@@ -4,7 +4,9 @@
 #include "transfers/file_transfer.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
+#include <array>
 
 class Navigator;
 class TransferQueue;
@@ -50,8 +52,15 @@ private:
     /// One transfer changed in place: its row only.
     void refresh(const QString &key);
     void refreshAll();
+    /// A transfer joined the queue's end: its row goes to the end of its section.
+    void add(const QString &key);
+    void reindexFrom(int row);
 
     Navigator *_navigator;
     QPointer<TransferQueue> _queue;
     QList<QPair<QString, FileTransferPtr>> _rows;
+    /// Row of each key, and rows per section (download, upload, offline): a change
+    /// or an addition costs the same however long the list.
+    QHash<QString, int> _rowOf;
+    std::array<int, 3> _sectionRows{};
 };

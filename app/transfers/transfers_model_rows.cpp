@@ -84,18 +84,43 @@ void TransfersModel::rebuild()
         _rows = next;
         endResetModel();
     }
+    _sectionRows = {};
+    for (const Row &r : std::as_const(_rows))
+        ++_sectionRows[size_t(r.second->type())];
+    reindexFrom(0);
     if (int(_rows.size()) != before)
         Q_EMIT countChanged();
 }
 
+void TransfersModel::reindexFrom(int row)
+{
+    if (row == 0)
+        _rowOf.clear();
+    for (int i = row; i < _rows.size(); ++i)
+        _rowOf.insert(_rows.at(i).first, i);
+}
+
+void TransfersModel::add(const QString &key)
+{
+    const FileTransferPtr t = _queue ? _queue->transfer(key) : nullptr;
+    if (!t || _rowOf.contains(key))
+        return rebuild();
+    int at = 0;
+    for (size_t section = 0; section <= size_t(t->type()); ++section)
+        at += _sectionRows[section];
+    beginInsertRows({}, at, at);
+    _rows.insert(at, {key, t});
+    ++_sectionRows[size_t(t->type())];
+    reindexFrom(at);
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
 void TransfersModel::refresh(const QString &key)
 {
-    for (int i = 0; i < _rows.size(); ++i) {
-        if (_rows.at(i).first == key) {
-            Q_EMIT dataChanged(index(i), index(i));
-            return;
-        }
-    }
+    const auto it = _rowOf.constFind(key);
+    if (it != _rowOf.cend())
+        Q_EMIT dataChanged(index(*it), index(*it));
 }
 
 void TransfersModel::refreshAll()

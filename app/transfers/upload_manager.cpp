@@ -6,6 +6,7 @@
 #include "transfers/file_transfer.h"
 #include "transfers/transfers_log.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <cmath>
 
@@ -62,12 +63,12 @@ QString UploadManager::fileTooLargeMessage()
     return trans(QStringLiteral("آپلود با شکست مواجه شد حجم فایل زیاد است "));
 }
 
-QString UploadManager::enqueue(const FileUpload &upload, UploadCallback callback)
+QString UploadManager::enqueue(const FileUpload &upload, UploadCallback callback, const QString &uploadKey)
 {
     const QString taskId = QString::number(uniqueMicros());
     if (callback)
         callbacks.insert(taskId, std::move(callback));
-    _upload(taskId, upload);
+    _upload(taskId, upload, uploadKey);
     return taskId;
 }
 
@@ -91,13 +92,13 @@ QString UploadManager::restart(const FileTransfer &transfer)
         return {};
     const std::optional<QString> oldId = transfer.taskId;
     const UploadCallback cb = oldId ? callbacks.value(*oldId) : UploadCallback();
-    const QString newId = enqueue(upload->fileUpload, cb);
+    const QString newId = enqueue(upload->fileUpload, cb, upload->uploadKey);
     if (oldId)
         callbacks.remove(*oldId);
     return newId;
 }
 
-QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload)
+QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload, QString uploadKey)
 {
     const UploadCallback callback = callbacks.value(taskId);
     auto report = [&callback, &taskId](UploadTaskStatus s, std::optional<int> p, FileEntryPtr entry,
@@ -111,6 +112,14 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload)
     for (const auto &[k, v] : client->authHeaders())
         headers.append({k, v});
     headers.append({QByteArray("Accept"), QByteArray("application/json")});
+    if (!uploadKey.isEmpty()) {
+        // The file's size and time are part of the key: a file changed between two
+        // attempts is a new upload, not the one the backend may already hold.
+        const QFileInfo file(upload.path());
+        headers.append({QByteArray("Idempotency-Key"),
+                        uploadKey.toLatin1() + '.' + QByteArray::number(file.size()) + '.'
+                            + QByteArray::number(file.lastModified().toMSecsSinceEpoch())});
+    }
     auto *request = new StreamedUpload(
         QUrl(client->baseAddress() + QStringLiteral("/uploads")), std::move(headers),
         {{"parentId", upload.parentId().value_or(QString()).toUtf8()}, {"uploadType", "corvala"}}, "file",

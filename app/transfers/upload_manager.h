@@ -35,7 +35,9 @@ public:
     UploadManager &operator=(const UploadManager &) = delete;
 
     /// Starts the upload without waiting for it; reports (running, 0) before returning.
-    QString enqueue(const FileUpload &upload, UploadCallback callback = {});
+    /// `uploadKey` (with the file's size and time) names the upload to the backend, so
+    /// that every attempt of one upload makes one entry at most.
+    QString enqueue(const FileUpload &upload, UploadCallback callback = {}, const QString &uploadKey = {});
     void registerCallback(const QString &taskId, UploadCallback callback);
     /// Cancels the running request of the transfer's task; nothing when there is none.
     void cancel(const FileTransfer &transfer);
@@ -51,7 +53,7 @@ public:
 
 private:
     struct RequestEnd;
-    QCoro::Task<> _upload(QString taskId, FileUpload upload);
+    QCoro::Task<> _upload(QString taskId, FileUpload upload, QString uploadKey);
 
     FileEntriesApi *api;
     QObject _requests; ///< parent of the running requests, so none outlives the manager

@@ -101,13 +101,16 @@ private Q_SLOTS:
     void storedForms()
     {
         FileUpload upload(file(QStringLiteral("a.txt"), 10), std::nullopt);
-        UploadTransfer up(upload);
+        UploadTransfer up(upload, QStringLiteral("k1"));
         up.taskId = QStringLiteral("123");
+        // The upload's key follows the members every stored queue has.
         QCOMPARE(QString::fromStdString(up.toJson().dump()),
                  QStringLiteral(R"({"fileEntry":null,"progress":{"percentage":0,"bytesLeft":10},"status":"inProgress",)"
                                 R"("fingerprint":"%1","taskId":"123","backednError":null,"fileUpload":{"path":"%2",)"
-                                R"("parentId":null},"type":"upload"})")
+                                R"("parentId":null},"type":"upload","uploadKey":"k1"})")
                      .arg(*upload.fingerprint(), upload.path()));
+        // A new upload gets a key of its own.
+        QVERIFY(UploadTransfer(upload).uploadKey != UploadTransfer(upload).uploadKey);
 
         auto entry = std::make_shared<FileEntry>();
         entry->fileSize = 50;
