@@ -1,6 +1,7 @@
 #pragma once
 #include "auth/auth_state.h"
 #include "core/json.h"
+#include "core/lifetime.h"
 
 #include <QObject>
 #include <QPointer>
@@ -83,4 +84,8 @@ private:
     SnackBarPresenter *_snackBars;
     QVariantMap _messages;
     Json _fieldErrors = Json::object();
+
+protected:
+    /// For the forms' coroutines (last, so it ends before the other members go).
+    Lifetime _lifetime;
 };

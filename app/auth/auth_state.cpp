@@ -19,19 +19,21 @@ class AuthState::LoadingScope
 public:
     explicit LoadingScope(AuthState *state)
         : _state(state)
+        , _alive(state->_lifetime.watch())
     {
         _state->setLoading(true);
     }
     ~LoadingScope()
     {
-        if (_state)
+        if (_alive)
             _state->setLoading(false);
     }
     LoadingScope(const LoadingScope &) = delete;
     LoadingScope &operator=(const LoadingScope &) = delete;
 
 private:
-    QPointer<AuthState> _state;
+    AuthState *_state;
+    Lifetime::Watch _alive;
 };
 
 namespace {
@@ -76,11 +78,6 @@ AuthState::AuthState(AppHttpClient *client, LocalStorage *storage, Notifications
 {
 }
 
-AuthState::~AuthState()
-{
-    *_alive = false;
-}
-
 QString AuthState::deviceIdentifier()
 {
     const QString host = QHostInfo::localHostName();
@@ -123,22 +120,23 @@ QVariantMap AuthState::userData() const
 
 QCoro::Task<> AuthState::init()
 {
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     std::optional<User> stored = co_await _readRecord();
-    if (!self)
+    if (!alive)
         co_return;
     if (stored)
         co_await _setUser(std::move(stored), false);
-    if (!self || _listenerAdded || !_client)
+    if (!alive || !_client)
         co_return;
-    _listenerAdded = true;
-    std::weak_ptr<bool> alive = _alive;
-    _client->errorListeners.push_back([this, alive](const BackendError &error) {
-        // Before the root exists there is nowhere to send the user.
-        if (alive.expired() || error.status != 401 || !_navigator || _navigator->stack().isEmpty())
-            return;
-        logout(sessionExpiredMessage);
-    });
+    connect(_client, &AppHttpClient::requestFailed, this, &AuthState::_onRequestFailed, Qt::UniqueConnection);
+}
+
+void AuthState::_onRequestFailed(const BackendError &error)
+{
+    // Before the root exists there is nowhere to send the user.
+    if (error.status != 401 || !_navigator || _navigator->stack().isEmpty())
+        return;
+    logout(sessionExpiredMessage);
 }
 
 QCoro::Task<std::optional<User>> AuthState::_readRecord()
@@ -146,7 +144,7 @@ QCoro::Task<std::optional<User>> AuthState::_readRecord()
     const std::optional<QString> text = _storage->permanent.get(QString::fromLatin1(recordKey));
     if (!text)
         co_return std::nullopt;
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     try {
         const Json j = parseJson(text->toUtf8());
         User user = User::fromJson(j);
@@ -154,10 +152,10 @@ QCoro::Task<std::optional<User>> AuthState::_readRecord()
             // Written by an installation that kept the token in the clear: move it
             // to the protected store and rewrite the record without it.
             co_await _storeUser(user);
-            co_return self ? std::optional<User>(user) : std::nullopt;
+            co_return alive ? std::optional<User>(user) : std::nullopt;
         }
         user.accessToken = co_await _secrets->read(QString::fromLatin1(tokenKey));
-        if (!self)
+        if (!alive)
             co_return std::nullopt;
         if (!user.accessToken) {
             // No keychain, or the token is gone: the user signs in again.
@@ -173,11 +171,11 @@ QCoro::Task<std::optional<User>> AuthState::_readRecord()
 
 QCoro::Task<> AuthState::_storeUser(User user)
 {
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const quint64 session = _session;
     if (user.accessToken && !user.accessToken->isEmpty()) {
         const bool stored = co_await _secrets->write(QString::fromLatin1(tokenKey), *user.accessToken);
-        if (!self)
+        if (!alive)
             co_return;
         if (!stored)
             qCWarning(lcAuth) << "keychain unavailable: the sign-in lasts for this run only";
@@ -215,10 +213,10 @@ QCoro::Task<> AuthState::_setUser(std::optional<User> user, bool storeLocally)
     if (_client)
         _client->setAccessToken(_user->accessToken);
     Q_EMIT userChanged();
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (storeLocally) {
         co_await _storeUser(*_user);
-        if (!self)
+        if (!alive)
             co_return;
     }
     _maybeUpdateFirebaseToken();
@@ -233,14 +231,14 @@ QCoro::Task<> AuthState::_maybeUpdateFirebaseToken()
 {
     if (!_user || !_notifications || !_notifications->pushMessaging())
         co_return;
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     std::optional<QString> token;
     try {
         token = co_await _notifications->pushMessaging()->getToken();
     } catch (const std::exception &) {
         co_return;
     }
-    if (!self || !token || token->isEmpty() || !_user || _user->fcmToken == token)
+    if (!alive || !token || token->isEmpty() || !_user || _user->fcmToken == token)
         co_return;
     postDeviceToken(_client, *token, deviceIdentifier());
     _user->fcmToken = token;
@@ -260,10 +258,10 @@ void AuthState::logout(const std::optional<QString> &message)
 QCoro::Task<> AuthState::login(Json form)
 {
     LoadingScope loading(this);
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     form["token_name"] = toStd(deviceIdentifier());
     const Json response = co_await _client->post(QStringLiteral("/auth/login"), form);
-    if (self)
+    if (alive)
         _setUser(decodeUser(userOf(response)));
 }
 
@@ -280,7 +278,7 @@ QCoro::Task<OtpSendResult> AuthState::sendLoginOtp(QString phone)
 QCoro::Task<OtpVerifyResult> AuthState::verifyOtp(QString phone, QString code, std::optional<QString> name)
 {
     LoadingScope loading(this);
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     Json body = Json::object();
     body["phone"] = toStd(phone);
     body["otp"] = toStd(code);
@@ -290,7 +288,7 @@ QCoro::Task<OtpVerifyResult> AuthState::verifyOtp(QString phone, QString code, s
     const Json response = co_await _client->post(QStringLiteral("/auth/otp/verify"), body);
     if (response.is_object() && toBool(response.value("needs_name", Json(false))))
         co_return OtpVerifyResult::needsName;
-    if (self)
+    if (alive)
         co_await _setUser(decodeUser(userOf(response)));
     co_return OtpVerifyResult::loggedIn;
 }
@@ -307,7 +305,7 @@ QCoro::Task<OtpSendResult> AuthState::sendPhoneVerificationOtp(QString phone)
 QCoro::Task<RegisterResult> AuthState::register_(Json form)
 {
     LoadingScope loading(this);
-    QPointer<AuthState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     form["token_name"] = toStd(deviceIdentifier());
     const Json response = co_await _client->post(QStringLiteral("/auth/register"), form);
     RegisterResult result;
@@ -317,7 +315,7 @@ QCoro::Task<RegisterResult> AuthState::register_(Json form)
         if (v != response.end() && v->is_object())
             result.phoneVerification = OtpSendResult::fromJson(*v);
     }
-    if (self && result.response.data.user)
+    if (alive && result.response.data.user)
         _setUser(decodeUser(*result.response.data.user));
     co_return result;
 }

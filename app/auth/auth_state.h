@@ -3,6 +3,7 @@
 #include "auth/secret_store.h"
 #include "auth/user.h"
 #include "core/app_http_client.h"
+#include "core/lifetime.h"
 #include "notifications/notifications.h"
 
 #include <QCoroTask>
@@ -36,7 +37,6 @@ public:
     /// `navigator` is where signing out leads to the sign-in page (none: nowhere).
     AuthState(AppHttpClient *client, LocalStorage *storage, Notifications *notifications,
               std::unique_ptr<SecretStore> secrets, Navigator *navigator, QObject *parent = nullptr);
-    ~AuthState() override;
 
     /// Restores the stored user and registers the forced sign-out on HTTP 401.
     QCoro::Task<> init();
@@ -87,6 +87,7 @@ private:
     QCoro::Task<> _deleteRecord();
     QCoro::Task<std::optional<User>> _readRecord();
     void setLoading(bool value);
+    void _onRequestFailed(const BackendError &error);
 
     QPointer<AppHttpClient> _client;
     LocalStorage *_storage;
@@ -96,8 +97,7 @@ private:
     std::optional<User> _user;
     bool _loading = false;
     bool _passwordVisible = false;
-    bool _listenerAdded = false;
     /// Changes on every sign-in and sign-out; a background write of an older one is dropped.
     quint64 _session = 0;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _lifetime;
 };

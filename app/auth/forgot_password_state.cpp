@@ -44,19 +44,19 @@ void ForgotPasswordState::submit()
 
 QCoro::Task<> ForgotPasswordState::_sendResetLink(QString email)
 {
-    QPointer<ForgotPasswordState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     AuthState *auth = authState();
     if (!auth)
         co_return;
     try {
         const std::optional<QString> data = co_await auth->sendPasswordResetLink(email);
-        if (!self)
+        if (!alive)
             co_return;
         AuthScreenArgs args;
         args.message = data;
         navigator()->pushReplacement(QStringLiteral("login"), QVariant::fromValue(args));
     } catch (const BackendError &e) {
-        if (!self)
+        if (!alive)
             co_return;
         Json errors = Json::object();
         errors["email"] = toStd(e.message);

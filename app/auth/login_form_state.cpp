@@ -75,19 +75,19 @@ void LoginFormState::submit()
 
 QCoro::Task<> LoginFormState::_sendCode(QString phoneText)
 {
-    QPointer<LoginFormState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     AuthState *auth = authState();
     if (!auth)
         co_return;
     const QString number = normalizeMobile(phoneText).value_or(phoneText);
     try {
         const OtpSendResult result = co_await auth->sendLoginOtp(number);
-        if (!self)
+        if (!alive)
             co_return;
         OtpVerifyScreenArgs args{result.phone.value_or(number), OtpPurpose::login, result};
         navigator()->push(QStringLiteral("otpVerify"), QVariant::fromValue(args));
     } catch (const BackendError &e) {
-        if (self)
+        if (alive)
             showBackendError(e);
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "code request failed:" << e.what();
@@ -96,7 +96,7 @@ QCoro::Task<> LoginFormState::_sendCode(QString phoneText)
 
 QCoro::Task<> LoginFormState::_login(QString email, QString password)
 {
-    QPointer<LoginFormState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     AuthState *auth = authState();
     if (!auth)
         co_return;
@@ -105,10 +105,10 @@ QCoro::Task<> LoginFormState::_login(QString email, QString password)
     form["password"] = toStd(password);
     try {
         co_await auth->login(form);
-        if (self)
+        if (alive)
             navigator()->pushAndClear(QStringLiteral("/"));
     } catch (const BackendError &e) {
-        if (self)
+        if (alive)
             showBackendError(e);
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "sign-in failed:" << e.what();

@@ -139,13 +139,13 @@ void OtpVerifyState::verify()
 
 QCoro::Task<> OtpVerifyState::_verify(QString code, std::optional<QString> name)
 {
-    QPointer<OtpVerifyState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     AuthState *auth = authState();
     if (!auth)
         co_return;
     try {
         const OtpVerifyResult result = co_await auth->verifyOtp(_args.phone, code, name);
-        if (!self)
+        if (!alive)
             co_return;
         if (result == OtpVerifyResult::needsName) {
             _nameStep = true;
@@ -156,7 +156,7 @@ QCoro::Task<> OtpVerifyState::_verify(QString code, std::optional<QString> name)
             showSnackBar(QStringLiteral("شماره موبایل شما تایید شد."));
         navigator()->pushAndClear(QStringLiteral("/"));
     } catch (const BackendError &e) {
-        if (!self)
+        if (!alive)
             co_return;
         Json errors = e.errors.is_object() ? e.errors : Json::object();
         if (errors.empty())
@@ -185,7 +185,7 @@ void OtpVerifyState::resend()
 
 QCoro::Task<> OtpVerifyState::_resend()
 {
-    QPointer<OtpVerifyState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     AuthState *auth = authState();
     if (!auth)
         co_return;
@@ -197,7 +197,7 @@ QCoro::Task<> OtpVerifyState::_resend()
             result = co_await auth->sendLoginOtp(_args.phone);
         else
             result = co_await auth->sendPhoneVerificationOtp(_args.phone);
-        if (!self)
+        if (!alive)
             co_return;
         setFieldErrors(Json::object());
         setCode(QString());
@@ -208,7 +208,7 @@ QCoro::Task<> OtpVerifyState::_resend()
         Q_EMIT countdownChanged();
         showSnackBar(result.message.value_or(QStringLiteral("کد تایید مجددا ارسال شد.")));
     } catch (const BackendError &e) {
-        if (self)
+        if (alive)
             showSnackBar(e.message);
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "code resend failed:" << e.what();

@@ -71,13 +71,13 @@ void RegisterFormState::registerWithMobile()
 
 QCoro::Task<> RegisterFormState::_register(Json form)
 {
-    QPointer<RegisterFormState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     AuthState *auth = authState();
     if (!auth)
         co_return;
     try {
         const RegisterResult result = co_await auth->register_(form);
-        if (!self)
+        if (!alive)
             co_return;
         if (result.response.status == QLatin1String("needs_email_verification")) {
             AuthScreenArgs args;
@@ -97,7 +97,7 @@ QCoro::Task<> RegisterFormState::_register(Json form)
                                  *v};
         navigator()->pushAndClear(QStringLiteral("otpVerify"), QVariant::fromValue(args));
     } catch (const BackendError &e) {
-        if (self)
+        if (alive)
             showBackendError(e);
     } catch (const std::exception &e) {
         qCWarning(lcAuth) << "registration failed:" << e.what();

@@ -79,7 +79,7 @@ AppHttpClient::~AppHttpClient()
 
 void AppHttpClient::endRequests()
 {
-    _closing = true;
+    _requestsEnded = true;
     while (!_running.isEmpty()) {
         QNetworkReply *reply = *_running.constBegin();
         _running.remove(reply);
@@ -167,12 +167,10 @@ QString redactedUri(const QUrl &url)
 
 void AppHttpClient::fail(BackendError error)
 {
-    // While the client goes away the listeners may be gone already, and the
+    // While the client goes away its receivers may be gone already, and the
     // failures are the client's own doing.
-    if (!_closing) {
-        for (const auto &listener : errorListeners)
-            listener(error);
-    }
+    if (!_requestsEnded)
+        Q_EMIT requestFailed(error);
     throw error;
 }
 
@@ -194,7 +192,7 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
         fail(e);
     }
     // A task unwinding from the client's end may try again: nothing more is sent.
-    if (_closing || (cancelToken && cancelToken->isCancelled())) {
+    if (_requestsEnded || (cancelToken && cancelToken->isCancelled())) {
         fail(BackendError::fromTransport(QNetworkReply::OperationCanceledError, false, 0, {}, redactedUri(url), true));
     }
 
@@ -253,7 +251,7 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     const auto netError = reply->error();
-    const bool cancelled = _closing || (cancelToken && cancelToken->isCancelled());
+    const bool cancelled = _requestsEnded || (cancelToken && cancelToken->isCancelled());
     if (!limits->tooLarge && reply->isOpen())
         limits->body += reply->readAll();
     if (limits->body.size() > maxBytes)
@@ -282,7 +280,7 @@ Json AppHttpClient::decode(const QByteArray &data, const QUrl &url)
         return parseJson(data);
     } catch (const std::exception &e) {
         // A body that cannot be read is a failed request like any other, even
-        // under a success status: the generic message, and the listeners told.
+        // under a success status: the generic message, and requestFailed emitted.
         qCDebug(lcHttp) << redactedUri(url) << "answer is not JSON:" << e.what();
         fail(BackendError::fromTransport(QNetworkReply::UnknownContentError, false, 0, {}, redactedUri(url), false));
     }

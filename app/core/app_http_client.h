@@ -11,10 +11,8 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 /// Lets the caller abandon a request; the request then fails with isCancel set.
 class CancelToken
@@ -63,14 +61,12 @@ class AppHttpClient : public QObject
 {
     Q_OBJECT
 public:
-    using ErrorListener = std::function<void(const BackendError &)>;
-
     AppHttpClient(const QString &backendAddress, const QString &apiVersion, QObject *parent = nullptr);
     /// Ends the running requests first (see endRequests()).
     ~AppHttpClient() override;
 
     /// Ends every running request: each task awaiting one resumes now with a
-    /// cancelled BackendError (the error listeners are not told) and unwinds.
+    /// cancelled BackendError (requestFailed is not emitted) and unwinds.
     /// Later requests fail the same way at once. For the app's end, while the
     /// objects those tasks belong to still exist.
     void endRequests();
@@ -110,9 +106,13 @@ public:
     /// Full request address of a path (a full address stays unchanged).
     [[nodiscard]] QUrl resolve(const QString &path, const Json &params = Json::object()) const;
 
-    std::vector<ErrorListener> errorListeners;
-
     QNetworkAccessManager *network() { return &_nam; }
+
+Q_SIGNALS:
+    /// A request failed, before the task that sent it sees the error (the sign-in
+    /// state turns a 401 into a sign-out here). Not for the requests the client
+    /// ends itself (endRequests()).
+    void requestFailed(const BackendError &error);
 
 private:
     QCoro::Task<QByteArray> send(QByteArray verb, QString path, Json params, std::optional<Json> body,
@@ -130,7 +130,8 @@ private:
     QNetworkAccessManager _nam;
     /// Requests sent and not yet answered; a task awaits each.
     QSet<QNetworkReply *> _running;
-    bool _closing = false;
+    /// endRequests() ran: nothing more is sent.
+    bool _requestsEnded = false;
 };
 
 /// Request address with the access token removed, for error texts and logs.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QObject;
 
@@ -47,4 +48,31 @@ public:
     /// Back navigation: true when it may proceed. A showing overlay refuses it and
     /// hides itself when dismissible.
     virtual bool handleBack() = 0;
+};
+
+/// Shows the loading overlay for as long as it lives: the overlay goes away when
+/// the work it covers ends, however it ends (a failure, or the task's object gone).
+class LoadingOverlayScope
+{
+public:
+    /// `message` is already translated; without an overlay nothing shows.
+    LoadingOverlayScope(LoadingOverlay *overlay, const QString &message)
+        : _overlay(overlay)
+    {
+        if (_overlay)
+            _overlay->showLoading(message);
+    }
+    ~LoadingOverlayScope() { hide(); }
+    LoadingOverlayScope(const LoadingOverlayScope &) = delete;
+    LoadingOverlayScope &operator=(const LoadingOverlayScope &) = delete;
+
+    /// Hides it before the scope ends (once).
+    void hide()
+    {
+        if (_overlay)
+            std::exchange(_overlay, nullptr)->hideLoading();
+    }
+
+private:
+    LoadingOverlay *_overlay;
 };

@@ -54,7 +54,7 @@ private Q_SLOTS:
         peer.route(QStringLiteral("/api/v1/thing"), {status, body, body.startsWith('<') ? "text/html" : "application/json"});
         AppHttpClient client(peer.url(), QStringLiteral("v1"));
         int heard = 0;
-        client.errorListeners.push_back([&](const BackendError &e) {
+        QObject::connect(&client, &AppHttpClient::requestFailed, [&](const BackendError &e) {
             ++heard;
             QCOMPARE(e.status, status);
         });
@@ -203,7 +203,7 @@ private Q_SLOTS:
         client.setRequestTimeout(noInternet ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20000));
         client.setMaxResponseBytes(1024 * 1024);
         int heard = 0;
-        client.errorListeners.push_back([&](const BackendError &) { ++heard; });
+        QObject::connect(&client, &AppHttpClient::requestFailed, [&] { ++heard; });
 
         const BackendError e = failureOf(client.get(QStringLiteral("/drive/file-entries")));
         QCOMPARE(heard, 1);
@@ -301,7 +301,7 @@ private Q_SLOTS:
         HttpFixture peer([&](const FixtureRequest &) { return FixtureResponse{200, body}; });
         AppHttpClient client(peer.url(), QStringLiteral("v1"));
         int heard = 0;
-        client.errorListeners.push_back([&](const BackendError &) { ++heard; });
+        QObject::connect(&client, &AppHttpClient::requestFailed, [&] { ++heard; });
         const QString path = QStringLiteral("/drive/file-entries");
         const BackendError e = failureOf(verb == "GET"    ? client.get(path)
                                          : verb == "POST" ? client.post(path)
@@ -322,7 +322,7 @@ private Q_SLOTS:
         HttpFixture peer([&](const FixtureRequest &) { return never; });
         auto client = std::make_unique<AppHttpClient>(peer.url(), QStringLiteral("v1"));
         int heard = 0;
-        client->errorListeners.push_back([&](const BackendError &) { ++heard; });
+        QObject::connect(client.get(), &AppHttpClient::requestFailed, [&] { ++heard; });
 
         // Started and left, as the app's background requests are; the second one
         // tries again after its failure, as a retrying caller would.
