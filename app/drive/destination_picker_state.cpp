@@ -2,13 +2,13 @@
 
 #include "core/backend_error.h"
 #include "core/screen_services.h"
+#include "core/task_report.h"
 #include "core/localization.h"
 #include "core/navigator.h"
 #include "drive/drive_log.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 
-#include <QPointer>
 
 const QString DestinationPickerState::refusedMessage =
     QStringLiteral("شما نمیتوانید یک فایل را به خود یا هر یک از زیرپوشههای آن منتقل یا کپی کنید.");
@@ -88,25 +88,20 @@ bool DestinationPickerState::canMoveEntriesTo(const QList<FileEntryPtr> &entries
 QCoro::Task<> DestinationPickerState::moveEntries(EntryMoveType type, QList<FileEntryPtr> entries,
                                                   FileEntryPtr destination)
 {
-    QPointer<DestinationPickerState> self(this);
-    _loading->showLoading(trans(type == EntryMoveType::move ? QStringLiteral("در حال انتقال...")
-                                                            : QStringLiteral("درحال کپی ...")));
+    const Lifetime::Watch alive = _lifetime.watch();
+    LoadingOverlayScope overlay(_loading, trans(type == EntryMoveType::move ? QStringLiteral("در حال انتقال...")
+                                                                           : QStringLiteral("درحال کپی ...")));
     bool ok = false;
     try {
         const std::optional<qint64> destinationId =
             destination ? std::optional<qint64>(destination->id) : std::nullopt;
         co_await _drive->moveOrCopyEntries(entries, destinationId, type);
         ok = true;
-    } catch (const BackendError &e) {
-        _snackBars->presentSnackBar(trans(e.message));
-    } catch (...) {
-        _loading->hideLoading();
-        if (self)
-            _drive->deselectAll();
-        throw;
+    } catch (const std::exception &e) {
+        reportFailure(e, {_snackBars, lcDrive(), "moving entries"});
     }
-    _loading->hideLoading();
-    if (!self)
+    overlay.hide();
+    if (!alive)
         co_return;
     if (ok) {
         reset();

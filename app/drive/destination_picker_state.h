@@ -1,6 +1,7 @@
 #pragma once
 // The destination picker: the entries to move or copy while picker pages are
 // open, the rule for which folders may receive them, and the move or copy itself.
+#include "core/lifetime.h"
 #include "entries/entry_move_type.h"
 #include "entries/file_entry.h"
 
@@ -68,4 +69,5 @@ private:
     QList<FileEntryPtr> _entries;
     bool _disableMoveAction = false;
     bool _pickerMode = false;
+    Lifetime _lifetime;
 };

@@ -7,6 +7,7 @@
 #include "core/localization.h"
 #include "core/navigator.h"
 #include "core/screen_services.h"
+#include "core/task_report.h"
 #include "core/text_helpers.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_log.h"
@@ -123,12 +124,17 @@ void DriveContextActions::trigger(const QString &action, const QVariantList &ids
     const QList<FileEntryPtr> entries = entriesOf(ids);
     if (!a || entries.isEmpty())
         return;
-    run(*a, entries);
+    startReported(run(*a, entries), _lifetime.watch(), _failureReport());
+}
+
+TaskReport DriveContextActions::_failureReport() const
+{
+    return {_snackBars, lcDrive(), "a context action"};
 }
 
 QCoro::Task<> DriveContextActions::run(DriveContextAction action, QList<FileEntryPtr> entries)
 {
-    QPointer<DriveContextActions> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const QString name = driveContextActionName(action);
     Navigator *nav = _navigator;
     switch (action) {
@@ -171,7 +177,7 @@ QCoro::Task<> DriveContextActions::run(DriveContextAction action, QList<FileEntr
         _toggleOfflined(entries);
         break;
     }
-    if (self)
+    if (alive)
         Q_EMIT finished(name);
 }
 
@@ -188,26 +194,26 @@ QCoro::Task<> DriveContextActions::_toggleStarred(QList<FileEntryPtr> entries)
             co_await _drive->addToStarred(idsOf(entries));
             _snackBars->presentSnackBar(trans(QStringLiteral("به ستاره دار ها اضافه شد.")));
         }
-    } catch (const BackendError &e) {
-        _snackBars->presentSnackBar(trans(e.message));
+    } catch (const std::exception &e) {
+        reportFailure(e, _failureReport());
     }
 }
 
 QCoro::Task<> DriveContextActions::_delete(QList<FileEntryPtr> entries, bool permanently)
 {
-    QPointer<DriveContextActions> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     try {
         co_await _drive->deleteEntries(idsOf(entries), permanently);
-        if (self) {
+        if (alive) {
             _drive->deselectAll();
             QVariantList ids;
             for (const FileEntryPtr &e : entries)
                 ids.append(e->id);
             Q_EMIT entriesDeleted(ids);
         }
-    } catch (const BackendError &e) {
+    } catch (const std::exception &e) {
         // After a failure the selection stays, so the user can try again.
-        _snackBars->presentSnackBar(trans(e.message));
+        reportFailure(e, _failureReport());
     }
 }
 
@@ -215,8 +221,8 @@ QCoro::Task<> DriveContextActions::_restore(QList<FileEntryPtr> entries)
 {
     try {
         co_await _drive->restoreEntries(idsOf(entries));
-    } catch (const BackendError &e) {
-        _snackBars->presentSnackBar(trans(e.message));
+    } catch (const std::exception &e) {
+        reportFailure(e, _failureReport());
     }
 }
 
@@ -226,28 +232,28 @@ QCoro::Task<> DriveContextActions::_unshare(QList<FileEntryPtr> entries)
     if (!person)
         co_return;
     const qint64 personId = *person;
-    QPointer<DriveContextActions> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     try {
         for (const FileEntryPtr &e : entries) {
             co_await _drive->unshare(e->id, personId);
-            if (!self)
+            if (!alive)
                 co_return;
         }
         _snackBars->presentSnackBar(trans(QStringLiteral("تعداد :count اشتراک گذاری حذف شد."),
                                                 {{QStringLiteral("count"), count(entries.size())}}));
-    } catch (const BackendError &e) {
-        _snackBars->presentSnackBar(trans(e.message));
+    } catch (const std::exception &e) {
+        reportFailure(e, _failureReport());
     }
 }
 
 QCoro::Task<> DriveContextActions::_download(QList<FileEntryPtr> entries)
 {
-    QPointer<DriveContextActions> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const QString folder = DownloadLocation::instance()->get();
     for (const FileEntryPtr &e : entries) {
         // The entry's name comes from the backend: it must not leave the folder.
         co_await _queue->addDownload(e, safeDestination(folder, e->name));
-        if (!self)
+        if (!alive)
             co_return;
     }
     _drive->deselectAll();
@@ -288,11 +294,11 @@ void DriveContextActions::restoreFolderInTrash(const QVariant &id)
 
 QCoro::Task<> DriveContextActions::_handleFolderClickInTrash(FileEntryPtr folder)
 {
-    QPointer<DriveContextActions> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const std::optional<bool> confirmed = co_await _confirmer->askConfirmation(
         trans(QStringLiteral("Restore")), trans(QStringLiteral("To view this folder, you need to restore it first")),
         trans(QStringLiteral("Folder is in trash")));
-    if (!self || confirmed != true)
+    if (!alive || confirmed != true)
         co_return;
     try {
         QList<qint64> ids;
@@ -301,9 +307,9 @@ QCoro::Task<> DriveContextActions::_handleFolderClickInTrash(FileEntryPtr folder
         Replacements name;
         name.append({QStringLiteral("name"), displayName(folder->name)});
         _snackBars->presentSnackBar(trans(QStringLiteral("Restored :name"), name));
-    } catch (const BackendError &e) {
-        _snackBars->presentSnackBar(trans(e.message));
+    } catch (const std::exception &e) {
+        reportFailure(e, _failureReport());
     }
-    if (self)
+    if (alive)
         Q_EMIT finished(QStringLiteral("restore"));
 }

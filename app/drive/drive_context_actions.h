@@ -1,6 +1,8 @@
 #pragma once
 // What the context-action sheet offers for a set of entries and what each of its
 // rows does when tapped. The sheet itself is QML; every rule lives here.
+#include "core/lifetime.h"
+#include "core/task_report.h"
 #include "drive/drive_context_action.h"
 #include "entries/file_entry.h"
 
@@ -66,6 +68,7 @@ private:
     QCoro::Task<> _unshare(QList<FileEntryPtr> entries);
     QCoro::Task<> _download(QList<FileEntryPtr> entries);
     void _toggleOfflined(const QList<FileEntryPtr> &entries);
+    [[nodiscard]] TaskReport _failureReport() const;
 
     DriveState *_drive;
     TransferQueue *_queue;
@@ -75,4 +78,5 @@ private:
     Navigator *_navigator;
     Confirmer *_confirmer;
     SnackBarPresenter *_snackBars;
+    Lifetime _lifetime;
 };

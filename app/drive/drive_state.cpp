@@ -7,7 +7,6 @@
 #include "transfers/transfer_queue.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <algorithm>
 #include <vector>
 
@@ -115,17 +114,22 @@ void DriveState::scrollTo()
 
 void DriveState::_startLoad(int n)
 {
-    _runLoad(n);
+    _runLoad(loadEntries(n));
 }
 
-QCoro::Task<> DriveState::_runLoad(int n)
+void DriveState::_reload()
 {
-    QPointer<DriveState> self(this);
+    _runLoad(reloadEntries());
+}
+
+QCoro::Task<> DriveState::_runLoad(QCoro::Task<> load)
+{
+    const Lifetime::Watch alive = _lifetime.watch();
     try {
-        co_await loadEntries(n);
+        co_await std::move(load);
     } catch (const std::exception &e) {
         qCWarning(lcDrive) << "listing could not be read:" << e.what();
-        if (self) {
+        if (alive) {
             _isLoading = false;
             notify();
             Q_EMIT loadFailed(QString::fromUtf8(e.what()));
@@ -135,7 +139,7 @@ QCoro::Task<> DriveState::_runLoad(int n)
 
 QCoro::Task<> DriveState::loadEntries(int n)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     _isLoading = true;
     if (_cancelToken && !_cancelToken->isCancelled())
         _cancelToken->cancel();
@@ -163,7 +167,7 @@ QCoro::Task<> DriveState::loadEntries(int n)
         } catch (const BackendError &e) {
             failure = e;
         }
-        if (!self)
+        if (!alive)
             co_return;
         // A reply that slipped through after a newer load replaced this one.
         if (!failure && token->isCancelled()) {
@@ -209,7 +213,7 @@ QCoro::Task<> DriveState::loadEntries(int n)
     }
     if (dynamic_cast<OfflinedPage *>(page.get()) && _offlinedEntries) {
         const Json map = co_await _offlinedEntries->loadEntries(n, q);
-        if (!self || _cancelToken != token)
+        if (!alive || _cancelToken != token)
             co_return;
         _cancelToken.reset();
         _handleLoadEntriesResponse(map);
@@ -217,7 +221,7 @@ QCoro::Task<> DriveState::loadEntries(int n)
     }
     if (e.noInternet) {
         const std::optional<QString> saved = co_await _cache->getResponse(q);
-        if (!self)
+        if (!alive)
             co_return;
         if (saved) {
             if (_cancelToken == token)
@@ -456,21 +460,6 @@ QCoro::Task<> DriveState::reloadEntries()
     scrollTo();
     clearEntries();
     co_await loadEntries(1);
-}
-
-QCoro::Task<> DriveState::_reload()
-{
-    QPointer<DriveState> self(this);
-    try {
-        co_await reloadEntries();
-    } catch (const std::exception &e) {
-        qCWarning(lcDrive) << "listing could not be read:" << e.what();
-        if (self) {
-            _isLoading = false;
-            notify();
-            Q_EMIT loadFailed(QString::fromUtf8(e.what()));
-        }
-    }
 }
 
 void DriveState::_bindToScrollController()

@@ -5,6 +5,7 @@
 #include "core/app_http_client.h"
 #include "core/backend_error.h"
 #include "core/json.h"
+#include "core/lifetime.h"
 #include "drive/drive_entries_model.h"
 #include "drive/drive_scroll_controller.h"
 #include "entries/entry_move_type.h"
@@ -158,8 +159,10 @@ private:
     void _onUploadCompleted(const FileEntryPtr &entry);
     /// Starts a load not waited for; failures that are not backend errors are logged.
     void _startLoad(int n);
-    QCoro::Task<> _runLoad(int n);
-    QCoro::Task<> _reload();
+    void _reload();
+    /// Runs a load not waited for: a failure that escapes it (the backend's show in
+    /// the listing) is logged and ends the loading.
+    QCoro::Task<> _runLoad(QCoro::Task<> load);
     void _setEntryIds(QList<qint64> ids, DriveEntriesModel::Change change);
     /// Shows the saved answer for `query` at once, when it lists entries.
     bool _showSavedRows(const Json &query);
@@ -197,4 +200,5 @@ private:
     QList<qint64> _pendingEntryChanges;
     QList<qint64> _pendingSelectionIds;
     bool _selectionAll = false;
+    Lifetime _lifetime;
 };

@@ -8,33 +8,30 @@
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
 
-#include <QPointer>
-
 /// The loading overlay over a removal (delete, restore): hidden when the removal
 /// ends, however it ends, and the listing notified if it still exists.
 class RemovalOverlay
 {
 public:
-    RemovalOverlay(QPointer<DriveState> state, const QString &message)
-        : _state(std::move(state))
-        , _loading(_state->_loading)
+    RemovalOverlay(DriveState *state, const QString &message)
+        : _state(state)
+        , _alive(state->_lifetime.watch())
+        , _overlay(state->_loading, trans(message))
     {
-        if (_loading)
-            _loading->showLoading(trans(message));
     }
     ~RemovalOverlay()
     {
-        if (_loading)
-            _loading->hideLoading();
-        if (_state)
+        _overlay.hide();
+        if (_alive)
             _state->notify();
     }
     RemovalOverlay(const RemovalOverlay &) = delete;
     RemovalOverlay &operator=(const RemovalOverlay &) = delete;
 
 private:
-    QPointer<DriveState> _state;
-    LoadingOverlay *_loading;
+    DriveState *_state;
+    Lifetime::Watch _alive;
+    LoadingOverlayScope _overlay;
 };
 
 std::optional<QString> DriveState::_activeFolderId() const
@@ -86,9 +83,9 @@ void DriveState::removeEntries(const QList<qint64> &ids, bool notify_)
 
 QCoro::Task<FileEntryPtr> DriveState::createFolder(QString name)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     auto folder = std::make_shared<FileEntry>(co_await _api->createFolder(name, _activeFolderId()));
-    if (self) {
+    if (alive) {
         addEntries({folder});
         notify();
     }
@@ -97,9 +94,9 @@ QCoro::Task<FileEntryPtr> DriveState::createFolder(QString name)
 
 QCoro::Task<FileEntryPtr> DriveState::renameFile(FileEntryPtr entry, QString name)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     auto renamed = std::make_shared<FileEntry>(co_await _api->renameFile(entry->id, name));
-    if (!self)
+    if (!alive)
         co_return renamed;
     const FileEntryPtr cached = _cache->get(renamed->id);
     if (!cached)
@@ -114,7 +111,7 @@ QCoro::Task<FileEntryPtr> DriveState::renameFile(FileEntryPtr entry, QString nam
 QCoro::Task<QList<FileEntryPtr>> DriveState::moveOrCopyEntries(QList<FileEntryPtr> entries,
                                                                std::optional<qint64> destination, EntryMoveType type)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     QList<qint64> ids;
     for (const FileEntryPtr &e : entries)
         ids.append(e->id);
@@ -122,7 +119,7 @@ QCoro::Task<QList<FileEntryPtr>> DriveState::moveOrCopyEntries(QList<FileEntryPt
     QList<FileEntryPtr> out;
     for (const FileEntry &e : result)
         out.append(std::make_shared<FileEntry>(e));
-    if (!self)
+    if (!alive)
         co_return out;
     if (type == EntryMoveType::move)
         removeEntries(ids);
@@ -134,34 +131,34 @@ QCoro::Task<QList<FileEntryPtr>> DriveState::moveOrCopyEntries(QList<FileEntryPt
 
 QCoro::Task<> DriveState::deleteEntries(QList<qint64> ids, bool deleteForever)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (!_confirmer)
         co_return;
     const std::optional<bool> confirmed = co_await _confirmer->askConfirmation(
         QStringLiteral("حذف"), QStringLiteral("آیا شما مطمین هستید که میخواهید این فایل را پاک کنید؟"),
         QStringLiteral("حذف"));
-    if (!self || confirmed != true)
+    if (!alive || confirmed != true)
         co_return;
-    const RemovalOverlay overlay(self, QStringLiteral("در حال حذف"));
+    const RemovalOverlay overlay(this, QStringLiteral("در حال حذف"));
     co_await _api->deleteFiles(ids, deleteForever);
-    if (self)
+    if (alive)
         removeEntries(ids);
 }
 
 QCoro::Task<> DriveState::restoreEntries(QList<qint64> ids)
 {
-    QPointer<DriveState> self(this);
-    const RemovalOverlay overlay(self, QStringLiteral("درحال بازگردانی"));
+    const Lifetime::Watch alive = _lifetime.watch();
+    const RemovalOverlay overlay(this, QStringLiteral("درحال بازگردانی"));
     co_await _api->restoreEntries(ids);
-    if (self)
+    if (alive)
         removeEntries(ids);
 }
 
 QCoro::Task<> DriveState::addToStarred(QList<qint64> ids)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     co_await _api->addToStarred(ids);
-    if (!self)
+    if (!alive)
         co_return;
     for (qint64 id : std::as_const(ids)) {
         if (const FileEntryPtr e = _cache->get(id)) {
@@ -174,9 +171,9 @@ QCoro::Task<> DriveState::addToStarred(QList<qint64> ids)
 
 QCoro::Task<> DriveState::removeFromStarred(QList<qint64> ids)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     co_await _api->removeFromStarred(ids);
-    if (!self)
+    if (!alive)
         co_return;
     for (qint64 id : std::as_const(ids)) {
         if (const FileEntryPtr e = _cache->get(id)) {
@@ -189,9 +186,9 @@ QCoro::Task<> DriveState::removeFromStarred(QList<qint64> ids)
 
 QCoro::Task<QList<FileEntryUser>> DriveState::unshare(qint64 entryId, qint64 personId)
 {
-    QPointer<DriveState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const QList<FileEntryUser> users = co_await _api->removeUser(entryId, personId);
-    if (!self)
+    if (!alive)
         co_return users;
     if (dynamic_cast<SharesPage *>(_activePage.get()))
         removeEntries({entryId});

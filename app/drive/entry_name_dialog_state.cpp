@@ -5,7 +5,6 @@
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 
-#include <QPointer>
 
 EntryNameDialogState::EntryNameDialogState(DriveState *drive, QObject *parent)
     : QObject(parent)
@@ -64,7 +63,7 @@ QCoro::Task<FileEntryPtr> EntryNameDialogState::submitTask(QString name)
 {
     if (!_drive)
         co_return FileEntryPtr();
-    QPointer<EntryNameDialogState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     _errors.clear();
     _submitting = true;
     Q_EMIT changed();
@@ -81,13 +80,13 @@ QCoro::Task<FileEntryPtr> EntryNameDialogState::submitTask(QString name)
     } catch (const BackendError &error) {
         failure = error;
     } catch (...) {
-        if (self) {
+        if (alive) {
             _submitting = false;
             Q_EMIT changed();
         }
         throw;
     }
-    if (!self)
+    if (!alive)
         co_return result;
     if (failure) {
         if (failure->errors.empty() && !failure->message.isEmpty()) {

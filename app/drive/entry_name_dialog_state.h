@@ -1,6 +1,7 @@
 #pragma once
 // The entry name dialog: creates a folder in the folder on display, or renames an
 // entry, and keeps the backend's validation messages for the one field "name".
+#include "core/lifetime.h"
 #include "entries/file_entry.h"
 
 #include <QCoroTask>
@@ -54,4 +55,5 @@ private:
     QString _fileType = QStringLiteral("file");
     bool _submitting = false;
     QVariantMap _errors;
+    Lifetime _lifetime;
 };

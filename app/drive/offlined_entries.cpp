@@ -101,7 +101,7 @@ void OfflinedEntries::_registerEndpoint()
 
 QCoro::Task<> OfflinedEntries::_syncFromEndpoint()
 {
-    QPointer<OfflinedEntries> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     QString error;
     try {
         co_await sync();
@@ -109,7 +109,7 @@ QCoro::Task<> OfflinedEntries::_syncFromEndpoint()
         error = QString::fromUtf8(e.what());
         qCWarning(lcDrive) << "offline sync failed:" << error;
     }
-    if (self)
+    if (alive)
         Q_EMIT syncFinished(error);
 }
 
@@ -220,9 +220,9 @@ QList<qint64> OfflinedEntries::_store(const QList<std::pair<qint64, Json>> &rows
 
 QCoro::Task<> OfflinedEntries::offline(QList<FileEntryPtr> entries)
 {
-    QPointer<OfflinedEntries> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     entries = co_await _fetchChildEntries(std::move(entries));
-    if (!self)
+    if (!alive)
         co_return;
     QList<FileEntryPtr> kept;
     for (const FileEntryPtr &e : entries) {
@@ -240,7 +240,7 @@ QCoro::Task<> OfflinedEntries::offline(QList<FileEntryPtr> entries)
             break;
         const std::optional<QString> key =
             co_await _transferQueue->addDownload(e, getPath(*e), FileTransferType::offline);
-        if (!self)
+        if (!alive)
             co_return;
         if (!key)
             continue;
@@ -261,10 +261,10 @@ QCoro::Task<> OfflinedEntries::offline(QList<FileEntryPtr> entries)
     for (const FileEntryPtr &e : kept) {
         if (!keys.contains(e->id) || storedSet.contains(e->id))
             continue;
-        if (!self || !_transferQueue)
+        if (!alive || !_transferQueue)
             co_return;
         co_await _transferQueue->cancelTransfer(keys.value(e->id));
-        if (!self)
+        if (!alive)
             co_return;
         QFile::remove(getPath(*e) + QStringLiteral(".partial"));
     }
@@ -330,7 +330,7 @@ void OfflinedEntries::_deleteRows(const QList<qint64> &ids)
 
 QCoro::Task<> OfflinedEntries::unoffline(QList<FileEntryPtr> entries)
 {
-    QPointer<OfflinedEntries> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const QList<FileEntryPtr> removed = _delete(entries);
     QList<QString> keys;
     for (const FileEntryPtr &e : removed) {
@@ -341,11 +341,11 @@ QCoro::Task<> OfflinedEntries::unoffline(QList<FileEntryPtr> entries)
             keys.append(*e->downloadFingerprint);
     }
     for (const QString &key : keys) {
-        if (!self || !_transferQueue)
+        if (!alive || !_transferQueue)
             break;
         co_await _transferQueue->cancelTransfer(key);
     }
-    if (self)
+    if (alive)
         Q_EMIT changed();
 }
 

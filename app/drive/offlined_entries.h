@@ -2,9 +2,10 @@
 // The offline store: entries the user keeps available without the backend, their
 // rows in "offlined_entries.sql" and their local copies in "offlined-files".
 #include "core/json.h"
+#include "core/lifetime.h"
 #include "core/local_storage.h"
-#include "entries/file_entry.h"
 #include "core/sql_database.h"
+#include "entries/file_entry.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -101,4 +102,5 @@ private:
     /// Ids that an `offline` call is queueing now, so that an overlapping call skips them.
     QSet<qint64> _pendingIds;
     MessageEndpoint *_receivePort = nullptr;
+    Lifetime _lifetime;
 };

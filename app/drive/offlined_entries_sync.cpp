@@ -11,7 +11,7 @@
 
 QCoro::Task<> OfflinedEntries::sync()
 {
-    QPointer<OfflinedEntries> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     QSet<QString> localFiles; // base names
     QDirIterator it(_localStorage.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -25,7 +25,7 @@ QCoro::Task<> OfflinedEntries::sync()
     QStringList names(localFiles.cbegin(), localFiles.cend());
     names.sort();
     const QList<EntrySyncInfo> known = co_await _api->getSyncInfo(names);
-    if (!self)
+    if (!alive)
         co_return;
 
     // The copies of our own rows, by the name they are written under. Only these can

@@ -46,10 +46,10 @@ static std::optional<qint64> optionalInt(const Json &body, const char *key)
 
 QCoro::Task<SpaceUsage> SpaceUsageState::sync()
 {
-    QPointer<SpaceUsageState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const Json body = co_await _client->get(QStringLiteral("/user/space-usage"));
     const SpaceUsage usage(optionalInt(body, "used"), optionalInt(body, "available"));
-    if (self) {
+    if (alive) {
         _usage = usage;
         Q_EMIT changed();
     }
@@ -63,11 +63,11 @@ void SpaceUsageState::refresh()
 
 QCoro::Task<> SpaceUsageState::_refresh()
 {
-    QPointer<SpaceUsageState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     try {
         co_await sync();
     } catch (const BackendError &e) {
-        if (self)
+        if (alive)
             Q_EMIT syncFailed(e.message);
     }
 }

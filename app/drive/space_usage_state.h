@@ -1,6 +1,7 @@
 #pragma once
 // The user's storage usage, fetched when the settings screen asks for it.
 #include "core/json.h"
+#include "core/lifetime.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -60,4 +61,5 @@ private:
     QCoro::Task<> _refresh();
     QPointer<AppHttpClient> _client;
     SpaceUsage _usage;
+    Lifetime _lifetime;
 };

@@ -1,12 +1,12 @@
 #include "file_list_actions.h"
 
-#include "core/backend_error.h"
 #include "core/dialogs.h"
 #include "core/json.h"
 #include "core/local_storage.h"
 #include "core/localization.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "core/task_report.h"
 #include "core/text_helpers.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_log.h"
@@ -145,8 +145,8 @@ QCoro::Task<> FileListActions::_handleFolderClickInTrash(qint64 entryId)
     try {
         const QList<qint64> ids{entryId};
         co_await state->restoreEntries(ids);
-    } catch (const BackendError &e) {
-        Dialogs::instance()->showSnackBar(trans(e.message));
+    } catch (const std::exception &e) {
+        reportFailure(e, {Dialogs::instance(), lcDrive(), "restoring a folder"});
         co_return;
     }
     Dialogs::instance()->showSnackBar(
