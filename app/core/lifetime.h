@@ -19,7 +19,9 @@ public:
     class Watch
     {
     public:
-        explicit operator bool() const noexcept { return *_alive; }
+        /// A watch of nothing: reads false.
+        Watch() = default;
+        explicit operator bool() const noexcept { return _alive && *_alive; }
 
     private:
         friend class Lifetime;

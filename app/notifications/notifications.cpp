@@ -7,7 +7,6 @@
 #include "notifications/notifications_log.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRandomGenerator>
 
 Q_LOGGING_CATEGORY(lcNotifications, "abrinak.notifications")
@@ -56,10 +55,10 @@ Notifications::~Notifications() = default;
 
 QCoro::Task<> Notifications::_initFirebaseMessaging()
 {
-    QPointer<Notifications> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     try {
         const bool granted = co_await _push->requestPermission();
-        if (self)
+        if (alive)
             qCDebug(lcNotifications) << "push permission" << (granted ? "granted" : "not granted");
     } catch (const std::exception &e) {
         qCInfo(lcNotifications) << "push messaging unavailable:" << e.what();
@@ -68,11 +67,11 @@ QCoro::Task<> Notifications::_initFirebaseMessaging()
 
 QCoro::Task<> Notifications::_initLocalNotifications()
 {
-    QPointer<Notifications> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     bool ready = false;
     try {
         const bool supported = co_await _local->isSupported();
-        if (!self)
+        if (!alive)
             co_return;
         if (supported) {
             logInitializingLocalNotifications();
@@ -80,12 +79,12 @@ QCoro::Task<> Notifications::_initLocalNotifications()
             ready = true;
         }
     } catch (const std::exception &e) {
-        if (!self)
+        if (!alive)
             co_return;
         logLocalNotificationsUnavailable(QString::fromUtf8(e.what()));
         ready = false;
     }
-    if (!self)
+    if (!alive)
         co_return;
     _localReady = ready;
     // Calls made while the check ran take effect now, in the order they were made.

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/lifetime.h"
 #include "core/notifier.h"
 #include "notifications/local_notifications.h"
 #include "notifications/push_messaging.h"
@@ -68,6 +69,7 @@ private:
     std::function<void()> _transfersOpener;
     std::function<bool()> _sharesPageShown;
     Navigator *_navigator;
+    Lifetime _lifetime;
 };
 
 /// The desktop-notification facility of this platform.

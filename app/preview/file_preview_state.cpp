@@ -34,7 +34,7 @@ FilePreviewState::~FilePreviewState()
 {
     // The tasks waiting on a download resume here, while the state is whole, and
     // end without a message or a signal: the overlay and the screen may be gone.
-    _closing = true;
+    _lifetime.end();
     blockSignals(true);
     _downloader.abortAll();
 }
@@ -84,7 +84,7 @@ QCoro::Task<std::optional<QString>> FilePreviewState::_download(FileEntry entry,
             _snackBars->presentSnackBar(downloadFailedMessage);
         co_return std::nullopt;
     }
-    QPointer<FilePreviewState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     QPointer<PreviewDownload> channel =
         new PreviewDownload(entry.name, entry.type, entry.extension.value_or(QString()), *entry.fileSize, this);
     _activeDownload = channel;
@@ -102,7 +102,7 @@ QCoro::Task<std::optional<QString>> FilePreviewState::_download(FileEntry entry,
 
     const QUrl url(_api->downloadUrl(QList<FileEntry>{entry}));
     const PreviewDownloader::Outcome outcome = co_await _downloader.download(url, path, *entry.fileSize, channel);
-    if (!self || _closing)
+    if (!alive)
         co_return std::nullopt;
     if (outcome == PreviewDownloader::Outcome::failed && _snackBars)
         _snackBars->presentSnackBar(downloadFailedMessage);

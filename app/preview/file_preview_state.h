@@ -3,6 +3,7 @@
 // to a local copy of an entry (offline copy, earlier preview, or a download with
 // the progress overlay). Each preview kind loads through its own loader
 // (preview_loaders.h); opening in another program is ExternalAppOpener's.
+#include "core/lifetime.h"
 #include "drive/preview_cache.h"
 #include "entries/file_entry.h"
 #include "preview/external_app_opener.h"
@@ -48,8 +49,8 @@ public:
     [[nodiscard]] QString downloadLocation() const { return _cache.folder(); }
     [[nodiscard]] QString cachedCopyPath(const FileEntry &entry) const { return _cache.copyPath(entry); }
     [[nodiscard]] FileEntriesApi *api() const { return _api; }
-    /// The state is going away: tasks that resume now end without a word.
-    [[nodiscard]] bool closing() const { return _closing; }
+    /// Reads false once the state is going away: tasks that resume then end without a word.
+    [[nodiscard]] Lifetime::Watch lifetime() const { return _lifetime.watch(); }
 
     /// The offline copy when complete, else the cached copy, else (with `download`)
     /// a download into the cached copy with the progress overlay; else none.
@@ -103,5 +104,6 @@ private:
     QPointer<PreviewDownload> _activeDownload;
     QPointer<QObject> _loadingFileDialog;
     std::function<void(const FileEntry &)> _keepEntry;
-    bool _closing = false;
+    /// Ended first in the destructor, which resumes the tasks waiting on a download.
+    Lifetime _lifetime;
 };

@@ -39,9 +39,9 @@ void PreviewLoader::_start(int generation)
     load(*_entryValue);
 }
 
-bool PreviewLoader::stillWanted(const QPointer<PreviewLoader> &self, int generation)
+PreviewLoader::Wanted PreviewLoader::wanted() const
 {
-    return self && self->_state && !self->_state->closing() && generation == self->_generation;
+    return {this, _lifetime.watch(), _state ? _state->lifetime() : Lifetime::Watch()};
 }
 
 void PreviewLoader::setLoading(bool loading)
@@ -61,12 +61,13 @@ void PreviewLoader::finish(bool failed)
     setLoading(false);
 }
 
-QCoro::Task<TextPreview> TextPreviewLoader::loadText(QPointer<FilePreviewState> state, FileEntry entry)
+QCoro::Task<TextPreview> TextPreviewLoader::loadText(FilePreviewState *state, FileEntry entry)
 {
     TextPreview failed;
     failed.failed = true;
     if (!state)
         co_return failed;
+    const Lifetime::Watch stateAlive = state->lifetime();
     QByteArray bytes;
     const std::optional<QString> local = co_await state->getLocallyStoredFile(entry, false);
     if (local) {
@@ -75,7 +76,7 @@ QCoro::Task<TextPreview> TextPreviewLoader::loadText(QPointer<FilePreviewState> 
             co_return failed;
         bytes = file.read(preview_text::limit + 1);
     } else {
-        if (!state || state->closing())
+        if (!stateAlive)
             co_return failed;
         std::optional<QByteArray> fetched = co_await state->fetchPreviewHead(entry, preview_text::limit);
         if (!fetched)
@@ -87,8 +88,7 @@ QCoro::Task<TextPreview> TextPreviewLoader::loadText(QPointer<FilePreviewState> 
 
 QCoro::Task<> TextPreviewLoader::load(FileEntry entry)
 {
-    QPointer<PreviewLoader> self(this);
-    const int generation = this->generation();
+    const Wanted wanted = this->wanted();
     TextPreview text;
     try {
         text = co_await loadText(state(), std::move(entry));
@@ -96,7 +96,7 @@ QCoro::Task<> TextPreviewLoader::load(FileEntry entry)
         qCWarning(lcPreview) << "text preview failed:" << e.what();
         text.failed = true;
     }
-    if (!stillWanted(self, generation))
+    if (!wanted)
         co_return;
     _text = std::move(text);
     Q_EMIT textChanged();
@@ -110,16 +110,15 @@ int PdfPreviewLoader::goToPageTarget(const QString &text, int pageCount)
 
 QCoro::Task<> PdfPreviewLoader::load(FileEntry entry)
 {
-    QPointer<PreviewLoader> self(this);
-    QPointer<FilePreviewState> state = this->state();
-    const int generation = this->generation();
+    const Wanted wanted = this->wanted();
+    FilePreviewState *state = this->state();
     std::optional<QString> path;
     try {
         path = co_await state->getLocallyStoredFile(std::move(entry), true);
     } catch (const std::exception &e) {
         qCWarning(lcPreview) << "no local copy:" << e.what();
     }
-    if (!stillWanted(self, generation))
+    if (!wanted)
         co_return;
     _source = path ? QUrl::fromLocalFile(*path) : QUrl();
     Q_EMIT sourceChanged();
@@ -128,16 +127,15 @@ QCoro::Task<> PdfPreviewLoader::load(FileEntry entry)
 
 QCoro::Task<> MediaPreviewLoader::load(FileEntry entry)
 {
-    QPointer<PreviewLoader> self(this);
-    QPointer<FilePreviewState> state = this->state();
-    const int generation = this->generation();
+    const Wanted wanted = this->wanted();
+    FilePreviewState *state = this->state();
     std::optional<QString> path;
     try {
         path = co_await state->getLocallyStoredFile(entry, false);
     } catch (const std::exception &e) {
         qCWarning(lcPreview) << "no local copy:" << e.what();
     }
-    if (!stillWanted(self, generation))
+    if (!wanted)
         co_return;
     if (path) {
         _source = QUrl::fromLocalFile(*path);
@@ -187,9 +185,8 @@ void ImagePreviewLoader::useLocalCopy()
 
 QCoro::Task<> ImagePreviewLoader::_findLocalCopy(FileEntry entry)
 {
-    QPointer<PreviewLoader> self(this);
-    QPointer<FilePreviewState> state = this->state();
-    const int generation = this->generation();
+    const Wanted wanted = this->wanted();
+    FilePreviewState *state = this->state();
     _triedLocal = true;
     setLoading(true);
     std::optional<QString> path;
@@ -200,7 +197,7 @@ QCoro::Task<> ImagePreviewLoader::_findLocalCopy(FileEntry entry)
             qCWarning(lcPreview) << "no local copy:" << e.what();
         }
     }
-    if (!stillWanted(self, generation))
+    if (!wanted)
         co_return;
     _setSource(path ? QUrl::fromLocalFile(*path).toString() : QString());
     finish(!path);

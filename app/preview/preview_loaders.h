@@ -4,6 +4,7 @@
 // preview shows, with `loading` until it is done and `failed` when there is
 // nothing to show. A new entry starts again; a loader that goes away, or whose
 // state goes away, while it waits ends quietly.
+#include "core/lifetime.h"
 #include "entries/file_entry.h"
 #include "preview/preview_text.h"
 
@@ -42,11 +43,29 @@ protected:
     virtual QCoro::Task<> load(FileEntry entry) = 0;
     [[nodiscard]] FilePreviewState *state() const { return _state; }
     [[nodiscard]] std::optional<FileEntry> currentEntry() const { return _entryValue; }
-    /// Which load is the current one: a result of an older one is dropped.
-    [[nodiscard]] int generation() const { return _generation; }
-    /// After a wait: this loader's load `generation` is still the one wanted and
-    /// its state is still there (one that is going away ends the load quietly).
-    [[nodiscard]] static bool stillWanted(const QPointer<PreviewLoader> &self, int generation);
+    /// Taken before a wait; after it, true while this loader's current load is
+    /// still the one wanted and its state is still there (a loader or state that
+    /// goes away ends the load quietly).
+    class Wanted
+    {
+    public:
+        explicit operator bool() const { return _loader && _state && _self->_generation == _generation; }
+
+    private:
+        friend class PreviewLoader;
+        Wanted(const PreviewLoader *self, Lifetime::Watch loader, Lifetime::Watch state)
+            : _self(self)
+            , _loader(std::move(loader))
+            , _state(std::move(state))
+            , _generation(self->_generation)
+        {
+        }
+        const PreviewLoader *_self;
+        Lifetime::Watch _loader;
+        Lifetime::Watch _state;
+        int _generation;
+    };
+    [[nodiscard]] Wanted wanted() const;
     void setLoading(bool loading);
     void finish(bool failed);
 
@@ -59,6 +78,7 @@ private:
     int _generation = 0;
     bool _loading = true;
     bool _failed = false;
+    Lifetime _lifetime;
 };
 
 /// Plain text: the local copy read as UTF-8, else the start of the preview address.
@@ -74,7 +94,7 @@ public:
     [[nodiscard]] bool truncated() const { return _text.truncated; }
 
     /// The local copy's text, or the start of the preview address's body.
-    static QCoro::Task<TextPreview> loadText(QPointer<FilePreviewState> state, FileEntry entry);
+    static QCoro::Task<TextPreview> loadText(FilePreviewState *state, FileEntry entry);
 
 Q_SIGNALS:
     void textChanged();

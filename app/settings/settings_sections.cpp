@@ -68,13 +68,13 @@ NotificationSectionState::NotificationSectionState(SettingsServices services, QO
 
 QCoro::Task<> NotificationSectionState::load()
 {
-    QPointer<NotificationSectionState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const auto userId = signedInUserId(_services.auth);
     if (userId && _services.client) {
         try {
             NotificationSubscriptionsApi api(_services.client);
             const auto selections = co_await api.getSubscriptionsFromBackend(*userId);
-            if (!self)
+            if (!alive)
                 co_return;
             if (selections) {
                 for (const NotificationSubscription &s : *selections) {
@@ -85,12 +85,12 @@ QCoro::Task<> NotificationSectionState::load()
                 }
             }
         } catch (const BackendError &e) {
-            if (!self)
+            if (!alive)
                 co_return;
             qCInfo(lcSettings) << "notification subscriptions not read:" << e.message;
         } catch (const std::exception &e) {
             // A malformed answer is treated like a failed request: the box stays usable.
-            if (!self)
+            if (!alive)
                 co_return;
             qCInfo(lcSettings) << "notification subscriptions not read:" << e.what();
         }
@@ -111,7 +111,7 @@ QCoro::Task<> NotificationSectionState::setSubscribed(bool value)
     const auto userId = signedInUserId(_services.auth);
     if (_loading || !userId || !_services.client)
         co_return;
-    QPointer<NotificationSectionState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     _loading = true;
     Q_EMIT changed();
     bool ok = false;
@@ -123,7 +123,7 @@ QCoro::Task<> NotificationSectionState::setSubscribed(bool value)
         // Any failure leaves the box as it was; the user may try again.
         qCInfo(lcSettings) << "notification subscription not changed:" << e.what();
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (ok)
         _subscribed = value;

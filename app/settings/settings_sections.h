@@ -1,6 +1,7 @@
 #pragma once
 // The state of the settings page's sections: each lives while the page shows, so
 // every visit reads the subscription and measures the cache again.
+#include "core/lifetime.h"
 #include "core/preference_state.h"
 #include "settings/settings_services.h"
 
@@ -48,6 +49,7 @@ private:
     bool _loading = true;
     bool _subscribed = true;
     bool _loaded = false;
+    Lifetime _lifetime;
 };
 
 /// The download folder: shown, opened, changed and reset.

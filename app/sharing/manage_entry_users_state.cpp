@@ -3,6 +3,7 @@
 #include "core/backend_error.h"
 #include "core/localization.h"
 #include "core/screen_services.h"
+#include "core/task_report.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
@@ -18,6 +19,29 @@ Json ShareePayload::toJson() const
     j["removed"] = removed;
     return j;
 }
+
+/// Loading is true while a sharing call runs, however it ends.
+class ManageEntryUsersState::LoadingRun
+{
+public:
+    explicit LoadingRun(ManageEntryUsersState *state, std::optional<qint64> userId = std::nullopt)
+        : _state(state)
+        , _alive(state->_lifetime.watch())
+    {
+        _state->toggleLoading(true, userId);
+    }
+    ~LoadingRun()
+    {
+        if (_alive)
+            _state->toggleLoading(false);
+    }
+    LoadingRun(const LoadingRun &) = delete;
+    LoadingRun &operator=(const LoadingRun &) = delete;
+
+private:
+    ManageEntryUsersState *_state;
+    Lifetime::Watch _alive;
+};
 
 ManageEntryUsersState::ManageEntryUsersState(ManageUsersServices services, qint64 entryId, QObject *parent)
     : QObject(parent)
@@ -63,64 +87,36 @@ QString ManageEntryUsersState::subtitle() const
 
 QCoro::Task<QList<FileEntryUser>> ManageEntryUsersState::addUser(qint64 entryId, QStringList emails)
 {
-    QPointer<ManageEntryUsersState> self(this);
     QPointer<DriveState> drive = _drive;
     if (!drive)
         throw std::logic_error("sharing without a drive state");
-    toggleLoading(true);
-    QList<FileEntryUser> users;
-    try {
-        users = co_await drive->api()->addUsers(entryId, emails, _newUsers);
-    } catch (...) {
-        if (self)
-            toggleLoading(false);
-        throw;
-    }
+    const LoadingRun running(this);
+    const QList<FileEntryUser> users = co_await drive->api()->addUsers(entryId, emails, _newUsers);
     if (drive)
         drive->updateEntryUsers({entryId}, users);
-    if (self)
-        toggleLoading(false);
     co_return users;
 }
 
 QCoro::Task<QList<FileEntryUser>> ManageEntryUsersState::changePermissions(qint64 entryId, ShareePayload payload)
 {
-    QPointer<ManageEntryUsersState> self(this);
     QPointer<DriveState> drive = _drive;
     if (!drive)
         throw std::logic_error("sharing without a drive state");
-    toggleLoading(true, payload.id);
-    QList<FileEntryUser> users;
-    try {
-        users = co_await drive->api()->changePermissions(entryId, payload.id, payload.permissions);
-    } catch (...) {
-        if (self)
-            toggleLoading(false);
-        throw;
-    }
+    const LoadingRun running(this, payload.id);
+    const QList<FileEntryUser> users =
+        co_await drive->api()->changePermissions(entryId, payload.id, payload.permissions);
     if (drive)
         drive->updateEntryUsers({entryId}, users);
-    if (self)
-        toggleLoading(false);
     co_return users;
 }
 
 QCoro::Task<> ManageEntryUsersState::removeUser(qint64 entryId, qint64 userId)
 {
-    QPointer<ManageEntryUsersState> self(this);
     if (!_drive)
         throw std::logic_error("sharing without a drive state");
-    toggleLoading(true);
-    try {
-        // Unsharing updates the cached entry (and the shares listing) itself.
-        co_await _drive->unshare(entryId, userId);
-    } catch (...) {
-        if (self)
-            toggleLoading(false);
-        throw;
-    }
-    if (self)
-        toggleLoading(false);
+    const LoadingRun running(this);
+    // Unsharing updates the cached entry (and the shares listing) itself.
+    co_await _drive->unshare(entryId, userId);
 }
 
 void ManageEntryUsersState::setPermissionsForNewUsers(const SharedEntryPermissions &permissions)
@@ -144,29 +140,15 @@ void ManageEntryUsersState::toggleShareButtonState(bool enabled)
     Q_EMIT changed();
 }
 
-void ManageEntryUsersState::_report(const std::exception &e, const char *action)
-{
-    if (const auto *backend = dynamic_cast<const BackendError *>(&e)) {
-        if (_services.snackBars)
-            _services.snackBars->presentSnackBar(trans(backend->message));
-        return;
-    }
-    // Not the backend's refusal: a fault of the app, which a snack bar cannot explain.
-    qCWarning(lcSharing) << action << "failed:" << e.what();
-}
-
 void ManageEntryUsersState::share()
 {
     // Not waited for: the task reports its own outcome.
-    [](QPointer<ManageEntryUsersState> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->shareTask();
-    }(this);
+    shareTask();
 }
 
 QCoro::Task<> ManageEntryUsersState::shareTask()
 {
-    QPointer<ManageEntryUsersState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (_loading)
         co_return;
     if (_chips->chips().isEmpty()) {
@@ -181,14 +163,14 @@ QCoro::Task<> ManageEntryUsersState::shareTask()
     Q_EMIT fieldFocusReleased();
     try {
         co_await addUser(_entryId, _chips->chips());
-        if (!self)
+        if (!alive)
             co_return;
         _chips->clearChips();
         if (_services.snackBars)
             _services.snackBars->presentSnackBar(trans(QStringLiteral("شخص اضافه شد.")));
     } catch (const std::exception &e) {
-        if (self)
-            _report(e, "sharing");
+        if (alive)
+            reportFailure(e, {_services.snackBars, lcSharing(), "sharing"});
     }
 }
 
@@ -200,15 +182,12 @@ void ManageEntryUsersState::chooseNewUsersLevel(const QString &level)
 
 void ManageEntryUsersState::choosePermission(qint64 personId, const QString &level)
 {
-    [](QPointer<ManageEntryUsersState> self, qint64 personId, QString level) -> QCoro::Task<> {
-        if (self)
-            co_await self->choosePermissionTask(personId, level);
-    }(this, personId, level);
+    choosePermissionTask(personId, level);
 }
 
 QCoro::Task<> ManageEntryUsersState::choosePermissionTask(qint64 personId, QString level)
 {
-    QPointer<ManageEntryUsersState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const std::optional<EntryPermissionName> chosen = levelFromName(level);
     const std::optional<FileEntryUser> person = _person(personId);
     if (!chosen || !person || person->entryPermissions.level() == *chosen)
@@ -216,39 +195,36 @@ QCoro::Task<> ManageEntryUsersState::choosePermissionTask(qint64 personId, QStri
     ShareePayload payload{personId, SharedEntryPermissions::fromName(*chosen), false};
     try {
         co_await changePermissions(_entryId, payload);
-        if (self && _services.snackBars)
+        if (alive && _services.snackBars)
             _services.snackBars->presentSnackBar(trans(QStringLiteral("دسترسی بروز شد.")));
     } catch (const std::exception &e) {
-        if (self)
-            _report(e, "changing a permission");
+        if (alive)
+            reportFailure(e, {_services.snackBars, lcSharing(), "changing a permission"});
     }
 }
 
 void ManageEntryUsersState::removePerson(qint64 personId)
 {
-    [](QPointer<ManageEntryUsersState> self, qint64 personId) -> QCoro::Task<> {
-        if (self)
-            co_await self->removePersonTask(personId);
-    }(this, personId);
+    removePersonTask(personId);
 }
 
 QCoro::Task<> ManageEntryUsersState::removePersonTask(qint64 personId)
 {
-    QPointer<ManageEntryUsersState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (!_services.confirmer)
         co_return;
     const std::optional<bool> confirmed = co_await _services.confirmer->askConfirmation(
         trans(QStringLiteral("حذف")), trans(QStringLiteral("آیا مطمین به حذف به این کاربر هستید؟")),
         trans(QStringLiteral("حذف کاربر")));
-    if (!self || !confirmed.value_or(false))
+    if (!alive || !confirmed.value_or(false))
         co_return;
     try {
         co_await removeUser(_entryId, personId);
-        if (self && _services.snackBars)
+        if (alive && _services.snackBars)
             _services.snackBars->presentSnackBar(trans(QStringLiteral("کاربر حذف شد.")));
     } catch (const std::exception &e) {
-        if (self)
-            _report(e, "removing a person");
+        if (alive)
+            reportFailure(e, {_services.snackBars, lcSharing(), "removing a person"});
     }
 }
 

@@ -3,6 +3,7 @@
 // the typed addresses, whether a sharing call is in flight (and for whom), and
 // the people with access as the cached entry lists them. The screen's actions
 // (share, change a level, remove a person) run here so tests can drive them.
+#include "core/lifetime.h"
 #include "entries/entry_permission.h"
 #include "entries/file_entry.h"
 #include "sharing/email_chips.h"
@@ -126,8 +127,8 @@ Q_SIGNALS:
     void fieldFocusReleased();
 
 private:
+    class LoadingRun;
     void _refreshPeople();
-    void _report(const std::exception &e, const char *action);
     [[nodiscard]] std::optional<FileEntryUser> _person(qint64 id) const;
 
     ManageUsersServices _services;
@@ -140,4 +141,5 @@ private:
     bool _shareButtonEnabled = false;
     QVariantList _people;
     EmailChipsState *_chips;
+    Lifetime _lifetime;
 };

@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/localization.h"
 #include "core/screen_services.h"
+#include "core/task_report.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
@@ -30,10 +31,7 @@ void ShareableLinkState::setEntryId(qint64 id)
     _started = true;
     Q_EMIT changed();
     // Not waited for; a missing or failed first fetch only leaves the form empty.
-    [](QPointer<ShareableLinkState> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->fetchInitialLink();
-    }(this);
+    fetchInitialLink();
 }
 
 FileEntryPtr ShareableLinkState::entry() const
@@ -56,18 +54,19 @@ QString ShareableLinkState::linkAddress() const
 
 QCoro::Task<> ShareableLinkState::fetchInitialLink()
 {
-    QPointer<ShareableLinkState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     _setLoading(true);
     std::optional<ShareableLink> link;
     try {
         const Json j = co_await _drive->api()->fetchLink(_entryId);
         link = ShareableLink::fromJson(j);
+    } catch (const BackendError &) {
+        // Nothing to report: the form stays empty.
     } catch (const std::exception &e) {
-        // An entry without a link answers with no link object: nothing to report.
-        if (!dynamic_cast<const BackendError *>(&e))
-            qCDebug(lcSharing) << "no shareable link read:" << e.what();
+        // An entry without a link answers with no link object.
+        qCDebug(lcSharing) << "no shareable link read:" << e.what();
     }
-    if (!self)
+    if (!alive)
         co_return;
     _fetched = true;
     _loading = false;
@@ -86,7 +85,7 @@ QCoro::Task<> ShareableLinkState::fetchInitialLink()
 
 QCoro::Task<ShareableLink> ShareableLinkState::crupdateLink()
 {
-    QPointer<ShareableLinkState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (!_drive)
         throw std::logic_error("a link without a drive state");
     _setLoading(true);
@@ -95,11 +94,11 @@ QCoro::Task<ShareableLink> ShareableLinkState::crupdateLink()
         const Json j = co_await _drive->api()->crupdateLink(_entryId, _link.has_value(), _formValues);
         saved = ShareableLink::fromJson(j);
     } catch (...) {
-        if (self)
+        if (alive)
             _setLoading(false);
         throw;
     }
-    if (self) {
+    if (alive) {
         _link = saved;
         _loading = false;
         Q_EMIT changed();
@@ -109,18 +108,18 @@ QCoro::Task<ShareableLink> ShareableLinkState::crupdateLink()
 
 QCoro::Task<> ShareableLinkState::deleteLink()
 {
-    QPointer<ShareableLinkState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (!_drive)
         throw std::logic_error("a link without a drive state");
     _setLoading(true);
     try {
         co_await _drive->api()->deleteLink(_entryId);
     } catch (...) {
-        if (self)
+        if (alive)
             _setLoading(false);
         throw;
     }
-    if (!self)
+    if (!alive)
         co_return;
     _link.reset();
     _expiryEnabled = false;
@@ -230,27 +229,23 @@ void ShareableLinkState::_snack(const QString &text)
 
 void ShareableLinkState::submit()
 {
-    [](QPointer<ShareableLinkState> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->submitTask();
-    }(this);
+    // Not waited for: the task reports its own outcome.
+    submitTask();
 }
 
 QCoro::Task<> ShareableLinkState::submitTask()
 {
-    QPointer<ShareableLinkState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (_loading)
         co_return;
     const bool existed = _link.has_value();
     try {
         co_await crupdateLink();
-        if (self)
+        if (alive)
             _snack(trans(QStringLiteral("لینک ") + (existed ? QStringLiteral("بروز شد") : QStringLiteral("ساخته شد"))));
-    } catch (const BackendError &e) {
-        if (self)
-            _snack(trans(e.message));
     } catch (const std::exception &e) {
-        qCWarning(lcSharing) << "saving the link failed:" << e.what();
+        if (alive)
+            reportFailure(e, {_services.snackBars, lcSharing(), "saving the link"});
     }
 }
 
@@ -271,24 +266,22 @@ void ShareableLinkState::share()
 
 void ShareableLinkState::deleteLinkAction()
 {
-    [](QPointer<ShareableLinkState> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->deleteTask();
-    }(this);
+    // Not waited for: the task reports its own outcome.
+    deleteTask();
 }
 
 QCoro::Task<> ShareableLinkState::deleteTask()
 {
-    QPointer<ShareableLinkState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (!_link)
         co_return;
     try {
         co_await deleteLink();
-        if (self)
+        if (alive)
             _snack(trans(QStringLiteral("لینک حذف شد")));
     } catch (const std::exception &) {
         // Any failure, the backend's or not, reads the same here.
-        if (self)
+        if (alive)
             _snack(trans(QStringLiteral("مشکلی در حذف لینک به وجود آمد")));
     }
 }

@@ -4,6 +4,7 @@
 // text and the date picker's month. The screen's actions (submit, copy, share,
 // delete, picking a date) run here so tests can drive them.
 #include "core/json.h"
+#include "core/lifetime.h"
 #include "entries/file_entry.h"
 #include "sharing/jalali_month_model.h"
 #include "sharing/shareable_link.h"
@@ -124,4 +125,5 @@ private:
     Json _formValues = Json::object();
     QString _expiryText;
     JalaliMonthModel *_picker;
+    Lifetime _lifetime;
 };

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcTransfers, "abrinak.transfers")
 
@@ -39,7 +38,7 @@ TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *do
 
 TransferQueue::~TransferQueue()
 {
-    *_alive = false;
+    _lifetime.end();
     flush();
     // Uploads waiting for the queue file end here, seeing the queue gone.
     for (const auto &[number, waiting] : std::exchange(_diskWaiters, {}))
@@ -115,30 +114,30 @@ void TransferQueue::_uncount(const FileTransfer &t)
 
 UploadCallback TransferQueue::uploadCallback(const QString &key)
 {
-    QPointer<TransferQueue> self(this);
-    return [self, key](UploadTaskStatus status, std::optional<int> percentage, const QString &, FileEntryPtr entry,
-                       const std::optional<BackendError> &error) {
-        if (!self)
+    const Lifetime::Watch alive = _lifetime.watch();
+    return [this, alive, key](UploadTaskStatus status, std::optional<int> percentage, const QString &, FileEntryPtr entry,
+                             const std::optional<BackendError> &error) {
+        if (!alive)
             return;
         switch (status) {
         case UploadTaskStatus::complete:
-            self->completeTransfer(key, entry);
+            completeTransfer(key, entry);
             break;
         case UploadTaskStatus::running: {
-            const FileTransferPtr t = self->transfer(key);
-            self->updateProgress(key, TransferProgress::of(t ? t->size() : 0, percentage));
+            const FileTransferPtr t = transfer(key);
+            updateProgress(key, TransferProgress::of(t ? t->size() : 0, percentage));
             break;
         }
         case UploadTaskStatus::failed:
-            if (error && error->noInternet && self->_resendOnDrop.remove(key)) {
+            if (error && error->noInternet && _resendOnDrop.remove(key)) {
                 // Not from within the manager's own report.
-                QTimer::singleShot(0, self, [self, key] {
-                    if (self)
-                        self->resumeTransfer(key);
+                QTimer::singleShot(0, this, [this, alive, key] {
+                    if (alive)
+                        resumeTransfer(key);
                 });
                 break;
             }
-            self->errorTransfer(key, error.value_or(BackendError()));
+            errorTransfer(key, error.value_or(BackendError()));
             break;
         }
     };
@@ -146,21 +145,21 @@ UploadCallback TransferQueue::uploadCallback(const QString &key)
 
 DownloadCallback TransferQueue::downloadCallback(const QString &key, FileEntryPtr entry)
 {
-    QPointer<TransferQueue> self(this);
-    return [self, key, entry](std::optional<DownloadTaskStatus> status, int percentage, const QString &) {
-        if (!self || !status)
+    const Lifetime::Watch alive = _lifetime.watch();
+    return [this, alive, key, entry](std::optional<DownloadTaskStatus> status, int percentage, const QString &) {
+        if (!alive || !status)
             return;
         switch (*status) {
         case DownloadTaskStatus::complete:
-            self->completeTransfer(key, entry);
+            completeTransfer(key, entry);
             break;
         case DownloadTaskStatus::running: {
-            const FileTransferPtr t = self->transfer(key);
-            self->updateProgress(key, TransferProgress::of(t ? t->size() : 0, percentage));
+            const FileTransferPtr t = transfer(key);
+            updateProgress(key, TransferProgress::of(t ? t->size() : 0, percentage));
             break;
         }
         case DownloadTaskStatus::failed:
-            self->errorTransfer(key, BackendError(QStringLiteral("File download failed")));
+            errorTransfer(key, BackendError(QStringLiteral("File download failed")));
             break;
         }
     };
@@ -187,9 +186,9 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
     _publishChange(t->type());
     // A kill after the backend stored the file but before the queue file named the
     // upload would leave an entry that no later attempt could recognise.
-    const std::shared_ptr<bool> alive = _alive;
+    const Lifetime::Watch alive = _lifetime.watch();
     const bool written = co_await _onDisk();
-    if (!*alive || !written || transfer(key) != t || t->status != TransferQueueStatus::inProgress || t->taskId)
+    if (!alive || !written || transfer(key) != t || t->status != TransferQueueStatus::inProgress || t->taskId)
         co_return;
     t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(key), t->uploadKey);
     _publishChange(key, t);
@@ -199,10 +198,10 @@ QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entr
                                                                FileTransferType type)
 {
     const QString key = downloadKey(destination);
-    QPointer<TransferQueue> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     const std::optional<QString> taskId = co_await downloadManager->enqueue(*entry, destination,
                                                                             downloadCallback(key, entry));
-    if (!self || !taskId)
+    if (!alive || !taskId)
         co_return std::nullopt;
     auto t = std::make_shared<DownloadTransfer>(entry, key, destination, type);
     t->taskId = taskId;
@@ -247,9 +246,9 @@ QCoro::Task<> TransferQueue::errorTransfer(QString key, BackendError error)
     const FileTransferPtr t = transfer(key);
     if (!t)
         co_return;
-    QPointer<TransferQueue> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     co_await _halt(t);
-    if (!self)
+    if (!alive)
         co_return;
     t->status = TransferQueueStatus::error;
     t->backednError = std::move(error);
@@ -261,12 +260,12 @@ QCoro::Task<> TransferQueue::cancelTransfer(QString key)
     const FileTransferPtr t = transfer(key);
     if (!t)
         co_return;
-    QPointer<TransferQueue> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     if (t->type() == FileTransferType::upload)
         uploadManager->cancel(*t);
     else
         co_await downloadManager->cancel(*t);
-    if (!self)
+    if (!alive)
         co_return;
     if (transfer(key) == t) {
         _uncount(*t);
@@ -282,10 +281,10 @@ QCoro::Task<> TransferQueue::pauseTransfer(QString key)
     const FileTransferPtr t = transfer(key);
     if (!t)
         co_return;
-    QPointer<TransferQueue> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     t->status = TransferQueueStatus::paused;
     co_await _halt(t);
-    if (!self)
+    if (!alive)
         co_return;
     _publishChange(key, t);
 }
@@ -295,7 +294,7 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
     const FileTransferPtr t = transfer(key);
     if (!t)
         co_return;
-    QPointer<TransferQueue> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     t->status = TransferQueueStatus::inProgress;
     std::optional<QString> taskId;
     if (t->type() == FileTransferType::upload)
@@ -304,7 +303,7 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
         taskId = co_await downloadManager->restart(*t);
     else
         taskId = co_await downloadManager->resume(*t);
-    if (!self)
+    if (!alive)
         co_return;
     t->taskId = taskId;
     _publishChange(key, t);

@@ -2,6 +2,7 @@
 // The one list of uploads and downloads: hands work to the managers, keeps each
 // transfer's status and progress, keeps one notification per kind up to date and
 // persists itself to "transfer-queue.json".
+#include "core/lifetime.h"
 #include "core/local_storage.h"
 #include "transfers/download_manager.h"
 #include "transfers/file_transfer.h"
@@ -154,5 +155,5 @@ private:
     /// Each transfer's member text in the queue file ("key":{...}), kept until the
     /// transfer changes, so that a write encodes only what changed.
     std::unordered_map<FileTransferPtr, QByteArray> _encoded;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Lifetime _lifetime;
 };

@@ -78,9 +78,9 @@ QCoro::Task<bool> TransferQueue::_onDisk()
             _writeQueueFile();
         });
     }
-    const std::shared_ptr<bool> alive = _alive;
+    const Lifetime::Watch alive = _lifetime.watch();
     co_await DiskWait{this, number};
-    co_return *alive;
+    co_return bool(alive);
 }
 
 void TransferQueue::_written(quint64 number)
@@ -116,7 +116,7 @@ QCoro::Task<> TransferQueue::_restoreQueue()
         _restored = true;
         co_return;
     }
-    const std::shared_ptr<bool> alive = _alive;
+    const Lifetime::Watch alive = _lifetime.watch();
     Json doc;
     try {
         const QString text = localStorage->permanent.get(key).value_or(QString());
@@ -189,11 +189,11 @@ QCoro::Task<> TransferQueue::_restoreQueue()
         const TransferQueueStatus status = t->status;
         t->taskId = co_await downloadManager->enqueue(*t->fileEntry, *t->destination,
                                                       downloadCallback(tkey, t->fileEntry));
-        if (!*alive)
+        if (!alive)
             co_return;
         if (status == TransferQueueStatus::paused)
             co_await downloadManager->pause(*t);
-        if (!*alive)
+        if (!alive)
             co_return;
     }
     _updateNotification(FileTransferType::upload, true);

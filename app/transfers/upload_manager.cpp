@@ -41,7 +41,7 @@ UploadManager::~UploadManager()
 {
     // The requests are deleted with the manager, and a queued resumption with
     // them: the waiting tasks resume here, while the manager is whole, and end.
-    _closing = true;
+    _lifetime.end();
     cancelTokens.clear();
     while (!_waiting.isEmpty()) {
         const auto it = _waiting.constBegin();
@@ -100,6 +100,7 @@ QString UploadManager::restart(const FileTransfer &transfer)
 
 QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload, QString uploadKey)
 {
+    const Lifetime::Watch alive = _lifetime.watch();
     const UploadCallback callback = callbacks.value(taskId);
     auto report = [&callback, &taskId](UploadTaskStatus s, std::optional<int> p, FileEntryPtr entry,
                                        const std::optional<BackendError> &error) {
@@ -152,7 +153,7 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload, QString 
     if (cancelTokens.value(taskId) == request)
         cancelTokens.remove(taskId);
 
-    if (_closing || request->error() == QNetworkReply::OperationCanceledError)
+    if (!alive || request->error() == QNetworkReply::OperationCanceledError)
         co_return;
     const int status = request->status();
     const QByteArray body = request->body();

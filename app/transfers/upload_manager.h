@@ -3,6 +3,7 @@
 // reports progress, completion or failure to a callback bound to a task id.
 #include "core/app_http_client.h"
 #include "core/backend_error.h"
+#include "core/lifetime.h"
 #include "entries/file_entry.h"
 #include "transfers/file_upload.h"
 #include "transfers/streamed_upload.h"
@@ -62,5 +63,6 @@ private:
     QHash<QString, QPointer<StreamedUpload>> cancelTokens;
     /// The task waiting for each running request's end.
     QHash<StreamedUpload *, std::coroutine_handle<>> _waiting;
-    bool _closing = false;
+    /// Ended first in the destructor, which resumes the waiting tasks.
+    Lifetime _lifetime;
 };

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QSaveFile>
 #include <QtConcurrent>
 
@@ -189,7 +188,7 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
 {
     if (_downloadStatus == UpdateDownloadStatus::downloading || _downloadStatus == UpdateDownloadStatus::verifying)
         co_return;
-    QPointer<UpdateState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     _downloadStatus = UpdateDownloadStatus::downloading;
     _downloadProgress = 0;
     _lastPercent = -1;
@@ -204,7 +203,7 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         if (!QDir().mkpath(folder))
             throw std::runtime_error("the updates folder cannot be created");
         co_await _receive(release, target);
-        if (gone(self))
+        if (!alive)
             co_return;
         // startUpdate downloads only releases with a digest; a file that cannot be checked is not kept.
         const std::optional<QString> digest = release.validDigest();
@@ -214,7 +213,7 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         if (digest) {
             // Hashed beside the UI thread: an installer is tens of megabytes.
             actual = co_await QtConcurrent::run(sha256Of, target);
-            if (gone(self))
+            if (!alive)
                 co_return;
         }
         if (!digest || actual != *digest) {
@@ -230,11 +229,11 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         Q_EMIT changed();
         openDownloadedFile();
     } catch (const UpdateDownloadFailure &e) {
-        if (gone(self))
+        if (!alive)
             co_return;
         _downloadError = QString::fromStdString(e.what());
     } catch (const std::exception &e) {
-        if (gone(self))
+        if (!alive)
             co_return;
         qCInfo(lcUpdates) << "installer download failed:" << e.what();
         _downloadError = QStringLiteral("دانلود بهروزرسانی با خطا مواجه شد.");

@@ -34,9 +34,9 @@ UpdateState::~UpdateState()
 {
     _timer.stop();
     // Requests still running are ended now, while every member is whole: their
-    // waiters resume here, see the checker going and stop. Left to the network
+    // waiters resume here, see the checker gone and stop. Left to the network
     // manager's own destruction they would resume amid freed members.
-    _destroying = true;
+    _lifetime.end();
     const auto replies = _nam.findChildren<QNetworkReply *>();
     for (QNetworkReply *reply : replies)
         reply->abort();
@@ -198,13 +198,13 @@ QCoro::Task<UpdateState::UpdateStatus> UpdateState::check(bool automatic, bool f
 {
     if (_checking)
         co_return _status;
-    QPointer<UpdateState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     _checking = true;
     _lastCheckFailed = false;
     Q_EMIT changed();
     try {
         UpdateManifest m = co_await _loadManifest(force);
-        if (gone(self))
+        if (!alive)
             co_return UpdateStatus::unknown;
         const QString latestBefore = latestVersion();
         _manifest = std::move(m);
@@ -214,7 +214,7 @@ QCoro::Task<UpdateState::UpdateStatus> UpdateState::check(bool automatic, bool f
         if (shouldPrompt() && !(automatic && !settings().checkOnStart && _status != UpdateStatus::required))
             _notifyAvailable();
     } catch (const std::exception &e) {
-        if (gone(self))
+        if (!alive)
             co_return UpdateStatus::unknown;
         _lastCheckFailed = true;
         logUpdateCheckFailed(QString::fromUtf8(e.what()));
@@ -227,9 +227,9 @@ QCoro::Task<UpdateState::UpdateStatus> UpdateState::check(bool automatic, bool f
 
 QCoro::Task<> UpdateState::startAutoCheck()
 {
-    QPointer<UpdateState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     co_await check(true);
-    if (gone(self))
+    if (!alive)
         co_return;
     _timer.start(settings().cacheDurationMinutes * 60000);
 }
@@ -301,14 +301,14 @@ QCoro::Task<> UpdateState::checkForUpdatesManually()
         showUpdateDialog();
         co_return;
     }
-    QPointer<UpdateState> self(this);
+    const Lifetime::Watch alive = _lifetime.watch();
     QPointer<Navigator> navigator(_services.navigator);
     const QStringList stackBefore = navigator ? navigator->stack() : QStringList();
     // A check already running (the automatic one) is waited for: answering at once
     // with its unknown outcome would read as a failed connection.
     while (_checking) {
         co_await qCoro(this, &UpdateState::checkEnded);
-        if (gone(self))
+        if (!alive)
             co_return;
     }
     if (updateAvailable()) {
@@ -316,7 +316,7 @@ QCoro::Task<> UpdateState::checkForUpdatesManually()
         co_return;
     }
     const UpdateStatus status = co_await check(false, true);
-    if (gone(self))
+    if (!alive)
         co_return;
     // The page that asked is gone: nothing to say there.
     if (navigator && navigator->stack() != stackBefore)
@@ -331,9 +331,13 @@ QCoro::Task<> UpdateState::checkForUpdatesManually()
 
 void UpdateState::runMainAction()
 {
-    [](QPointer<UpdateState> self) -> QCoro::Task<> {
-        co_await self->startUpdate();
-        if (!gone(self) && !self->directDownload() && self->_status != UpdateStatus::required)
-            Q_EMIT self->dialogCloseRequested();
-    }(this);
+    _runMainAction();
+}
+
+QCoro::Task<> UpdateState::_runMainAction()
+{
+    const Lifetime::Watch alive = _lifetime.watch();
+    co_await startUpdate();
+    if (alive && !directDownload() && _status != UpdateStatus::required)
+        Q_EMIT dialogCloseRequested();
 }

@@ -1,11 +1,11 @@
 #pragma once
+#include "core/lifetime.h"
 #include "updates/update_manifest.h"
 #include "updates/update_opener.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -173,9 +173,7 @@ private:
     QCoro::Task<> _receive(const PlatformRelease &release, const QString &target);
     [[nodiscard]] qint64 now() const;
     bool openAddress(const QString &address);
-    /// A coroutine resumed after its checker was destroyed, or while it is being
-    /// destroyed (the destructor ends the requests, which resumes their waiters).
-    static bool gone(const QPointer<UpdateState> &self) { return !self || self->_destroying; }
+    QCoro::Task<> _runMainAction();
 
     Services _services;
     Options _options;
@@ -195,5 +193,6 @@ private:
     std::optional<QString> _downloadError;
     QString _installNotice;
     bool _dialogOpen = false;
-    bool _destroying = false;
+    /// Ended first in the destructor, which ends the requests and so resumes their waiters.
+    Lifetime _lifetime;
 };
