@@ -2,13 +2,13 @@
 
 #include "drive/drive_log.h"
 #include "drive/entry_cache.h"
+#include "drive/entry_presentation.h"
+#include "drive/listing_diff.h"
 #include "entries/file_entries_api.h"
 #include "drive/offlined_entries.h"
 #include "transfers/transfer_queue.h"
 
-#include <QFileInfo>
-#include <algorithm>
-#include <vector>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDrive, "abrinak.drive")
 
@@ -23,6 +23,7 @@ DriveState::DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *
     , _loading(loading)
     , _scrollController(new DriveScrollController(this))
     , _model(new DriveEntriesModel(cache, offlinedEntries, [this](qint64 id) { return isSelected(id); }, this))
+    , _savedFirstPage(cache)
 {
     _model->setApi(api);
     _bindToScrollController();
@@ -54,23 +55,36 @@ void DriveState::notify()
         const QList<DriveEntriesModel::Change> changes = std::move(_pendingChanges);
         _pendingChanges.clear();
         _model->apply(changes, _entryIds);
+        _touch(listingConcern);
     }
+    QList<qint64> updated;
     if (!_pendingEntryChanges.isEmpty()) {
-        const QList<qint64> ids = std::move(_pendingEntryChanges);
+        updated = std::move(_pendingEntryChanges);
         _pendingEntryChanges.clear();
-        _model->entriesChanged(ids);
+        _model->entriesChanged(updated);
     }
-    if (_selectionAll || !_pendingSelectionIds.isEmpty()) {
-        _model->selectionChanged(_pendingSelectionIds, _selectionAll);
-        _pendingSelectionIds.clear();
-        _selectionAll = false;
+    const bool selection = _selection.hasChanges();
+    if (selection) {
+        const EntrySelection::Changes changes = _selection.takeChanges();
+        _model->selectionChanged(changes.ids, changes.everyRow);
     }
-    Q_EMIT changed();
+    const unsigned dirty = std::exchange(_dirty, 0u);
+    if (dirty & pageConcern)
+        Q_EMIT activePageChanged();
+    if (dirty & filtersConcern)
+        Q_EMIT filtersChanged();
+    if (dirty & listingConcern)
+        Q_EMIT listingChanged();
+    if (selection)
+        Q_EMIT selectionChanged();
+    if (!updated.isEmpty())
+        Q_EMIT entriesUpdated(updated);
 }
 
 void DriveState::_setEntryIds(QList<qint64> ids, DriveEntriesModel::Change change)
 {
     _entryIds = std::move(ids);
+    _touch(listingConcern);
     // After a reset the rest of the log is moot; the model takes the final list.
     if (change.kind == DriveEntriesModel::Change::reset)
         _pendingChanges.clear();
@@ -80,29 +94,68 @@ void DriveState::_setEntryIds(QList<qint64> ids, DriveEntriesModel::Change chang
 QVariantList DriveState::selectedEntryIdsVariant() const
 {
     QVariantList out;
-    out.reserve(_selectedEntryIds.size());
-    for (qint64 id : _selectedEntryIds)
+    out.reserve(_selection.ids().size());
+    for (qint64 id : _selection.ids())
         out.append(QVariant::fromValue(id));
     return out;
+}
+
+QString DriveState::bodyState() const
+{
+    using B = entry_presentation::ListingBody;
+    switch (entry_presentation::listingBody(hasCurrentPage(), _isLoading, hasError(), total(), entryCount())) {
+    case B::spinner: return QStringLiteral("spinner");
+    case B::error: return QStringLiteral("error");
+    case B::noResults: return QStringLiteral("noResults");
+    case B::entries: break;
+    }
+    return QStringLiteral("entries");
+}
+
+QString DriveState::footerState() const
+{
+    using F = entry_presentation::ListingFooter;
+    // Saved rows waiting for their fresh page show no spinner below them.
+    const bool loadingMore = _isLoading && !showingSavedRows();
+    switch (entry_presentation::listingFooter(hasCurrentPage(), loadingMore, hasError(), lastErrorNoInternet())) {
+    case F::spinner: return QStringLiteral("spinner");
+    case F::error: return QStringLiteral("error");
+    case F::none: break;
+    }
+    return QStringLiteral("none");
+}
+
+void DriveState::_setLoading(bool loading)
+{
+    if (_isLoading != loading)
+        _touch(listingConcern);
+    _isLoading = loading;
+}
+
+void DriveState::_setLastError(std::optional<BackendError> error)
+{
+    if (_lastError.has_value() || error.has_value())
+        _touch(listingConcern);
+    _lastError = std::move(error);
 }
 
 // ---- Pages and loading ----
 
 void DriveState::openPage(FilePagePtr page)
 {
-    if (!page || (_activePage && page->hash() == _activePage->hash()))
+    if (!page || (_activePage && page->sameListingAs(*_activePage)))
         return;
     clearEntries();
     scrollTo();
     _activePage = std::move(page);
-    _setSelection({}, {}, true);
+    _touch(pageConcern);
+    _selection.clear(true);
     _startLoad(1);
 }
 
 void DriveState::clearEntries()
 {
-    _showingSaved = false;
-    _savedIds.clear();
+    _savedFirstPage.settle();
     _pagination = ListingPagination();
     _setEntryIds({}, {DriveEntriesModel::Change::reset, 0, {}, {}});
 }
@@ -130,7 +183,7 @@ QCoro::Task<> DriveState::_runLoad(QCoro::Task<> load)
     } catch (const std::exception &e) {
         qCWarning(lcDrive) << "listing could not be read:" << e.what();
         if (alive) {
-            _isLoading = false;
+            _setLoading(false);
             notify();
             Q_EMIT loadFailed(QString::fromUtf8(e.what()));
         }
@@ -140,7 +193,7 @@ QCoro::Task<> DriveState::_runLoad(QCoro::Task<> load)
 QCoro::Task<> DriveState::loadEntries(int n)
 {
     const Lifetime::Watch alive = _lifetime.watch();
-    _isLoading = true;
+    _setLoading(true);
     if (_cancelToken && !_cancelToken->isCancelled())
         _cancelToken->cancel();
     const CancelTokenPtr token = std::make_shared<CancelToken>();
@@ -148,16 +201,13 @@ QCoro::Task<> DriveState::loadEntries(int n)
     const FilePagePtr page = _activePage;
     const Json q = page->getQueryParams(n);
     // A newer load takes over from a refresh of saved rows; the rows stay.
-    _showingSaved = false;
-    _savedIds.clear();
+    _savedFirstPage.settle();
     // The home listing at start: the saved first page is drawn at once and the
     // fresh one replaces it when it comes.
     bool fromSaved = false;
-    if (n == 1 && !_savedRowsTried && dynamic_cast<const RootFolderPage *>(page.get()) && !hasCurrentPage()
-        && _entryIds.isEmpty() && !q.contains("skipLoadFromBackend")) {
-        _savedRowsTried = true;
+    if (n == 1 && !_savedFirstPage.tried() && page->startsFromSavedRows() && !hasCurrentPage()
+        && _entryIds.isEmpty() && !q.contains("skipLoadFromBackend"))
         fromSaved = _showSavedRows(q);
-    }
 
     std::optional<QString> response;
     std::optional<BackendError> failure;
@@ -181,13 +231,14 @@ QCoro::Task<> DriveState::loadEntries(int n)
     if (!failure) {
         if (response)
             _cache->cacheResponse(*response, q);
-        if (fromSaved && _showingSaved) {
+        if (fromSaved && _savedFirstPage.showing()) {
             _replaceSavedRows(response);
             co_return;
         }
         _handleRawLoadedEntriesResponse(response);
-        if (const auto *offline = dynamic_cast<const OfflinedPage *>(page.get()); offline && response) {
-            _pagination = ListingPagination::of(offline->paginationOf(n));
+        if (const std::optional<Pagination> own = page->ownPagination(n); own && response) {
+            _pagination = ListingPagination::of(*own);
+            _touch(listingConcern);
             notify();
         }
         co_return;
@@ -199,20 +250,20 @@ QCoro::Task<> DriveState::loadEntries(int n)
     // append the store's rows next to the newer load's.)
     if (e.isCancel)
         co_return;
-    if (fromSaved && _showingSaved) {
+    if (fromSaved && _savedFirstPage.showing()) {
         // The saved rows are what a lost connection would show; they stay, as
         // they would then.
         qCInfo(lcDrive) << "home listing kept from the saved answer:" << e.message;
-        _showingSaved = false;
-        _savedIds.clear();
-        _isLoading = false;
+        _savedFirstPage.settle();
+        _touch(listingConcern);
+        _setLoading(false);
         if (_cancelToken == token)
             _cancelToken.reset();
         notify();
         co_return;
     }
-    if (dynamic_cast<OfflinedPage *>(page.get()) && _offlinedEntries) {
-        const Json map = co_await _offlinedEntries->loadEntries(n, q);
+    if (OfflinedEntries *store = page->offlineStore()) {
+        const Json map = co_await store->loadEntries(n, q);
         if (!alive || _cancelToken != token)
             co_return;
         _cancelToken.reset();
@@ -230,8 +281,8 @@ QCoro::Task<> DriveState::loadEntries(int n)
             co_return;
         }
     }
-    _lastError = e;
-    _isLoading = false;
+    _setLastError(e);
+    _setLoading(false);
     if (_cancelToken == token)
         _cancelToken.reset();
     notify();
@@ -249,6 +300,20 @@ static std::optional<Json> parsedResponse(const std::optional<QString> &response
     }
 }
 
+/// The entries of an answer's "data", in order; one that does not read throws.
+static QList<FileEntryPtr> answerEntries(const std::optional<Json> &map)
+{
+    QList<FileEntryPtr> entries;
+    if (map && map->is_object()) {
+        if (auto data = map->find("data"); data != map->end() && data->is_array()) {
+            entries.reserve(qsizetype(data->size()));
+            for (const Json &item : *data)
+                entries.append(std::make_shared<FileEntry>(FileEntry::fromJson(item)));
+        }
+    }
+    return entries;
+}
+
 void DriveState::_handleRawLoadedEntriesResponse(const std::optional<QString> &response)
 {
     std::optional<Json> map = parsedResponse(response);
@@ -258,72 +323,31 @@ void DriveState::_handleRawLoadedEntriesResponse(const std::optional<QString> &r
 void DriveState::_handleLoadEntriesResponse(const std::optional<Json> &map)
 {
     _pagination = ListingPagination::of(map ? Pagination::fromJson(*map) : Pagination::empty());
+    _touch(listingConcern);
+    // An entry that fails to read stops the handling before the rows change.
+    const QList<FileEntryPtr> entries = answerEntries(map);
     QList<qint64> ids = _entryIds;
     DriveEntriesModel::Change change{DriveEntriesModel::Change::insert, int(ids.size()), {}, {}};
-    if (map && map->is_object()) {
-        if (auto data = map->find("data"); data != map->end() && data->is_array()) {
-            change.ids.reserve(qsizetype(data->size()));
-            for (const Json &item : *data) {
-                auto entry = std::make_shared<FileEntry>(FileEntry::fromJson(item));
-                const qint64 id = entry->id;
-                _cache->set(id, std::move(entry));
-                ids.append(id);
-                change.ids.append(id);
-            }
-        }
+    change.ids.reserve(entries.size());
+    for (const FileEntryPtr &entry : entries) {
+        _cache->set(entry->id, entry);
+        ids.append(entry->id);
+        change.ids.append(entry->id);
     }
     _setEntryIds(std::move(ids), std::move(change));
-    _lastError.reset();
-    _isLoading = false;
+    _setLastError(std::nullopt);
+    _setLoading(false);
     notify();
 }
 
-// Read on the UI thread before the first frame: an answer far larger than a page
-// of entries is not worth blocking the start for.
-static constexpr qint64 maxSavedRowsBytes = 4 * 1024 * 1024;
-
 bool DriveState::_showSavedRows(const Json &query)
 {
-    const LocalStorageAdapter &store = _cache->storage();
-    const QString key = EntryCache::_responseCacheKey(query);
-    const qint64 size = QFileInfo(store.pathOf(key)).size();
-    if (size <= 0 || size > maxSavedRowsBytes)
+    const std::optional<SavedFirstPage::Rows> rows = _savedFirstPage.show(query);
+    if (!rows)
         return false;
-    const std::optional<QString> text = store.get(key);
-    if (!text)
-        return false;
-    QList<FileEntryPtr> entries;
-    ListingPagination pagination;
-    try {
-        const Json map = parseJson(text->toUtf8());
-        if (!map.is_object())
-            return false;
-        const auto data = map.find("data");
-        // An empty saved listing would show the empty state until the answer
-        // comes; the spinner is the honest picture then.
-        if (data == map.end() || !data->is_array() || data->empty())
-            return false;
-        for (const Json &item : *data)
-            entries.append(std::make_shared<FileEntry>(FileEntry::fromJson(item)));
-        pagination = ListingPagination::of(Pagination::fromJson(map));
-    } catch (const std::exception &e) {
-        qCInfo(lcDrive) << "saved home listing unreadable:" << e.what();
-        return false;
-    }
-    QList<qint64> ids;
-    ids.reserve(entries.size());
-    for (FileEntryPtr &entry : entries) {
-        const qint64 id = entry->id;
-        // An entry seen in this run is at least as new as the saved text.
-        if (!_cache->get(id))
-            _cache->set(id, std::move(entry));
-        ids.append(id);
-    }
-    _pagination = pagination;
-    _savedIds = ids;
-    _setEntryIds(ids, {DriveEntriesModel::Change::insert, 0, ids, {}});
-    _showingSaved = true;
-    _lastError.reset();
+    _pagination = rows->pagination;
+    _setEntryIds(rows->ids, {DriveEntriesModel::Change::insert, 0, rows->ids, {}});
+    _setLastError(std::nullopt);
     notify(); // still loading: the fresh page is on its way
     return true;
 }
@@ -335,122 +359,45 @@ void DriveState::_replaceSavedRows(const std::optional<QString> &response)
     // and leaves the saved rows as they are.
     QList<FileEntryPtr> entries;
     try {
-        if (map && map->is_object()) {
-            if (auto data = map->find("data"); data != map->end() && data->is_array()) {
-                for (const Json &item : *data)
-                    entries.append(std::make_shared<FileEntry>(FileEntry::fromJson(item)));
-            }
-        }
+        entries = answerEntries(map);
     } catch (...) {
-        _showingSaved = false;
-        _savedIds.clear();
+        _savedFirstPage.settle();
         throw;
     }
     const ListingPagination pagination = ListingPagination::of(map ? Pagination::fromJson(*map) : Pagination::empty());
 
     QList<qint64> fresh;
     fresh.reserve(entries.size());
-    for (FileEntryPtr &entry : entries) {
-        const qint64 id = entry->id;
-        _cache->set(id, std::move(entry));
-        fresh.append(id);
+    for (const FileEntryPtr &entry : entries) {
+        _cache->set(entry->id, entry);
+        fresh.append(entry->id);
     }
-    // What the user did to the saved rows meanwhile (created, uploaded, deleted,
-    // moved) was sent after the request left, so the answer may not show it yet.
-    const QSet<qint64> saved(_savedIds.begin(), _savedIds.end());
-    const QSet<qint64> current(_entryIds.begin(), _entryIds.end());
-    QList<qint64> target;
-    target.reserve(fresh.size());
-    for (qint64 id : fresh) {
-        if (!saved.contains(id) || current.contains(id))
-            target.append(id);
-    }
-    const QSet<qint64> inTarget(target.begin(), target.end());
-    QList<qint64> added;
-    for (qint64 id : _entryIds) {
-        if (!saved.contains(id) && !inTarget.contains(id))
-            added.append(id);
-    }
-    if (!added.isEmpty()) {
-        const qsizetype folders = std::count_if(target.begin(), target.end(), [this](qint64 id) {
-            const FileEntryPtr e = _cache->get(id);
-            return e && e->isFolder();
-        });
-        for (qsizetype i = 0; i < added.size(); ++i)
-            target.insert(folders + i, added.at(i));
-    }
-
+    const QList<qint64> target = _savedFirstPage.merged(fresh, _entryIds);
     _changeEntryIdsTo(target);
     // Rows that stay show their fresh entry.
     _pendingEntryChanges.append(target);
     // A selected entry that left the listing is no longer selected.
-    QList<qint64> selection;
-    QList<qint64> dropped;
-    const QSet<qint64> listed(target.begin(), target.end());
-    for (qint64 id : _selectedEntryIds)
-        (listed.contains(id) ? selection : dropped).append(id);
-    if (!dropped.isEmpty())
-        _setSelection(std::move(selection), std::move(dropped), false);
+    _selection.keepOnly(QSet<qint64>(target.begin(), target.end()));
 
     _pagination = pagination;
-    _showingSaved = false;
-    _savedIds.clear();
-    _lastError.reset();
-    _isLoading = false;
+    _savedFirstPage.settle();
+    _touch(listingConcern);
+    _setLastError(std::nullopt);
+    _setLoading(false);
     notify();
 }
 
 void DriveState::_changeEntryIdsTo(const QList<qint64> &target)
 {
-    const QList<qint64> &from = _entryIds;
-    const qsizetype n = from.size();
-    const qsizetype m = target.size();
-    // The rows kept are a longest common subsequence; a table for two first
-    // pages is small. Far larger lists are simply reset.
-    if (n * m > 250000) {
-        _setEntryIds(target, {DriveEntriesModel::Change::reset, 0, {}, {}});
+    const QList<DriveEntriesModel::Change> changes = listing_diff::changesBetween(_entryIds, target);
+    if (changes.isEmpty())
         return;
-    }
-    std::vector<int> lcs(size_t((n + 1) * (m + 1)), 0);
-    auto at = [&](qsizetype i, qsizetype j) -> int & { return lcs[size_t(i * (m + 1) + j)]; };
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        for (qsizetype j = m - 1; j >= 0; --j)
-            at(i, j) = from.at(i) == target.at(j) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-    }
-    QList<int> removedRows;
-    QList<bool> keptInTarget(m, false);
-    for (qsizetype i = 0, j = 0; i < n || j < m;) {
-        if (i < n && j < m && from.at(i) == target.at(j)) {
-            keptInTarget[j] = true;
-            ++i;
-            ++j;
-        } else if (j >= m || (i < n && at(i + 1, j) >= at(i, j + 1))) {
-            removedRows.append(int(i++));
-        } else {
-            ++j;
-        }
-    }
-    QList<qint64> ids;
-    ids.reserve(m);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!removedRows.contains(int(i)))
-            ids.append(from.at(i));
-    }
-    if (!removedRows.isEmpty())
-        _setEntryIds(ids, {DriveEntriesModel::Change::remove, 0, {}, removedRows});
-    // Insert the new ids run by run, left to right: each lands at its final row.
-    for (qsizetype j = 0; j < m;) {
-        if (keptInTarget.at(j)) {
-            ++j;
-            continue;
-        }
-        const qsizetype first = j;
-        QList<qint64> run;
-        while (j < m && !keptInTarget.at(j))
-            run.append(target.at(j++));
-        ids.insert(first, run.size(), 0);
-        std::copy(run.begin(), run.end(), ids.begin() + first);
-        _setEntryIds(ids, {DriveEntriesModel::Change::insert, int(first), run, {}});
+    _entryIds = target;
+    _touch(listingConcern);
+    for (const DriveEntriesModel::Change &change : changes) {
+        if (change.kind == DriveEntriesModel::Change::reset)
+            _pendingChanges.clear();
+        _pendingChanges.append(change);
     }
 }
 
@@ -474,133 +421,4 @@ void DriveState::_bindToScrollController()
         if (_pagination.currentPage && _pagination.lastPage && *_pagination.currentPage < *_pagination.lastPage)
             _startLoad(int(*_pagination.currentPage + 1));
     });
-}
-
-void DriveState::setSearchFilter(const QString &key, const std::optional<QString> &value, bool reload)
-{
-    Json &params = _activePage->staticQueryParams;
-    const std::string k = key.toStdString();
-    const Json wanted = value ? Json(value->toStdString()) : Json(nullptr);
-    const Json current = params.contains(k) ? params[k] : Json(nullptr);
-    if (current == wanted)
-        return;
-    params[k] = wanted;
-    if (reload)
-        _reload();
-    notify();
-}
-
-// ---- Selection ----
-
-void DriveState::_setSelection(QList<qint64> ids, QList<qint64> changedIds, bool all)
-{
-    if (all) {
-        _selectionAll = true;
-    } else {
-        _pendingSelectionIds.append(changedIds);
-    }
-    _selectedEntryIds = std::move(ids);
-    _selectedSet = QSet<qint64>(_selectedEntryIds.begin(), _selectedEntryIds.end());
-}
-
-void DriveState::selectAll()
-{
-    _setSelection(_entryIds, {}, true);
-    notify();
-}
-
-void DriveState::deselectAll()
-{
-    const QList<qint64> previous = _selectedEntryIds;
-    _setSelection({}, previous, false);
-    notify();
-}
-
-void DriveState::toggleEntry(const FileEntry &entry)
-{
-    toggleEntryId(entry.id);
-}
-
-void DriveState::toggleEntryId(qint64 id)
-{
-    QList<qint64> ids = _selectedEntryIds;
-    if (ids.contains(id))
-        ids.removeAll(id);
-    else
-        ids.append(id);
-    _setSelection(std::move(ids), {id}, false);
-    notify();
-}
-
-void DriveState::selectRange(int from, int to)
-{
-    if (_entryIds.isEmpty())
-        return;
-    const int first = std::clamp(std::min(from, to), 0, int(_entryIds.size()) - 1);
-    const int last = std::clamp(std::max(from, to), 0, int(_entryIds.size()) - 1);
-    QList<qint64> ids = _selectedEntryIds;
-    QList<qint64> added;
-    for (int row = first; row <= last; ++row) {
-        const qint64 id = _entryIds.at(row);
-        if (!_selectedSet.contains(id)) {
-            ids.append(id);
-            added.append(id);
-        }
-    }
-    if (added.isEmpty())
-        return;
-    _setSelection(std::move(ids), std::move(added), false);
-    notify();
-}
-
-// ---- For QML screens ----
-
-void DriveState::openPageOfKind(const QString &kind)
-{
-    FilePagePtr page;
-    if (kind == QLatin1String("root"))
-        page = std::make_shared<RootFolderPage>();
-    else if (kind == QLatin1String("recent"))
-        page = std::make_shared<RecentPage>();
-    else if (kind == QLatin1String("shares"))
-        page = std::make_shared<SharesPage>();
-    else if (kind == QLatin1String("starred"))
-        page = std::make_shared<StarredPage>();
-    else if (kind == QLatin1String("trash"))
-        page = std::make_shared<TrashPage>();
-    else if (kind == QLatin1String("offlined"))
-        page = std::make_shared<OfflinedPage>(_offlinedEntries);
-    else if (kind == QLatin1String("search"))
-        page = std::make_shared<SearchPage>();
-    if (page)
-        openPage(std::move(page));
-    else
-        qCWarning(lcDrive) << "no page of kind" << kind;
-}
-
-bool DriveState::openFolderPage(qint64 folderId)
-{
-    const FileEntryPtr folder = _cache->get(folderId);
-    if (!folder || !folder->isFolder())
-        return false;
-    openPage(std::make_shared<FolderPage>(folder));
-    return true;
-}
-
-void DriveState::reload()
-{
-    _reload();
-}
-
-void DriveState::loadNextPage()
-{
-    if (_isLoading)
-        return;
-    _startLoad(int(_pagination.currentPage.value_or(0) + 1));
-}
-
-void DriveState::setSearchFilterValue(const QString &key, const QVariant &value, bool reload)
-{
-    const QString text = value.isNull() || !value.isValid() ? QString() : value.toString();
-    setSearchFilter(key, text.isEmpty() ? std::nullopt : std::optional<QString>(text), reload);
 }

@@ -1,16 +1,22 @@
 #pragma once
 // The drive browser's state: the active page, the listed entry ids, the page
 // metadata, loading and error, and the selection. Loads pages with infinite
-// scrolling and applies every mutation to the listing in place.
+// scrolling (drive_state.cpp) and applies every mutation to the listing in place
+// (drive_state_mutations.cpp); what screens call besides is in
+// drive_state_screens.cpp. The warm start, the list diff and the selection are
+// classes of their own.
 #include "core/app_http_client.h"
 #include "core/backend_error.h"
 #include "core/json.h"
 #include "core/lifetime.h"
 #include "drive/drive_entries_model.h"
 #include "drive/drive_scroll_controller.h"
+#include "drive/entry_selection.h"
+#include "drive/file_page.h"
+#include "drive/listing_pagination.h"
+#include "drive/saved_first_page.h"
 #include "entries/entry_move_type.h"
 #include "entries/file_entry.h"
-#include "drive/file_page.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -26,47 +32,38 @@ class EntryCache;
 class FileEntriesApi;
 class LoadingOverlay;
 class OfflinedEntries;
+class PreferenceState;
 class TransferQueue;
-
-/// Page metadata of the pages loaded so far; values are none until a page is in.
-struct ListingPagination
-{
-    std::optional<qint64> currentPage;
-    std::optional<qint64> from;
-    std::optional<qint64> lastPage;
-    qint64 perPage = 25;
-    std::optional<qint64> to;
-    std::optional<qint64> total;
-
-    static ListingPagination of(const Pagination &p)
-    {
-        return {p.currentPage, p.from, p.lastPage, p.perPage, p.to, p.total};
-    }
-    bool operator==(const ListingPagination &) const = default;
-};
 
 class RemovalOverlay;
 
 class DriveState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(FilePage *activePage READ activePagePointer NOTIFY changed)
+    // Each property notifies with the signal of its concern: the page shown, the
+    // listing's state, the selection. A selection toggle re-evaluates nothing
+    // bound to the listing, and a load nothing bound to the selection.
+    Q_PROPERTY(FilePage *activePage READ activePagePointer NOTIFY activePageChanged)
     /// The listed entries, for list and grid views.
     Q_PROPERTY(DriveEntriesModel *entries READ entriesModel CONSTANT)
     Q_PROPERTY(DriveScrollController *scrollController READ scrollController CONSTANT)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY listingChanged)
     /// The rows shown are the saved first page, while the fresh one is fetched.
-    Q_PROPERTY(bool showingSavedRows READ showingSavedRows NOTIFY changed)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY changed)
-    Q_PROPERTY(bool lastErrorNoInternet READ lastErrorNoInternet NOTIFY changed)
-    Q_PROPERTY(bool hasCurrentPage READ hasCurrentPage NOTIFY changed)
-    Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
-    Q_PROPERTY(int lastPage READ lastPage NOTIFY changed)
-    Q_PROPERTY(qint64 total READ total NOTIFY changed)
-    Q_PROPERTY(int entryCount READ entryCount NOTIFY changed)
-    Q_PROPERTY(QVariantList selectedEntryIds READ selectedEntryIdsVariant NOTIFY changed)
-    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
+    Q_PROPERTY(bool showingSavedRows READ showingSavedRows NOTIFY listingChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY listingChanged)
+    Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY listingChanged)
+    Q_PROPERTY(bool lastErrorNoInternet READ lastErrorNoInternet NOTIFY listingChanged)
+    Q_PROPERTY(bool hasCurrentPage READ hasCurrentPage NOTIFY listingChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY listingChanged)
+    Q_PROPERTY(int lastPage READ lastPage NOTIFY listingChanged)
+    Q_PROPERTY(qint64 total READ total NOTIFY listingChanged)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY listingChanged)
+    /// What the listing's body shows: "spinner", "error", "noResults" or "entries".
+    Q_PROPERTY(QString bodyState READ bodyState NOTIFY listingChanged)
+    /// What follows the entries: "none", "spinner" (a further page) or "error".
+    Q_PROPERTY(QString footerState READ footerState NOTIFY listingChanged)
+    Q_PROPERTY(QVariantList selectedEntryIds READ selectedEntryIdsVariant NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionChanged)
 public:
     /// `confirmer` asks before a deletion; `loading` covers deletions and restores.
     DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *offlinedEntries, TransferQueue *transferQueue,
@@ -121,11 +118,11 @@ public:
     [[nodiscard]] const FilePagePtr &activePage() const { return _activePage; }
     [[nodiscard]] FilePage *activePagePointer() const { return _activePage.get(); }
     [[nodiscard]] const QList<qint64> &entryIds() const { return _entryIds; }
-    [[nodiscard]] const QList<qint64> &selectedEntryIds() const { return _selectedEntryIds; }
-    [[nodiscard]] bool isSelected(qint64 id) const { return _selectedSet.contains(id); }
+    [[nodiscard]] const QList<qint64> &selectedEntryIds() const { return _selection.ids(); }
+    [[nodiscard]] bool isSelected(qint64 id) const { return _selection.contains(id); }
     [[nodiscard]] const ListingPagination &pagination() const { return _pagination; }
     [[nodiscard]] bool isLoading() const { return _isLoading; }
-    [[nodiscard]] bool showingSavedRows() const { return _showingSaved; }
+    [[nodiscard]] bool showingSavedRows() const { return _savedFirstPage.showing(); }
     [[nodiscard]] const std::optional<BackendError> &lastError() const { return _lastError; }
     [[nodiscard]] bool hasError() const { return _lastError.has_value(); }
     [[nodiscard]] QString lastErrorMessage() const { return _lastError ? _lastError->message : QString(); }
@@ -136,7 +133,9 @@ public:
     [[nodiscard]] qint64 total() const { return _pagination.total.value_or(0); }
     [[nodiscard]] int entryCount() const { return int(_entryIds.size()); }
     [[nodiscard]] QVariantList selectedEntryIdsVariant() const;
-    [[nodiscard]] bool selectionMode() const { return !_selectedEntryIds.isEmpty(); }
+    [[nodiscard]] bool selectionMode() const { return !_selection.isEmpty(); }
+    [[nodiscard]] QString bodyState() const;
+    [[nodiscard]] QString footerState() const;
     [[nodiscard]] DriveEntriesModel *entriesModel() const { return _model; }
     [[nodiscard]] DriveScrollController *scrollController() const { return _scrollController; }
     [[nodiscard]] EntryCache *cache() const { return _cache; }
@@ -147,14 +146,27 @@ public:
     void _handleLoadEntriesResponse(const std::optional<Json> &map);
 
 Q_SIGNALS:
-    /// The state changed; screens re-read what they show.
-    void changed();
+    /// Another page is shown.
+    void activePageChanged();
+    /// The active page's search filters changed.
+    void filtersChanged();
+    /// The listing's rows, page metadata, loading flag or error changed.
+    void listingChanged();
+    /// The selection changed.
+    void selectionChanged();
+    /// These cached entries changed in place (renamed, starred, people) or were
+    /// read anew from an answer.
+    void entriesUpdated(const QList<qint64> &ids);
     /// A load started without being waited for failed with an error of the app.
     void loadFailed(const QString &error);
 
 private:
     friend class RemovalOverlay;
+    /// What changed since the last notify, so that each concern notifies alone.
+    enum Concern : unsigned { pageConcern = 1, filtersConcern = 2, listingConcern = 4 };
+    /// Tells the views and listeners what changed since the last notify.
     void notify();
+    void _touch(Concern concern) { _dirty |= concern; }
     void _bindToScrollController();
     void _onUploadCompleted(const FileEntryPtr &entry);
     /// Starts a load not waited for; failures that are not backend errors are logged.
@@ -170,7 +182,8 @@ private:
     void _replaceSavedRows(const std::optional<QString> &response);
     /// Turns the listing into `target` by removing and inserting rows only.
     void _changeEntryIdsTo(const QList<qint64> &target);
-    void _setSelection(QList<qint64> ids, QList<qint64> changedIds, bool all);
+    void _setLoading(bool loading);
+    void _setLastError(std::optional<BackendError> error);
     [[nodiscard]] std::optional<QString> _activeFolderId() const;
 
     FileEntriesApi *_api;
@@ -185,20 +198,14 @@ private:
     DriveEntriesModel *_model;
     FilePagePtr _activePage;
     QList<qint64> _entryIds;
-    QList<qint64> _selectedEntryIds;
-    QSet<qint64> _selectedSet;
+    EntrySelection _selection;
     ListingPagination _pagination;
     bool _isLoading = false;
     std::optional<BackendError> _lastError;
-    /// The root's first load of the run may start from its saved answer, once.
-    bool _savedRowsTried = false;
-    bool _showingSaved = false;
-    /// The ids as the saved answer listed them, to tell mutations made since.
-    QList<qint64> _savedIds;
+    SavedFirstPage _savedFirstPage;
     /// Structural changes of `entryIds` since the last notify, for the model.
     QList<DriveEntriesModel::Change> _pendingChanges;
     QList<qint64> _pendingEntryChanges;
-    QList<qint64> _pendingSelectionIds;
-    bool _selectionAll = false;
+    unsigned _dirty = 0;
     Lifetime _lifetime;
 };

@@ -77,6 +77,7 @@ void DriveState::removeEntries(const QList<qint64> &ids, bool notify_)
     }
     _setEntryIds(std::move(kept), std::move(change));
     _pagination.total = std::max<qint64>(0, _pagination.total.value_or(0) - ids.size());
+    _touch(listingConcern);
     if (notify_)
         notify();
 }
@@ -190,7 +191,7 @@ QCoro::Task<QList<FileEntryUser>> DriveState::unshare(qint64 entryId, qint64 per
     const QList<FileEntryUser> users = co_await _api->removeUser(entryId, personId);
     if (!alive)
         co_return users;
-    if (dynamic_cast<SharesPage *>(_activePage.get()))
+    if (_activePage->isShares())
         removeEntries({entryId});
     co_return updateEntryUsers({entryId}, users);
 }
@@ -220,7 +221,7 @@ void DriveState::_onUploadCompleted(const FileEntryPtr &entry)
 {
     if (!entry)
         return;
-    if (!dynamic_cast<RootFolderPage *>(_activePage.get()) && !dynamic_cast<FolderPage *>(_activePage.get()))
+    if (!_activePage->acceptsUploads())
         return;
     entry->permissions = {EntryPermission::download, EntryPermission::update, EntryPermission::delete_};
     addEntries({entry});

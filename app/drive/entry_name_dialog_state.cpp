@@ -22,7 +22,7 @@ void EntryNameDialogState::setEntryId(qint64 id)
     if (id == _entryId)
         return;
     _entryId = id;
-    Q_EMIT changed();
+    Q_EMIT subjectChanged();
 }
 
 void EntryNameDialogState::setFileType(const QString &type)
@@ -30,7 +30,7 @@ void EntryNameDialogState::setFileType(const QString &type)
     if (type == _fileType)
         return;
     _fileType = type;
-    Q_EMIT changed();
+    Q_EMIT subjectChanged();
 }
 
 QString EntryNameDialogState::title() const
@@ -66,7 +66,7 @@ QCoro::Task<FileEntryPtr> EntryNameDialogState::submitTask(QString name)
     const Lifetime::Watch alive = _lifetime.watch();
     _errors.clear();
     _submitting = true;
-    Q_EMIT changed();
+    Q_EMIT submitStateChanged();
     FileEntryPtr result;
     std::optional<BackendError> failure;
     DriveState *d = _drive;
@@ -82,7 +82,7 @@ QCoro::Task<FileEntryPtr> EntryNameDialogState::submitTask(QString name)
     } catch (...) {
         if (alive) {
             _submitting = false;
-            Q_EMIT changed();
+            Q_EMIT submitStateChanged();
         }
         throw;
     }
@@ -99,7 +99,7 @@ QCoro::Task<FileEntryPtr> EntryNameDialogState::submitTask(QString name)
         }
     }
     _submitting = false;
-    Q_EMIT changed();
+    Q_EMIT submitStateChanged();
     if (result)
         Q_EMIT done(result->id);
     co_return result;

@@ -15,16 +15,16 @@ class EntryNameDialogState : public QObject
 {
     Q_OBJECT
     /// The entry to rename; 0 creates a folder.
-    Q_PROPERTY(qint64 entryId READ entryId WRITE setEntryId NOTIFY changed)
+    Q_PROPERTY(qint64 entryId READ entryId WRITE setEntryId NOTIFY subjectChanged)
     /// The type the title speaks of when creating ("folder" or "file").
-    Q_PROPERTY(QString fileType READ fileType WRITE setFileType NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY changed)
-    Q_PROPERTY(QString initialName READ initialName NOTIFY changed)
-    Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
+    Q_PROPERTY(QString fileType READ fileType WRITE setFileType NOTIFY subjectChanged)
+    Q_PROPERTY(QString title READ title NOTIFY subjectChanged)
+    Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY subjectChanged)
+    Q_PROPERTY(QString initialName READ initialName NOTIFY subjectChanged)
+    Q_PROPERTY(bool submitting READ submitting NOTIFY submitStateChanged)
     /// Field errors by field name; the dialog shows "name".
-    Q_PROPERTY(QVariantMap errors READ errors NOTIFY changed)
-    Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
+    Q_PROPERTY(QVariantMap errors READ errors NOTIFY submitStateChanged)
+    Q_PROPERTY(QString nameError READ nameError NOTIFY submitStateChanged)
 public:
     /// Without a drive state there is nothing to create or rename: submitting does nothing.
     explicit EntryNameDialogState(DriveState *drive, QObject *parent = nullptr);
@@ -44,7 +44,10 @@ public:
     [[nodiscard]] QString nameError() const { return _errors.value(QStringLiteral("name")).toString(); }
 
 Q_SIGNALS:
-    void changed();
+    /// The entry or type the dialog is about, and so its texts.
+    void subjectChanged();
+    /// A submission started or ended (its field errors with it).
+    void submitStateChanged();
     /// The dialog may close with this entry (the new folder or the renamed entry).
     void done(qint64 entryId);
 

@@ -9,6 +9,9 @@ const QList<DriveContextAction> FilePage::defaultContextActions = {
     A::rename,  A::move,        A::download,      A::delete_,
 };
 
+const QStringList FilePage::sortColumns = {QStringLiteral("name"), QStringLiteral("updatedAt"),
+                                           QStringLiteral("fileSize"), QStringLiteral("type")};
+
 static const QString folderImage = QStringLiteral("folder-file-custom.svg");
 static const QString folderTitle = QStringLiteral("فولدر خالی است");
 static const QString folderSubtitle = QStringLiteral("روی + کلیک کنید تا فایل اضافه کنید");
@@ -44,9 +47,9 @@ QString FilePage::noResultsImageUrl() const
 Json FilePage::getQueryParams(int n) const
 {
     Json q = Json::object();
-    q["orderBy"] = sortColumn;
+    q["orderBy"] = _sortColumn.toStdString();
     q["page"] = std::to_string(n);
-    q["orderDir"] = sortDirection;
+    q["orderDir"] = _sortDirection.toStdString();
     q["perPage"] = std::to_string(perPage);
     // A static key named like one above replaces its value in place.
     for (auto it = staticQueryParams.begin(); it != staticQueryParams.end(); ++it)
@@ -54,14 +57,32 @@ Json FilePage::getQueryParams(int n) const
     return q;
 }
 
-RootFolderPage::RootFolderPage()
+void FilePage::setSortOrder(const QString &column, const QString &direction)
+{
+    if (!_sortable || !sortColumns.contains(column)
+        || (direction != QLatin1String("asc") && direction != QLatin1String("desc")))
+        return;
+    _sortColumn = column;
+    _sortDirection = direction;
+}
+
+bool FilePage::sameListingAs(const FilePage &other) const
+{
+    return _hash == other._hash && _sortColumn == other._sortColumn && _sortDirection == other._sortDirection;
+}
+
+RootFolderPage::RootFolderPage(Order order)
     : FilePage({QStringLiteral("root"), QStringLiteral("فایل ها"), folderImage, folderTitle, folderSubtitle})
 {
+    _acceptsUploads = true;
+    _startsFromSavedRows = true;
+    _sortable = order == Order::chosen;
 }
 
 FolderPage::FolderPage(FileEntryPtr folder)
     : FilePage({folder->hash, folder->name, folderImage, folderTitle, folderSubtitle}, Json::object(), folder)
 {
+    _acceptsUploads = true;
 }
 
 RecentPage::RecentPage()
@@ -78,6 +99,7 @@ SharesPage::SharesPage()
                flag("sharedOnly"), {},
                {A::preview, A::manageUsers, A::shareableLink, A::rename, A::copyToOwnDrive, A::download, A::unshare})
 {
+    _isShares = true;
 }
 
 StarredPage::StarredPage()
@@ -93,6 +115,7 @@ TrashPage::TrashPage()
                 QStringLiteral("زباله دان خالی است"), QStringLiteral("هیچ فایل و یا پوشه ایی در زباله دان نیست")},
                flag("deletedOnly"), {}, {A::restore, A::deleteForever})
 {
+    _isTrash = true;
 }
 
 OfflinedPage::OfflinedPage(OfflinedEntries *offlinedEntries)
@@ -101,6 +124,9 @@ OfflinedPage::OfflinedPage(OfflinedEntries *offlinedEntries)
                 QStringLiteral("فایل یا فولدر را آفلاین کنید تا بدون اینترنت آن ها را مشاهده کنید.")})
     , _offlinedEntries(offlinedEntries)
 {
+    // The store's order, one slice of ids per page: another order would only
+    // reorder within each slice.
+    _sortable = false;
 }
 
 Json OfflinedPage::getQueryParams(int n) const
@@ -138,4 +164,5 @@ SearchPage::SearchPage()
     : FilePage({QStringLiteral("search"), QStringLiteral("نتایج جستجو"), QStringLiteral("search-custom.svg"),
                 QStringLiteral("هیچ آیتم مرتبطی یافت نشد."), QStringLiteral("با یک کلمه دیگری جستجو نمایید.")})
 {
+    _isSearch = true;
 }

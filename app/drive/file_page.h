@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "drive/offlined_entries.h"
 
@@ -28,11 +29,25 @@ class FilePage : public QObject
     Q_PROPERTY(QStringList contextActionNames READ contextActionNames CONSTANT)
     Q_PROPERTY(bool hasFolder READ hasFolder CONSTANT)
     Q_PROPERTY(qint64 folderId READ folderId CONSTANT)
+    /// Uploads go into the folder shown and finished ones join the listing
+    /// (the root and folder listings); files may be dropped on it.
+    Q_PROPERTY(bool acceptsUploads READ acceptsUploads CONSTANT)
+    /// The trash: a folder tapped offers to be restored; the trash can be emptied.
+    Q_PROPERTY(bool isTrash READ isTrash CONSTANT)
+    /// Search results: the search screen's filters live in its query.
+    Q_PROPERTY(bool isSearch READ isSearch CONSTANT)
+    /// The entries shared with the user: an entry unshared leaves the listing.
+    Q_PROPERTY(bool isShares READ isShares CONSTANT)
+    /// The listing follows the order the user chose (the home listing and the
+    /// offline page keep their own).
+    Q_PROPERTY(bool sortable READ sortable CONSTANT)
 public:
-    static constexpr const char *sortColumn = "updatedAt";
-    static constexpr const char *sortDirection = "desc";
+    static constexpr const char *defaultSortColumn = "updatedAt";
+    static constexpr const char *defaultSortDirection = "desc";
     static constexpr int perPage = 25;
     static const QList<DriveContextAction> defaultContextActions;
+    /// The columns a listing may be ordered by, as the backend names them.
+    static const QStringList sortColumns;
 
     [[nodiscard]] virtual QString kind() const = 0;
     [[nodiscard]] const QString &name() const { return _name; }
@@ -46,6 +61,27 @@ public:
     [[nodiscard]] const FileEntryPtr &folder() const { return _folder; }
     [[nodiscard]] bool hasFolder() const { return bool(_folder); }
     [[nodiscard]] qint64 folderId() const { return _folder ? _folder->id : 0; }
+    [[nodiscard]] bool acceptsUploads() const { return _acceptsUploads; }
+    [[nodiscard]] bool isTrash() const { return _isTrash; }
+    [[nodiscard]] bool isSearch() const { return _isSearch; }
+    [[nodiscard]] bool isShares() const { return _isShares; }
+    [[nodiscard]] bool sortable() const { return _sortable; }
+    /// The root's first load of the run may start from its saved answer.
+    [[nodiscard]] bool startsFromSavedRows() const { return _startsFromSavedRows; }
+    /// The offline store the page lists from when the backend cannot; null for
+    /// every page but the offline one.
+    [[nodiscard]] virtual OfflinedEntries *offlineStore() const { return nullptr; }
+    /// Page metadata the page knows better than the backend's answer (the offline
+    /// page asks for one slice of its ids at a time); none for other pages.
+    [[nodiscard]] virtual std::optional<Pagination> ownPagination(int) const { return std::nullopt; }
+
+    [[nodiscard]] const QString &sortColumn() const { return _sortColumn; }
+    [[nodiscard]] const QString &sortDirection() const { return _sortDirection; }
+    /// Orders a sortable page's listing; a column or direction the backend does
+    /// not know is ignored. Takes effect with the next load.
+    void setSortOrder(const QString &column, const QString &direction);
+    /// Same hash and same order: the same listing.
+    [[nodiscard]] bool sameListingAs(const FilePage &other) const;
 
     /// Fixed query parameters, text or null; search filters are set here too.
     Json staticQueryParams = Json::object();
@@ -65,7 +101,17 @@ protected:
     FilePage(Texts texts, Json staticQueryParams = Json::object(), FileEntryPtr folder = {},
              QList<DriveContextAction> contextActions = defaultContextActions);
 
+    // What the page is, set by each kind's constructor.
+    bool _acceptsUploads = false;
+    bool _isTrash = false;
+    bool _isSearch = false;
+    bool _isShares = false;
+    bool _sortable = true;
+    bool _startsFromSavedRows = false;
+
 private:
+    QString _sortColumn = QString::fromLatin1(defaultSortColumn);
+    QString _sortDirection = QString::fromLatin1(defaultSortDirection);
     QString _name;
     QString _hash;
     QString _noResultsImage;
@@ -80,7 +126,9 @@ class RootFolderPage : public FilePage
 {
     Q_OBJECT
 public:
-    RootFolderPage();
+    enum class Order { chosen, newestFirst };
+    /// The home listing keeps its own order (newest change first).
+    explicit RootFolderPage(Order order = Order::chosen);
     [[nodiscard]] QString kind() const override { return QStringLiteral("root"); }
 };
 
@@ -132,10 +180,12 @@ public:
     explicit OfflinedPage(OfflinedEntries *offlinedEntries);
     [[nodiscard]] QString kind() const override { return QStringLiteral("offlined"); }
     [[nodiscard]] OfflinedEntries *offlinedEntries() const { return _offlinedEntries; }
+    [[nodiscard]] OfflinedEntries *offlineStore() const override { return _offlinedEntries; }
     [[nodiscard]] Json getQueryParams(int n) const override;
     /// Page n of the offlined ids: the backend only sees one slice of them, so
     /// the page count comes from the whole list.
     [[nodiscard]] Pagination paginationOf(int n) const;
+    [[nodiscard]] std::optional<Pagination> ownPagination(int n) const override { return paginationOf(n); }
 
 private:
     QPointer<OfflinedEntries> _offlinedEntries;

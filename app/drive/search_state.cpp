@@ -33,8 +33,11 @@ SearchState::SearchState(DriveState *drive, QObject *parent)
     : QObject(parent)
     , _drive(drive)
 {
-    if (_drive)
-        connect(_drive, &DriveState::changed, this, &SearchState::_onDriveChanged);
+    if (_drive) {
+        connect(_drive, &DriveState::activePageChanged, this, &SearchState::_onDriveChanged);
+        connect(_drive, &DriveState::filtersChanged, this, &SearchState::_onDriveChanged);
+        connect(_drive, &DriveState::listingChanged, this, &SearchState::_onDriveChanged);
+    }
 }
 
 void SearchState::open()

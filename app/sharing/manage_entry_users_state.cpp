@@ -53,8 +53,15 @@ ManageEntryUsersState::ManageEntryUsersState(ManageUsersServices services, qint6
     // The chips input reports every change of its list; the button follows it.
     connect(_chips, &EmailChipsState::chipsChanged, this,
             [this] { toggleShareButtonState(!_chips->chips().isEmpty()); });
-    if (_drive)
-        connect(_drive, &DriveState::changed, this, &ManageEntryUsersState::_refreshPeople);
+    if (_drive) {
+        // Its entry changed in place, or a load read it anew; the selection and
+        // the rest of the listing are none of its business.
+        connect(_drive, &DriveState::entriesUpdated, this, [this](const QList<qint64> &ids) {
+            if (ids.contains(_entryId))
+                _refreshPeople();
+        });
+        connect(_drive, &DriveState::listingChanged, this, &ManageEntryUsersState::_refreshPeople);
+    }
     _refreshPeople();
 }
 

@@ -70,7 +70,7 @@ private Q_SLOTS:
         auto a = std::make_shared<FileEntry>(FileEntry::fromJson(entryJson(900001, QStringLiteral("A"))));
         auto b = std::make_shared<FileEntry>(FileEntry::fromJson(entryJson(900002, QStringLiteral("B"))));
         QSignalSpy inserted(drive->entriesModel(), &QAbstractItemModel::rowsInserted);
-        QSignalSpy changed(drive, &DriveState::changed);
+        QSignalSpy changed(drive, &DriveState::listingChanged);
         drive->addEntries({a, b});
         QCOMPARE(changed.count(), 0); // callers notify
         QCOMPARE(drive->entryIds(), (QList<qint64>{before[0], before[1], b->id, a->id, before[2], before[3]}));
@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void removeEntriesLowersTheTotalNotBelowZero()
     {
-        QSignalSpy changed(drive, &DriveState::changed);
+        QSignalSpy changed(drive, &DriveState::listingChanged);
         drive->removeEntries({x->id}, false);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(drive->total(), 3);
@@ -103,11 +103,14 @@ private Q_SLOTS:
         QCOMPARE(drive->entryIds().at(2), made->id);
 
         QSignalSpy rowChanged(drive->entriesModel(), &QAbstractItemModel::dataChanged);
-        QSignalSpy changed(drive, &DriveState::changed);
+        QSignalSpy changed(drive, &DriveState::entriesUpdated);
+        QSignalSpy listing(drive, &DriveState::listingChanged);
         const FileEntryPtr renamed = awaitTask(drive->renameFile(x, QStringLiteral("renamed.txt")));
         QCOMPARE(renamed, x); // the shared entry, changed in place
         QCOMPARE(x->name, QStringLiteral("renamed.txt"));
         QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QList<qint64>>(), QList<qint64>{x->id});
+        QCOMPARE(listing.count(), 0); // no row came or went
         QCOMPARE(rowChanged.count(), 1);
         const int row = int(drive->entryIds().indexOf(x->id));
         QCOMPARE(rowChanged.first().at(0).toModelIndex().row(), row);
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(existsOnServer(x->id));
 
         answerConfirmations(true);
-        QSignalSpy changed(drive, &DriveState::changed);
+        QSignalSpy changed(drive, &DriveState::listingChanged);
         awaitTask(drive->deleteEntries({x->id}));
         QCOMPARE(overlay.count(), 2); // shown, then hidden
         QVERIFY(!LoadingDialog::instance()->showing());
@@ -184,7 +187,14 @@ private Q_SLOTS:
     void selectionUpdatesOnlyItsRows()
     {
         QSignalSpy rows(drive->entriesModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy selection(drive, &DriveState::selectionChanged);
+        QSignalSpy listing(drive, &DriveState::listingChanged);
+        QSignalSpy page(drive, &DriveState::activePageChanged);
+        QSignalSpy entries(drive, &DriveState::entriesUpdated);
         drive->toggleEntryId(x->id);
+        // A toggle tells the selection's listeners alone.
+        QCOMPARE(selection.count(), 1);
+        QCOMPARE(listing.count() + page.count() + entries.count(), 0);
         QCOMPARE(rows.count(), 1);
         QCOMPARE(rows.first().at(0).toModelIndex().row(), int(drive->entryIds().indexOf(x->id)));
         QCOMPARE(rows.first().at(2).value<QList<int>>(), QList<int>{DriveEntriesModel::IsSelectedRole});
@@ -202,7 +212,7 @@ private Q_SLOTS:
     {
         drive->openPageOfKind(QStringLiteral("search"));
         QVERIFY(waitLoaded(drive));
-        QSignalSpy changed(drive, &DriveState::changed);
+        QSignalSpy changed(drive, &DriveState::filtersChanged);
         drive->setSearchFilter(QStringLiteral("query"), std::nullopt); // absent counts as none
         QCOMPARE(changed.count(), 0);
         drive->setSearchFilter(QStringLiteral("query"), QStringLiteral("F1"));
@@ -221,7 +231,7 @@ private Q_SLOTS:
         FileEntryUser u;
         u.email = QStringLiteral("sara@abrinak.test");
         u.id = 2;
-        QSignalSpy changed(drive, &DriveState::changed);
+        QSignalSpy changed(drive, &DriveState::entriesUpdated);
         const QList<FileEntryUser> users = drive->updateEntryUsers({x->id, 555555}, {u});
         QCOMPARE(users.size(), 1);
         QCOMPARE(x->users.size(), 1);

@@ -50,6 +50,47 @@ private Q_SLOTS:
         QCOMPARE(SearchPage().noResultsImageUrl(), QStringLiteral("qrc:/assets/icons/search-custom.svg"));
     }
 
+    void whatEachPageSaysOfItself()
+    {
+        auto folder = std::make_shared<FileEntry>(FileEntry::fromJson(entryJson(42, QStringLiteral("f"), QStringLiteral("folder"))));
+        struct Row
+        {
+            std::shared_ptr<FilePage> page;
+            QString traits; // u: accepts uploads, t: trash, s: search, h: shares, o: sortable, w: warm start
+        };
+        const QList<Row> rows = {
+            {std::make_shared<RootFolderPage>(), QStringLiteral("uow")},
+            {std::make_shared<RootFolderPage>(RootFolderPage::Order::newestFirst), QStringLiteral("uw")},
+            {std::make_shared<FolderPage>(folder), QStringLiteral("uo")},
+            {std::make_shared<RecentPage>(), QStringLiteral("o")},
+            {std::make_shared<SharesPage>(), QStringLiteral("ho")},
+            {std::make_shared<StarredPage>(), QStringLiteral("o")},
+            {std::make_shared<TrashPage>(), QStringLiteral("to")},
+            {std::make_shared<OfflinedPage>(nullptr), QString()},
+            {std::make_shared<SearchPage>(), QStringLiteral("so")},
+        };
+        for (const Row &row : rows) {
+            const FilePage &p = *row.page;
+            QString traits;
+            if (p.acceptsUploads())
+                traits += QLatin1Char('u');
+            if (p.isTrash())
+                traits += QLatin1Char('t');
+            if (p.isSearch())
+                traits += QLatin1Char('s');
+            if (p.isShares())
+                traits += QLatin1Char('h');
+            if (p.sortable())
+                traits += QLatin1Char('o');
+            if (p.startsFromSavedRows())
+                traits += QLatin1Char('w');
+            QCOMPARE(traits, row.traits);
+            // The properties QML reads say the same.
+            QCOMPARE(p.property("acceptsUploads").toBool(), p.acceptsUploads());
+            QCOMPARE(p.property("isTrash").toBool(), p.isTrash());
+        }
+    }
+
     void offlinePageSlices_data()
     {
         QTest::addColumn<int>("count");

@@ -2,7 +2,6 @@
 // the fresh page is fetched from the local backend (held back by stopping the
 // server process), then replaced by the fresh answer without a reset, keeping
 // what the user did meanwhile; a failed refresh keeps the saved rows.
-#include "drive/entry_presentation.h"
 #include "drive/support_drive.h"
 #include "support/await.h"
 
@@ -51,18 +50,7 @@ class TestSavedHomeRows : public QObject
             out.append(e->name);
         return out;
     }
-    static QString body(DriveState *d)
-    {
-        using B = entry_presentation::ListingBody;
-        switch (entry_presentation::listingBody(d->hasCurrentPage(), d->isLoading(), d->hasError(), d->total(),
-                                                d->entryCount())) {
-        case B::spinner: return QStringLiteral("spinner");
-        case B::error: return QStringLiteral("error");
-        case B::noResults: return QStringLiteral("noResults");
-        case B::entries: break;
-        }
-        return QStringLiteral("entries");
-    }
+    static QString body(DriveState *d) { return d->bodyState(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -107,7 +95,7 @@ private Q_SLOTS:
         drive->toggleEntryId(gone->id);
         drive->toggleEntryId(kept->id);
         QStringList bodies;
-        connect(drive, &DriveState::changed, this, [&] { bodies.append(body(drive)); });
+        connect(drive, &DriveState::listingChanged, this, [&] { bodies.append(body(drive)); });
         QSignalSpy resets(drive->entriesModel(), &QAbstractItemModel::modelReset);
         QSignalSpy removed(drive->entriesModel(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(drive->entriesModel(), &QAbstractItemModel::rowsInserted);

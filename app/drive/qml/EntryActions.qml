@@ -60,7 +60,7 @@ QtObject {
         if (e.isFolder) {
             if (DestinationPickerState.pickerMode)
                 DestinationPickerState.openFolder(e.id);
-            else if (DriveState.activePage && DriveState.activePage.kind === "trash")
+            else if (DriveState.activePage && DriveState.activePage.isTrash)
                 restoreFolderInTrash(e.id);
             else
                 App.navigator.push("folder", { folderId: e.id });

@@ -12,15 +12,13 @@ FocusScope {
     property bool pickerMode: DestinationPickerState.pickerMode
     readonly property FileListController controller: FileListController { pickerMode: root.pickerMode }
 
-    readonly property string bodyState: FileListActions.bodyState(DriveState.hasCurrentPage, DriveState.isLoading,
-                                                                  DriveState.hasError, DriveState.total,
-                                                                  DriveState.entryCount)
+    readonly property string bodyState: DriveState.bodyState
     // PreferenceState.FileListMode: grid is 0 (lower-case enum keys are not
     // reachable from QML).
     readonly property bool gridMode: App.preferences !== null && App.preferences.fileListMode === 0
     readonly property FilePage page: DriveState.activePage
     /// Drops upload into the folder shown: only the root and folder listings show one.
-    readonly property bool acceptsDrops: !pickerMode && page !== null && (page.kind === "root" || page.kind === "folder")
+    readonly property bool acceptsDrops: !pickerMode && page !== null && page.acceptsUploads
     /// The list or grid while entries are shown.
     readonly property Flickable view: entriesLoader.item ? entriesLoader.item.flickable : null
     property bool refreshing: false
@@ -35,7 +33,7 @@ FocusScope {
     }
     Connections {
         target: DriveState
-        function onChanged() {
+        function onListingChanged() {
             if (!DriveState.isLoading)
                 root.refreshing = false;
         }
@@ -158,7 +156,7 @@ FocusScope {
 
     // The entry the keyboard was on, by listing. A page that covers the listing
     // (the preview) discards it; built anew, it puts the keyboard back there.
-    readonly property string pageKey: page ? page.kind + ":" + page.folderId : ""
+    readonly property string pageKey: page ? page.hash : ""
     function rememberRow(row: int) {
         if (row >= 0 && pageKey.length > 0)
             EntryActions.focusedEntry = { page: pageKey, id: DriveState.entries.idAt(row) };

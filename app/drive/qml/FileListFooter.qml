@@ -6,9 +6,7 @@ import Abrinak
 // (nothing after a lost connection).
 Item {
     id: root
-    readonly property string state_: FileListActions.footerState(DriveState.hasCurrentPage,
-                                                                 DriveState.isLoading && !DriveState.showingSavedRows,
-                                                                 DriveState.hasError, DriveState.lastErrorNoInternet)
+    readonly property string state_: DriveState.footerState
     implicitHeight: state_ === "spinner" ? 28 + 30 : state_ === "error" ? 85 + 20 : 0
     objectName: "listFooter"
 

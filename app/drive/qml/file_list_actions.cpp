@@ -65,7 +65,7 @@ QString FileListActions::run(qint64 entryId, bool pickerMode, bool selectionMode
     const FileEntryPtr entry = state ? state->cache()->get(entryId) : nullptr;
     if (!entry)
         return entry_presentation::tapActionName(TapAction::none);
-    const bool trashPage = dynamic_cast<const TrashPage *>(state->activePage().get()) != nullptr;
+    const bool trashPage = state->activePage()->isTrash();
     const TapAction action = entry_presentation::tapAction(pickerMode, selectionMode, entry->isFolder(), trashPage);
     switch (action) {
     case TapAction::openInPicker:
@@ -188,28 +188,4 @@ int FileListActions::uploadDropped(const QList<QUrl> &urls)
         return 0;
     state->uploadFiles(paths);
     return int(paths.size());
-}
-
-QString FileListActions::bodyState(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total,
-                                   int entryCount) const
-{
-    using B = entry_presentation::ListingBody;
-    switch (entry_presentation::listingBody(hasCurrentPage, isLoading, hasError, total, entryCount)) {
-    case B::spinner: return QStringLiteral("spinner");
-    case B::error: return QStringLiteral("error");
-    case B::noResults: return QStringLiteral("noResults");
-    case B::entries: break;
-    }
-    return QStringLiteral("entries");
-}
-
-QString FileListActions::footerState(bool hasCurrentPage, bool isLoading, bool hasError, bool noInternet) const
-{
-    using F = entry_presentation::ListingFooter;
-    switch (entry_presentation::listingFooter(hasCurrentPage, isLoading, hasError, noInternet)) {
-    case F::spinner: return QStringLiteral("spinner");
-    case F::error: return QStringLiteral("error");
-    case F::none: break;
-    }
-    return QStringLiteral("none");
 }

@@ -46,13 +46,6 @@ public:
     /// Uploads the dropped files into the folder shown; the number queued.
     Q_INVOKABLE int uploadDropped(const QList<QUrl> &urls);
 
-    /// The listing's body and footer for the drive state's values:
-    /// "spinner", "error", "noResults", "entries" / "none", "spinner", "error".
-    Q_INVOKABLE [[nodiscard]] QString bodyState(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total,
-                                                int entryCount) const;
-    Q_INVOKABLE [[nodiscard]] QString footerState(bool hasCurrentPage, bool isLoading, bool hasError,
-                                                  bool noInternet) const;
-
     /// The confirmation, then the restore and its message; the folder is not opened.
     QCoro::Task<> _handleFolderClickInTrash(qint64 entryId);
 

@@ -25,7 +25,7 @@ Page {
     }
     Connections {
         target: DriveState
-        function onChanged() { root.refreshName() }
+        function onEntriesUpdated(ids) { root.refreshName() }
     }
     // Deleted from its own "more": nothing is left to show, so the preview closes.
     Connections {
