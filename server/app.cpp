@@ -12,6 +12,12 @@ namespace devserver {
 
 void fail(int status, const std::string &message) { throw HttpError(status, message); }
 
+void too_many_attempts(int64_t seconds) {
+  HttpError e(429, too_many_attempts_message(seconds));
+  e.retry_after = seconds;
+  throw e;
+}
+
 void Validator::add(const std::string &field, const std::string &message) {
   if (first_.empty()) first_ = message;
   errors_[field].push_back(message);
@@ -63,6 +69,7 @@ void write_error(httplib::Response &res, const HttpError &e) {
   json body = {{"message", e.message}};
   if (!e.errors.empty()) body["errors"] = e.errors;
   write_json(res, e.status, body);
+  if (e.retry_after > 0) res.set_header("Retry-After", std::to_string(e.retry_after));
 }
 
 App::App(Options o)

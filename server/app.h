@@ -3,6 +3,7 @@
 
 #include "db.h"
 #include "options.h"
+#include "throttle.h"
 #include "util.h"
 
 #include <httplib.h>
@@ -25,7 +26,11 @@ struct HttpError : std::exception {
   int status;
   std::string message;
   json errors;
+  int64_t retry_after = 0; // seconds, sent as Retry-After when set
 };
+
+// 429 for an attempt made before the throttle allows it.
+[[noreturn]] void too_many_attempts(int64_t seconds);
 
 [[noreturn]] void fail(int status, const std::string &message);
 
@@ -73,6 +78,7 @@ public:
   std::filesystem::path tmp_dir;
   Db db;
   IdLists listings;
+  Throttles throttles;
   // Key of the signed unlock keys of password-protected public pages; new at every start.
   std::string page_secret;
   std::string base_url;

@@ -57,10 +57,16 @@ json login(App &app, Ctx &c) {
   if (c.text("password").empty()) v.add("password", "وارد کردن رمز عبور الزامی است.");
   v.check();
   const auto phone = normalize_mobile(email);
+  // Guesses are slowed per address and per account (known or not, so that the answer tells nothing).
+  const auto account = "login:" + (phone ? *phone : to_lower(email));
+  if (const auto wait = app.throttles.wait_seconds(c.req.remote_addr, account)) too_many_attempts(wait);
   const auto user = phone ? find_user_by_phone(app.db, *phone) : find_user_by_email(app.db, email);
-  if (!user || user->null("password_hash") || !verify_password(c.text("password"), user->s("password_hash")))
+  if (!user || user->null("password_hash") || !verify_password(c.text("password"), user->s("password_hash"))) {
+    app.throttles.failed(c.req.remote_addr, account);
     throw HttpError(422, "ایمیل، شماره موبایل یا رمز عبور اشتباه است.",
                     {{"email", {"ایمیل، شماره موبایل یا رمز عبور اشتباه است."}}});
+  }
+  app.throttles.succeeded(c.req.remote_addr, account);
   if (app.opt.require_email_verification && !phone && user->null("email_verified_at"))
     throw HttpError(422, "ابتدا ایمیل خود را تایید کنید.", {{"email", {"ابتدا ایمیل خود را تایید کنید."}}});
   return signed_in(app, user->i("id"), c.text("token_name"));
@@ -73,14 +79,18 @@ json verify_code(App &app, Ctx &c) {
   const auto code = trim(c.text("otp"));
   if (code.empty()) v.add("otp", "کد تایید را وارد کنید.");
   v.check();
+  const auto account = "code:" + *phone;
+  if (const auto wait = app.throttles.wait_seconds(c.req.remote_addr, account)) too_many_attempts(wait);
   const auto row = app.db.one("SELECT * FROM one_time_codes WHERE phone = ?", {*phone});
   if (!row || row->i("expires_at") < now_ms() || row->i("attempts") >= kMaxCodeAttempts)
     throw HttpError(422, "کد تایید منقضی شده است. دوباره درخواست دهید.",
                     {{"otp", {"کد تایید منقضی شده است. دوباره درخواست دهید."}}});
   if (!equal_constant_time(row->s("code_hash"), code_hash(*phone, code))) {
+    app.throttles.failed(c.req.remote_addr, account);
     app.db.exec("UPDATE one_time_codes SET attempts = attempts + 1 WHERE phone = ?", {*phone});
     throw HttpError(422, "کد تایید نادرست است.", {{"otp", {"کد تایید نادرست است."}}});
   }
+  app.throttles.succeeded(c.req.remote_addr, account);
   auto user = find_user_by_phone(app.db, *phone);
   int64_t user_id;
   if (user) {

@@ -94,12 +94,25 @@ void public_page(App &app, const httplib::Request &req, httplib::Response &res, 
   std::string key = req.has_param("key") ? req.get_param_value("key") : "";
   std::string error;
   if (!pl->link.null("password_hash") && !unlocked(app, hash, key)) {
+    int status = 200;
     if (req.method == "POST") {
-      if (verify_password(form_value(req, "password"), pl->link.s("password_hash"))) key = unlock_key(app, hash);
-      else error = "رمز وارد شده درست نیست.";
+      // Guesses are slowed per address and per link; a throttled one is not checked at all.
+      const auto account = "link:" + hash;
+      if (const auto wait = app.throttles.wait_seconds(req.remote_addr, account)) {
+        error = too_many_attempts_message(wait);
+        status = 429;
+        res.set_header("Retry-After", std::to_string(wait));
+      } else if (verify_password(form_value(req, "password"), pl->link.s("password_hash"))) {
+        app.throttles.succeeded(req.remote_addr, account);
+        key = unlock_key(app, hash);
+      } else {
+        app.throttles.failed(req.remote_addr, account);
+        error = "رمز وارد شده درست نیست.";
+        status = 403;
+      }
     }
     if (!unlocked(app, hash, key)) {
-      html(res, req.method == "POST" ? 403 : 200, "نیازمند رمز",
+      html(res, status, "نیازمند رمز",
            "<h1>این لینک با رمز محافظت شده است</h1><form method=\"post\" action=\"/drive/s/" + hash +
                "\"><label for=\"password\">رمز را وارد کنید</label><input id=\"password\" name=\"password\" "
                "type=\"password\" autofocus>" +

@@ -276,6 +276,31 @@ private Q_SLOTS:
         QCOMPARE(code->secondsUntilResend(), 30);
         QVERIFY(Dialogs::instance()->snackMessage().contains(phone));
     }
+
+    // Last: it makes this address wait (and ends by signing in, which clears that).
+    void tooManyWrongPasswordsShowTheBackendsMessage()
+    {
+        auto form = make<LoginFormState>();
+        form->setPasswordMode(true);
+        form->setProperty("email", QString::fromLatin1(TestServer::demoEmail));
+        const QString wrong = QStringLiteral("ایمیل، شماره موبایل یا رمز عبور اشتباه است.");
+        for (int k = 0; k < 10; ++k) {
+            form->setProperty("password", QStringLiteral("wrong-password-%1").arg(k));
+            form->submit();
+            QTRY_COMPARE(message(*form, "email"), wrong);
+        }
+        // The backend slows the guessing down; its own message says how long to wait.
+        Dialogs::instance()->hideSnackBar();
+        form->setProperty("password", QString::fromLatin1(TestServer::demoPassword));
+        form->submit();
+        QTRY_VERIFY(Dialogs::instance()->snackMessage().contains(QStringLiteral("ثانیه دیگر دوباره تلاش کنید")));
+        QVERIFY(message(*form, "email").isEmpty());
+        QCOMPARE(nav()->currentRoute(), QStringLiteral("login"));
+        // After that short wait the rightful user is in.
+        QTest::qWait(1100);
+        form->submit();
+        QTRY_COMPARE(nav()->stack(), QStringList{QStringLiteral("/")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAuthForms)

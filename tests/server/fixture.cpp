@@ -1,5 +1,9 @@
 #include "fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +164,45 @@ Reply TestServer::send(const std::string &method, const std::string &path, const
   if (method == "PUT") return to_reply(c.Put(path, bearer(token), text, "application/json"));
   if (method == "DELETE") return to_reply(c.Delete(path, bearer(token), text, "application/json"));
   throw CheckFailed("unknown method " + method);
+}
+
+Reply TestServer::send_from(const std::string &source, const std::string &method, const std::string &path,
+                            const std::string &body, const std::string &content_type) const {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port_));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+    ::close(fd);
+    throw CheckFailed("cannot connect from " + source);
+  }
+  const std::string request = method + " " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: " +
+                              content_type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buf[65536];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  Reply out;
+  const auto end = answer.find("\r\n\r\n");
+  if (answer.compare(0, 5, "HTTP/") != 0 || end == std::string::npos) throw CheckFailed("no answer from the server");
+  out.status = std::atoi(answer.c_str() + 9);
+  std::istringstream head(answer.substr(0, end));
+  std::string line;
+  std::getline(head, line);
+  while (std::getline(head, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto colon = line.find(':');
+    if (colon != std::string::npos) out.headers.emplace(line.substr(0, colon), line.substr(line.find_first_not_of(' ', colon + 1)));
+  }
+  out.raw = answer.substr(end + 4);
+  out.body = json::parse(out.raw, nullptr, false);
+  return out;
 }
 
 std::string TestServer::login(const std::string &email, const std::string &password) const {

@@ -106,6 +106,10 @@ public:
   Reply post(const std::string &path, const json &body, const std::string &token = "") const {
     return send("POST", path, body, token);
   }
+  // One request with Connection: close from another local address (127.0.0.2 and so on), as
+  // another machine would send it; the answer's head and body as they came.
+  Reply send_from(const std::string &source, const std::string &method, const std::string &path,
+                  const std::string &body, const std::string &content_type) const;
   std::string login(const std::string &email, const std::string &password) const;
   // A fresh account (registered through the API) with its token and user id.
   std::pair<std::string, int64_t> new_account(const std::string &email, const std::string &phone) const;

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <regex>
+#include <thread>
 
 SERVER_TEST(auth, password_sign_in_by_email_and_by_mobile) {
   TestServer s;
@@ -147,4 +148,52 @@ SERVER_TEST(auth, email_verification_when_required) {
   auto c = s.client();
   CHECK_EQ(c.Get(m[1].str())->status, 200);
   CHECK_EQ(s.post(api("/auth/login"), creds).status, 200);
+}
+
+namespace {
+
+std::string login_body(const std::string &who, const std::string &password) {
+  return json{{"email", who}, {"password", password}}.dump();
+}
+
+} // namespace
+
+SERVER_TEST(auth, password_guesses_are_slowed_per_address_and_per_account) {
+  TestServer s;
+  const auto attempt = [&](const std::string &from, const std::string &who, const std::string &password) {
+    return s.send_from(from, "POST", api("/auth/login"), login_body(who, password), "application/json");
+  };
+  // One address guessing: a few wrong passwords are answered as such, then it must wait,
+  // whichever account it tries, and a guess in the wait is not even checked.
+  for (int k = 0; k < 10; ++k) CHECK_EQ(attempt("127.0.0.2", "demo@abrinak.test", "guess-" + std::to_string(k)).status, 422);
+  const auto slowed = attempt("127.0.0.2", "sara@abrinak.test", "guess-x");
+  CHECK_EQ(slowed.status, 429);
+  CHECK_EQ(slowed.header("Retry-After"), "1");
+  CHECK(slowed.body["message"].get<std::string>().find("ثانیه") != std::string::npos);
+  CHECK_EQ(attempt("127.0.0.2", "demo@abrinak.test", TestServer::kDemoPassword).status, 429);
+  // The account is slowed for every address too, for the same short while...
+  CHECK_EQ(attempt("127.0.0.3", "demo@abrinak.test", TestServer::kDemoPassword).status, 429);
+  // ...but another account from another address is not.
+  CHECK_EQ(attempt("127.0.0.3", "sara@abrinak.test", TestServer::kDemoPassword).status, 200);
+  // The rightful user waits the second told and is in; that clears the address and the account.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  CHECK_EQ(attempt("127.0.0.2", "demo@abrinak.test", TestServer::kDemoPassword).status, 200);
+  CHECK_EQ(attempt("127.0.0.2", "demo@abrinak.test", "wrong-again").status, 422);
+
+  // Many addresses guessing one account (unknown ones too): the account waits, doubling.
+  for (int k = 0; k < 10; ++k)
+    CHECK_EQ(attempt("127.0.1." + std::to_string(k + 1), "nobody@abrinak.test", "guess").status, 422);
+  const auto first = attempt("127.0.1.20", "nobody@abrinak.test", "guess");
+  CHECK_EQ(first.status, 429);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  CHECK_EQ(attempt("127.0.1.21", "nobody@abrinak.test", "guess").status, 422);
+  CHECK_EQ(attempt("127.0.1.22", "nobody@abrinak.test", "guess").header("Retry-After"), "2");
+
+  // One-time codes: the same for wrong codes.
+  s.post(api("/auth/login"), {{"email", "09121234567"}, {"send_otp", true}});
+  for (int k = 0; k < 10; ++k)
+    attempt("127.0.2.1", "x", "x"); // wrong passwords from this address first
+  CHECK_EQ(s.send_from("127.0.2.1", "POST", api("/auth/otp/verify"),
+                       json{{"phone", "09121234567"}, {"otp", TestServer::kOtp}}.dump(), "application/json").status,
+           429);
 }

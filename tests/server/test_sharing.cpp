@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -131,4 +132,29 @@ SERVER_TEST(links, expiry_download_permission_and_deletion) {
   CHECK_EQ(s.send("DELETE", path, json::object(), token).status, 200);
   CHECK(s.get(path, token).body["link"].is_null());
   CHECK_EQ(c.Get("/drive/s/" + hash)->status, 404);
+}
+
+SERVER_TEST(links, password_guesses_on_a_public_page_are_slowed) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const auto file = s.upload(token, "guarded.txt", "guarded");
+  const auto hash = s.post(api("/file-entries/" + id_text(file) + "/shareable-link"),
+                           {{"allowDownload", true}, {"password", "right one"}}, token)
+                        .body["link"]["hash"]
+                        .get<std::string>();
+  const auto guess = [&](const std::string &from, const std::string &password) {
+    return s.send_from(from, "POST", "/drive/s/" + hash, "password=" + password, "application/x-www-form-urlencoded");
+  };
+  for (int k = 0; k < 10; ++k) CHECK_EQ(guess("127.0.0.2", "guess" + std::to_string(k)).status, 403);
+  const auto slowed = guess("127.0.0.2", "right%20one");
+  CHECK_EQ(slowed.status, 429);
+  CHECK_EQ(slowed.header("Retry-After"), "1");
+  CHECK(slowed.raw.find("ثانیه") != std::string::npos);
+  CHECK(slowed.raw.find("id=\"download\"") == std::string::npos);
+  // The link waits for every address; after the wait the right password opens it.
+  CHECK_EQ(guess("127.0.0.3", "right%20one").status, 429);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const auto open = guess("127.0.0.3", "right%20one");
+  CHECK_EQ(open.status, 200);
+  CHECK(open.raw.find("id=\"download\"") != std::string::npos);
 }
