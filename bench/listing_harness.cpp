@@ -1,6 +1,7 @@
 // Loads a large folder page by page through the drive state against the local
 // backend and reports per-page handling time, total time and heap per entry.
-// Usage: abrinak-listing-harness URL TOKEN WORKDIR COUNT
+// Usage: abrinak-listing-harness URL TOKEN WORKDIR COUNT [FOLDER_ID]
+// (with FOLDER_ID, the backend's folder of COUNT entries, seeded by --seed-folder)
 // The objects are the app's own, made by its start-up.
 #include "core/app_http_client.h"
 #include "drive/drive_state.h"
@@ -44,21 +45,24 @@ static QCoro::Task<> waitIdle(DriveState *drive)
     }
 }
 
-static QCoro::Task<int> run(QStringList args)
+static QCoro::Task<FileEntry> seededFolder(FileEntriesApi &api, QString id)
 {
-    const QString url = args.value(1), token = args.value(2), work = args.value(3);
-    const int count = args.value(4, QStringLiteral("10000")).toInt();
-    Registry registry;
-    co_await setUpHarness(registry, url, work);
-    registry.get<AppHttpClient>()->setAccessToken(token);
-    FileEntriesApi &api = *registry.get<FileEntriesApi>();
+    Json query = Json::object();
+    query["entryIds"] = id.toStdString();
+    const QString text = co_await api.loadEntries(std::move(query));
+    const Json page = parseJson(text.toUtf8());
+    if (!page.contains("data") || page["data"].empty())
+        throw std::runtime_error("the seeded folder is not listed");
+    co_return FileEntry::fromJson(page["data"][0]);
+}
 
-    // Seeding: one folder with `count` sub-folders, made through the API with
-    // several requests in flight.
+// One folder with `count` sub-folders, made through the API with several requests in flight.
+static QCoro::Task<FileEntry> seedFolder(FileEntriesApi &api, int count)
+{
     QElapsedTimer seedTimer;
     seedTimer.start();
-    auto folder = std::make_shared<FileEntry>(co_await api.createFolder(QStringLiteral("bench-listing"), std::nullopt));
-    const QString parent = QString::number(folder->id);
+    FileEntry folder = co_await api.createFolder(QStringLiteral("bench-listing"), std::nullopt);
+    const QString parent = QString::number(folder.id);
     int made = 0, next = 0;
     auto worker = [&]() -> QCoro::Task<> {
         while (next < count) {
@@ -73,6 +77,25 @@ static QCoro::Task<int> run(QStringList args)
     for (auto &w : workers)
         co_await w;
     std::fprintf(stderr, "seeded %d entries in %.1f s\n", made, seedTimer.elapsed() / 1000.0);
+    co_return folder;
+}
+
+static QCoro::Task<int> run(QStringList args)
+{
+    const QString url = args.value(1), token = args.value(2), work = args.value(3);
+    const int count = args.value(4, QStringLiteral("10000")).toInt();
+    Registry registry;
+    co_await setUpHarness(registry, url, work);
+    registry.get<AppHttpClient>()->setAccessToken(token);
+    FileEntriesApi &api = *registry.get<FileEntriesApi>();
+
+    // The folder of `count` sub-folders: the backend's seeded one when its id is given (made in
+    // one transaction at its start), else made here through the API.
+    std::shared_ptr<FileEntry> folder;
+    if (!args.value(5).isEmpty())
+        folder = std::make_shared<FileEntry>(co_await seededFolder(api, args.value(5)));
+    else
+        folder = std::make_shared<FileEntry>(co_await seedFolder(api, count));
 
     EntryCache &cache = *registry.get<EntryCache>();
     DriveState *drive = registry.get<DriveState>();
