@@ -10,7 +10,7 @@
 #include "core/text_helpers.h"
 #include "main/app_facade.h"
 #include "main/startup.h"
-#include "support/test_server.h"
+#include "support/screen_rig.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,8 +56,7 @@ OtpVerifyScreenArgs codePageArgs()
 class TestSigninPages : public QObject
 {
     Q_OBJECT
-    QTemporaryDir home;
-    TestServer server;
+    ScreenRig rig;
 
     /// Opens a page over the sign-in page and waits until it is shown.
     QQuickItem *open(const QString &route, const QVariant &arguments = {})
@@ -72,17 +71,9 @@ class TestSigninPages : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        QVERIFY(server.start());
-        abrinak::StartOptions o;
-        o.configPath = server.writeConfig();
-        abrinak::startApp(*qApp, o);
-        QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
+        QVERIFY(rig.start({.signedIn = false, .activate = true}));
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
         QCOMPARE(AppFacade::instance()->layoutDirection(), Qt::RightToLeft);
-        appWindow()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(appWindow()));
     }
 
     void init()
@@ -92,7 +83,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        abrinak::shutdownApp();
+        rig.stop();
     }
 
     void firstFieldTakesTheTyping_data()

@@ -5,7 +5,6 @@
 #include "support/await.h"
 #include "transfers/file_upload.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -58,35 +57,9 @@ FileEntryPtr DriveRig::createFolder(const QString &name, std::optional<qint64> p
     return std::make_shared<FileEntry>(awaitTask(api->createFolder(name, p)));
 }
 
-FileEntryPtr DriveRig::uploadFile(const QString &name, const QByteArray &content, std::optional<qint64> parent)
-{
-    const QString path = work.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        return {};
-    f.close();
-    FileEntryPtr created;
-    auto c = QObject::connect(queue.get(), &TransferQueue::uploadCompleted, [&created](FileEntryPtr e) { created = e; });
-    awaitTask(queue->addUpload(FileUpload(path, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt)));
-    waitFor([&] { return created != nullptr; });
-    QObject::disconnect(c);
-    return created;
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 bool waitLoaded(DriveState *drive, int timeoutMs)
 {
-    return waitFor([drive] { return !drive->isLoading(); }, timeoutMs);
+    return waitUntil([drive] { return !drive->isLoading(); }, timeoutMs);
 }
 
 Json entryJson(qint64 id, const QString &name, const QString &type, std::optional<qint64> parentId)

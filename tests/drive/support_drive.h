@@ -10,6 +10,7 @@
 #include "drive/offlined_entries.h"
 #include "support/backend_rig.h"
 #include "support/test_server.h"
+#include "support/wait_until.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"
@@ -32,16 +33,12 @@ struct DriveRig : BackendRig
     /// The listing query of the entries API, as a list of entries.
     QList<FileEntryPtr> list(Json query);
     FileEntryPtr createFolder(const QString &name, std::optional<qint64> parent = std::nullopt);
-    /// Uploads a small file with the given name and content; returns the created entry.
-    FileEntryPtr uploadFile(const QString &name, const QByteArray &content, std::optional<qint64> parent = std::nullopt);
 
     std::unique_ptr<EntryCache> cache;
     std::unique_ptr<OfflinedEntries> offlinedEntries;
     std::unique_ptr<DriveState> drive;
 };
 
-/// Spins the event loop until `done` holds or the time runs out.
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
 /// Waits until the drive state is not loading.
 bool waitLoaded(DriveState *drive, int timeoutMs = 20000);
 /// An entry JSON with the required keys, for rows made by hand.

@@ -42,7 +42,7 @@ class TestDriveActions : public QObject
         FileEntryPtr x = rig.uploadFile(QStringLiteral("a%1.txt").arg(folderSerial), "alpha", folder->id);
         FileEntryPtr y = rig.uploadFile(QStringLiteral("b%1.txt").arg(folderSerial), "beta", folder->id);
         drive->openPage(std::make_shared<FolderPage>(folder));
-        waitFor([this] { return !drive->isLoading() && drive->entryCount() == 2; });
+        waitUntil([this] { return !drive->isLoading() && drive->entryCount() == 2; });
         if (a)
             *a = rig.cache->get(x->id);
         if (b)
@@ -209,7 +209,7 @@ private Q_SLOTS:
             queued += t->type() == FileTransferType::download && t->fileEntry && (t->fileEntry->id == a->id || t->fileEntry->id == b->id);
         QCOMPARE(queued, 2);
         const QString dir = DownloadLocation::instance()->get();
-        QVERIFY(waitFor([&] { return QFile::exists(dir + QLatin1Char('/') + a->name) && QFile::exists(dir + QLatin1Char('/') + b->name); }));
+        QVERIFY(waitUntil([&] { return QFile::exists(dir + QLatin1Char('/') + a->name) && QFile::exists(dir + QLatin1Char('/') + b->name); }));
     }
 
     void addSheetFilePickerOverlayRule()
@@ -268,7 +268,7 @@ private Q_SLOTS:
         EntryCache cache(rig.storage, saraUser);
         DriveState saraDrive(&api, &cache, nullptr, rig.queue.get(), Dialogs::instance(), LoadingDialog::instance());
         saraDrive.openPage(std::make_shared<SharesPage>());
-        QVERIFY(waitFor([&] { return !saraDrive.isLoading() && saraDrive.entryCount() >= 3; }));
+        QVERIFY(waitUntil([&] { return !saraDrive.isLoading() && saraDrive.entryCount() >= 3; }));
         QList<FileEntryPtr> entries;
         for (const FileEntryPtr &f : shared)
             if (FileEntryPtr e = cache.get(f->id))

@@ -224,7 +224,7 @@ private Q_SLOTS:
         f.write("new content");
         f.close();
         drive->uploadFiles({path});
-        QVERIFY(waitFor([&] { return drive->entryIds().size() == 4; }));
+        QVERIFY(waitUntil([&] { return drive->entryIds().size() == 4; }));
         const FileEntryPtr added = rig.cache->get(drive->entryIds().at(2));
         QCOMPARE(added->name, QStringLiteral("new.txt"));
         QCOMPARE(added->parentId, std::optional<qint64>(folder->id));

@@ -119,7 +119,7 @@ private Q_SLOTS:
         // The files' copies arrive complete.
         for (const FileEntryPtr &c : children) {
             if (!c->isFolder())
-                QVERIFY2(waitFor([&] { return store->isFullyDownloaded(*c); }), qPrintable(c->name));
+                QVERIFY2(waitUntil([&] { return store->isFullyDownloaded(*c); }), qPrintable(c->name));
         }
     }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         }
         QVERIFY(welcome);
         awaitTask(store->offline({welcome}));
-        QVERIFY(waitFor([&] { return store->isFullyDownloaded(*welcome); }));
+        QVERIFY(waitUntil([&] { return store->isFullyDownloaded(*welcome); }));
         QList<QString> paths;
         for (const Json &row : store->_query(std::nullopt, QList<qint64>{docs->id}))
             paths.append(store->getPath(FileEntry::fromJson(row)));
@@ -233,7 +233,7 @@ private Q_SLOTS:
                 welcome = e;
         }
         awaitTask(store->offline({welcome}));
-        QVERIFY(waitFor([&] { return store->isFullyDownloaded(*welcome); }));
+        QVERIFY(waitUntil([&] { return store->isFullyDownloaded(*welcome); }));
         // A row and copy of an entry the backend never had.
         Json ghost = entryJson(777777, QStringLiteral("ghost"));
         ghost["file_name"] = "0123456789abcdef0123456789abcdef";

@@ -45,7 +45,7 @@ private Q_SLOTS:
 
         UploadPicker slow(nullptr, loading, nullptr);
         slow.pickerOpened();
-        QVERIFY(waitFor([&] { return loading->showing(); }, 1000));
+        QVERIFY(waitUntil([&] { return loading->showing(); }, 1000));
         QCOMPARE(loading->message(), QStringLiteral("آماده سازی فایل برای آپلود"));
         slow.pickerClosed({}, true);
         QVERIFY(!loading->showing());
@@ -70,7 +70,7 @@ private Q_SLOTS:
         picker.pickerClosed({makeFile(QStringLiteral("one.txt"), "one"), makeFile(QStringLiteral("two.txt"), "two!")},
                             true);
         QCOMPARE(navigator.currentRoute(), QStringLiteral("transfers"));
-        QVERIFY(waitFor([&] { return completed.size() == 2; }));
+        QVERIFY(waitUntil([&] { return completed.size() == 2; }));
 
         QStringList names;
         for (const FileEntryPtr &e : rig.list(Json{{"folderId", QString::number(folder->id).toStdString()}}))
@@ -78,7 +78,7 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
         // The listing on display gains them too.
-        QVERIFY(waitFor([&] { return drive->entryIds().size() == 2; }));
+        QVERIFY(waitUntil([&] { return drive->entryIds().size() == 2; }));
     }
 
     void aPickerClosedAfterItsScreenQueuesNothing()

@@ -3,7 +3,7 @@
 // the name dialog, the destination picker, the confirmation dialog, the
 // transfers screen) and checked both on the screen and on the backend.
 #include "support/app_test_main.h"
-#include "support_screens.h"
+#include "support/screen_rig.h"
 
 #include "core/dialogs.h"
 #include "core/download_location.h"

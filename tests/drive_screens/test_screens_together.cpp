@@ -6,7 +6,7 @@
 // the sidebar's update tile announces a newer version the account website
 // publishes.
 #include "support/app_test_main.h"
-#include "support_screens.h"
+#include "support/screen_rig.h"
 
 #include "core/dialogs.h"
 #include "core/json.h"

@@ -4,7 +4,7 @@
 // rows, app bar, context sheet, picker, snack bar and the user card; the rename
 // field starts with the bare name. No QML warning is printed meanwhile.
 #include "support/app_test_main.h"
-#include "support_screens.h"
+#include "support/screen_rig.h"
 
 #include "auth/auth_state.h"
 #include "auth/user.h"

@@ -10,7 +10,9 @@
 #include "entries/file_entries_api.h"
 #include "preview/file_preview_state.h"
 #include "support/backend_rig.h"
+#include "support/sample_pdf.h"
 #include "support/test_server.h"
+#include "support/wait_until.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"
@@ -46,8 +48,6 @@ struct PreviewRig : BackendRig
     ~PreviewRig();
     /// Starts the server, signs in and makes the queue, offline store and state.
     bool start();
-    /// Uploads a file with the given name and content; returns the created entry.
-    FileEntryPtr uploadFile(const QString &name, const QByteArray &content);
     /// Offlines the entry through the store and waits for its complete copy.
     bool keepOffline(const FileEntryPtr &entry);
 
@@ -57,7 +57,3 @@ struct PreviewRig : BackendRig
     std::unique_ptr<FilePreviewState> state;
 };
 
-/// A PDF of `pages` pages, each saying its number, written by Qt.
-QByteArray makePdf(int pages);
-/// Spins the event loop until `done` holds or the time runs out.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);

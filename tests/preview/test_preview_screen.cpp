@@ -21,6 +21,7 @@
 #include "preview/file_preview_state.h"
 #include "preview/support_preview.h"
 #include "support/await.h"
+#include "support/screen_rig.h"
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
 
@@ -71,25 +72,12 @@ QByteArray wav(int samples)
 class TestPreviewScreen : public QObject
 {
     Q_OBJECT
-    QTemporaryDir home;
-    QTemporaryDir files;
-    TestServer server;
+    ScreenRig rig;
     Registry &registry = Registry::instance();
 
     FileEntryPtr upload(const QString &name, const QByteArray &content)
     {
-        const QString path = files.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            return {};
-        f.close();
-        FileEntryPtr created;
-        auto c = connect(registry.get<TransferQueue>(), &TransferQueue::uploadCompleted, this,
-                         [&](FileEntryPtr e) { created = e; });
-        awaitTask(registry.get<TransferQueue>()->addUpload(FileUpload(path, std::nullopt)));
-        waitUntil([&] { return created != nullptr; }, 30000);
-        disconnect(c);
-        return created;
+        return rig.uploadEntry(name, content, std::nullopt);
     }
 
     /// Opens the preview of the entry and returns its page once shown.
@@ -112,32 +100,16 @@ class TestPreviewScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        // The preview cache lives in the temporary folder: a folder of this run's own.
-        qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
-        QDir().mkpath(home.filePath(QStringLiteral("tmp")));
         g_previous = qInstallMessageHandler(recordConsole);
-        QVERIFY(server.start());
-        abrinak::StartOptions o;
-        o.configPath = server.writeConfig();
-        o.width = 1000;
-        o.height = 700;
-        abrinak::startApp(*qApp, o);
-        QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
-        Json form = Json::object();
-        form["email"] = TestServer::demoEmail;
-        form["password"] = TestServer::demoPassword;
-        awaitTask(registry.get<AuthState>()->login(form));
-        QVERIFY(registry.get<AuthState>()->hasUser());
-        appWindow()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(appWindow()));
+        // The preview cache lives in the temporary folder: the rig's own.
+        QVERIFY(rig.start({.size = QSize(1000, 700), .activate = true}));
+        QTRY_VERIFY(registry.get<AuthState>()->hasUser());
     }
 
     void cleanupTestCase()
     {
         qInstallMessageHandler(g_previous);
-        abrinak::shutdownApp();
+        rig.stop();
     }
 
     void init()

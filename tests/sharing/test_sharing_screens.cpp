@@ -15,7 +15,7 @@
 #include "sharing/manage_entry_users_state.h"
 #include "sharing/shareable_link_state.h"
 #include "support/await.h"
-#include "support/test_server.h"
+#include "support/screen_rig.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -65,8 +65,7 @@ FileEntryPtr cachedByName(const QString &name)
 class TestSharingScreens : public QObject
 {
     Q_OBJECT
-    QTemporaryDir home;
-    TestServer server;
+    ScreenRig rig;
 
     QQuickItem *open(const QString &route, qint64 entryId)
     {
@@ -86,25 +85,15 @@ class TestSharingScreens : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        QVERIFY(server.start());
-        abrinak::StartOptions o;
-        o.configPath = server.writeConfig();
-        abrinak::startApp(*qApp, o);
-        QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
-        AuthState *auth = Registry::instance().get<AuthState>();
-        awaitTask(auth->login(Json{{"email", TestServer::demoEmail}, {"password", TestServer::demoPassword}}));
-        QTRY_VERIFY(auth->user().has_value());
+        QVERIFY(rig.start({.activate = true}));
+        QTRY_VERIFY(Registry::instance().get<AuthState>()->user().has_value());
         DriveState *drive = Registry::instance().get<DriveState>();
         QTRY_VERIFY_WITH_TIMEOUT(!drive->isLoading() && drive->entryCount() > 0, 10000);
-        appWindow()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(appWindow()));
     }
 
     void cleanupTestCase()
     {
-        abrinak::shutdownApp();
+        rig.stop();
     }
 
     void manageUsers()
@@ -252,7 +241,7 @@ private Q_SLOTS:
         resize(1280, 800);
 
         // Copy puts the public address on the clipboard; share opens it as a new mail.
-        const QString address = server.url() + QStringLiteral("/drive/s/") + state->link()->hash;
+        const QString address = rig.server.url() + QStringLiteral("/drive/s/") + state->link()->hash;
         clickItem(findVisible(QStringLiteral("copyLinkButton")));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), address);
         QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("کپی باموفیت انجام شد."));

@@ -1,8 +1,12 @@
 #include "support/backend_rig.h"
 
+#include "support/await.h"
 #include "support/support_signin.h"
+#include "support/wait_until.h"
+#include "transfers/file_upload.h"
 
 #include <QDir>
+#include <QFile>
 
 BackendRig::BackendRig()
 {
@@ -31,4 +35,19 @@ bool BackendRig::startBackend()
     uploads = std::make_unique<UploadManager>(api.get());
     queue = std::make_unique<TransferQueue>([] { return nullptr; }, downloads.get(), uploads.get(), &storage);
     return true;
+}
+
+FileEntryPtr BackendRig::uploadFile(const QString &name, const QByteArray &content, std::optional<qint64> parent)
+{
+    const QString path = work.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return {};
+    f.close();
+    FileEntryPtr created;
+    auto c = QObject::connect(queue.get(), &TransferQueue::uploadCompleted, [&created](FileEntryPtr e) { created = e; });
+    awaitTask(queue->addUpload(FileUpload(path, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt)));
+    waitUntil([&] { return created != nullptr; });
+    QObject::disconnect(c);
+    return created;
 }

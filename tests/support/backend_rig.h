@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 struct BackendRig
 {
@@ -18,6 +19,10 @@ struct BackendRig
     ~BackendRig();
     /// Starts the server, signs the demo user in and makes the managers and queue.
     bool startBackend();
+    /// Uploads a file with the given name and content through the queue (into the
+    /// folder `parent`, else the root); the created entry, none on failure.
+    FileEntryPtr uploadFile(const QString &name, const QByteArray &content,
+                            std::optional<qint64> parent = std::nullopt);
 
     TestServer server;
     QTemporaryDir storageDir;

@@ -93,24 +93,6 @@ FileEntryPtr TransferRig::uploadThroughQueue(const QString &path, std::optional<
     return created;
 }
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    // A real event loop: QTest::qWait sleeps between event passes, which starves
-    // the network code that feeds uploads from this thread.
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QDeadlineTimer deadline(timeoutMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
-}
-
 QByteArray sha256Of(const QString &path)
 {
     QFile f(path);

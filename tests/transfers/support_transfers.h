@@ -6,6 +6,7 @@
 #include "core/notifier.h"
 #include "entries/file_entries_api.h"
 #include "support/test_server.h"
+#include "support/wait_until.h"
 #include "transfers/download_manager.h"
 #include "transfers/transfer_queue.h"
 #include "transfers/upload_manager.h"
@@ -65,6 +66,4 @@ struct TransferRig
     FileEntryPtr uploadThroughQueue(const QString &path, std::optional<QString> parentId = std::nullopt);
 };
 
-/// Spins the event loop until `done` holds or the time runs out.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 QByteArray sha256Of(const QString &path);

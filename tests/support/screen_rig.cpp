@@ -1,4 +1,4 @@
-#include "support_screens.h"
+#include "support/screen_rig.h"
 
 #include "core/app_http_client.h"
 #include "core/json.h"
@@ -9,27 +9,16 @@
 #include "main/startup.h"
 #include "support/app_window.h"
 #include "support/await.h"
+#include "support/wait_until.h"
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QSettings>
 #include <QTest>
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 static QCoro::Task<Json> login(AppHttpClient *client)
 {
@@ -40,7 +29,7 @@ static QCoro::Task<Json> login(AppHttpClient *client)
     co_return co_await client->post(QString::fromLatin1("auth/login"), body);
 }
 
-bool ScreenRig::start(const QString &listMode)
+bool ScreenRig::start(const ScreenRigStart &how)
 {
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
@@ -49,7 +38,7 @@ bool ScreenRig::start(const QString &listMode)
     if (!server.start())
         return false;
     const QString config = server.writeConfig();
-    {
+    if (how.signedIn) {
         // A stored sign-in with the token in the record: the app moves it to
         // the keychain (or keeps it for the run) and opens signed in.
         AppHttpClient client(server.url(), QStringLiteral("v1"));
@@ -59,12 +48,22 @@ bool ScreenRig::start(const QString &listMode)
         s.permanent.put(QStringLiteral("currentUser.json"),
                         QString::fromUtf8(dumpJson(res.at("bootstrapData").at("user"))));
     }
-    QSettings().setValue(QStringLiteral("fileListMode"), listMode);
+    QSettings().setValue(QStringLiteral("fileListMode"), how.listMode);
     QSettings().sync();
     abrinak::StartOptions o;
     o.configPath = config;
+    if (!how.size.isEmpty()) {
+        o.width = how.size.width();
+        o.height = how.size.height();
+    }
     abrinak::startApp(*qApp, o);
-    return waitUntil([] { return abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(); });
+    if (!waitUntil([] { return abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(); }))
+        return false;
+    if (how.activate) {
+        window()->requestActivate();
+        return QTest::qWaitForWindowActive(window());
+    }
+    return true;
 }
 
 void ScreenRig::stop()
@@ -125,24 +124,30 @@ FileEntry ScreenRig::createFolder(const QString &name, std::optional<qint64> par
     return awaitTask(api()->createFolder(name, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt));
 }
 
-qint64 ScreenRig::upload(const QString &name, const QByteArray &content, std::optional<qint64> parent)
+FileEntryPtr ScreenRig::uploadEntry(const QString &name, const QByteArray &content, std::optional<qint64> parent)
 {
     const QString path = home.filePath(QStringLiteral("uploads/") + name);
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        return 0;
+        return {};
     f.close();
     TransferQueue *queue = Registry::instance().get<TransferQueue>();
-    qint64 created = 0;
+    FileEntryPtr created;
     auto c = QObject::connect(queue, &TransferQueue::uploadCompleted, [&created, name](const FileEntryPtr &e) {
         if (e->name == name)
-            created = e->id;
+            created = e;
     });
     awaitTask(queue->addUpload(FileUpload(path, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt)));
-    waitUntil([&] { return created != 0; });
+    waitUntil([&] { return created != nullptr; }, 30000);
     QObject::disconnect(c);
     return created;
+}
+
+qint64 ScreenRig::upload(const QString &name, const QByteArray &content, std::optional<qint64> parent)
+{
+    const FileEntryPtr created = uploadEntry(name, content, parent);
+    return created ? created->id : 0;
 }
 
 QStringList ScreenRig::namesIn(std::optional<qint64> folder, bool trash)

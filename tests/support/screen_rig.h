@@ -1,27 +1,44 @@
 #pragma once
-// The whole app started in process, offscreen, signed in as the demo user of a
-// real local backend; helpers to find items of the shown screens and to press them.
+// The one rig of the whole-app screen tests: the app started in process,
+// offscreen, against a real local backend (signed in as its demo user, or not);
+// helpers to find items of the shown screens, to press them and to put files on
+// the backend through the app's own queue.
+#include "entries/file_entry.h"
 #include "support/test_server.h"
+#include "support/wait_until.h"
 
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
 class FileEntriesApi;
-struct FileEntry;
+
+/// How the app starts.
+struct ScreenRigStart
+{
+    /// With a stored sign-in of the demo user (the app opens home), else on "login".
+    bool signedIn = true;
+    /// The file lists' mode, "list" or "grid".
+    QString listMode = QStringLiteral("list");
+    /// The window's size; empty: the app's own.
+    QSize size = {};
+    /// The window made active (for focus and keyboard tests).
+    bool activate = false;
+};
 
 class ScreenRig
 {
 public:
     /// `serverArguments` go to the local backend (for example its account website folder).
     explicit ScreenRig(QStringList serverArguments = {}) : server(std::move(serverArguments)) {}
-    /// Starts the backend, signs in, stores the sign-in record and starts the app
-    /// with the given list mode ("list" or "grid").
-    bool start(const QString &listMode = QStringLiteral("list"));
+    /// Starts the backend and the app with storage folders of the rig's own
+    /// (XDG folders and the temporary folder under `home`); true when the window is up.
+    bool start(const ScreenRigStart &how = {});
     void stop();
 
     QQuickWindow *window() const;
@@ -38,7 +55,9 @@ public:
 
     FileEntriesApi *api() const;
     FileEntry createFolder(const QString &name, std::optional<qint64> parent = std::nullopt);
-    /// Uploads a file through the app's queue and returns the created entry's id.
+    /// Uploads a file through the app's queue and returns the created entry (none on failure).
+    FileEntryPtr uploadEntry(const QString &name, const QByteArray &content, std::optional<qint64> parent);
+    /// The same, for the created entry's id (0 on failure).
     qint64 upload(const QString &name, const QByteArray &content, std::optional<qint64> parent);
     /// The names of a folder's entries on the backend (one page of 100).
     QStringList namesIn(std::optional<qint64> folder, bool trash = false);
@@ -46,5 +65,3 @@ public:
     TestServer server;
     QTemporaryDir home;
 };
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);
