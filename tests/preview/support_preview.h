@@ -3,13 +3,13 @@
 // and preview state against the local backend, over storage folders of the
 // test's own, with the app's real loading overlay and a recording snack bar.
 #include "core/app_http_client.h"
-#include "core/desktop_opener.h"
 #include "core/local_storage.h"
 #include "core/screen_services.h"
 #include "drive/offlined_entries.h"
 #include "entries/file_entries_api.h"
 #include "preview/file_preview_state.h"
 #include "support/backend_rig.h"
+#include "support/fake_desktop_opener.h"
 #include "support/sample_pdf.h"
 #include "support/test_server.h"
 #include "support/wait_until.h"
@@ -27,19 +27,6 @@ class RecordingSnackBars : public SnackBarPresenter
 public:
     QStringList shown;
     void presentSnackBar(const QString &message) override { shown.append(message); }
-};
-
-/// A desktop that records what it was asked to open and answers as told.
-class FakeDesktopOpener : public DesktopOpener
-{
-public:
-    bool answer = true;
-    QList<QUrl> opened;
-    QCoro::Task<bool> open(QUrl url) override
-    {
-        opened.append(url);
-        co_return answer;
-    }
 };
 
 struct PreviewRig : BackendRig

@@ -11,6 +11,7 @@
 #include "core/registry.h"
 #include "main/startup.h"
 #include "support/await.h"
+#include "support/fake_desktop_opener.h"
 #include "support/http_fixture.h"
 #include "support/test_server.h"
 #include "core/preference_state.h"
@@ -63,6 +64,7 @@ class TestSettingsScreen : public QObject
     QTemporaryDir home;
     QTemporaryDir site;
     TestServer server{{QStringLiteral("--account-site-dir"), site.path()}};
+    FakeDesktopOpener desktop;
 
     void publish(const Json &m)
     {
@@ -82,6 +84,7 @@ private Q_SLOTS:
         QDir().mkpath(home.filePath(QStringLiteral("tmp")));
         QVERIFY(server.start());
         publish(manifest(server.url()));
+        Registry::instance().provideUnowned<DesktopOpener>(&desktop);
         abrinak::StartOptions o;
         o.configPath = server.writeConfig();
         abrinak::startApp(*qApp, o);
@@ -205,6 +208,16 @@ private Q_SLOTS:
         QTRY_COMPARE(preferences->themeMode(), PreferenceState::ThemeMode::light);
         QCOMPARE(findVisible(QStringLiteral("themeRow"))->property("subtitle").toString(), QStringLiteral("روشن"));
         QTRY_VERIFY(!findVisible(QStringLiteral("chooseThemeCancel")));
+
+        // The about menu's links open their pages in the browser.
+        const QStringList pages{QStringLiteral("pages/terms"), QStringLiteral("pages/privacy"), QStringLiteral("pages/contact")};
+        for (int i = 0; i < pages.size(); ++i) {
+            desktop.opened.clear();
+            QQuickItem *link = findVisible(QStringLiteral("aboutLink%1").arg(i));
+            QVERIFY(link);
+            QMetaObject::invokeMethod(link, "clicked");
+            QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl(server.url() + QLatin1Char('/') + pages.at(i))});
+        }
 
         saveScreenshot(QStringLiteral("settings-1280x800"));
         appWindow()->resize(420, 800);

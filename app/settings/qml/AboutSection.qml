@@ -6,26 +6,28 @@ import Abrinak
 // About: the version, the backend's about menu and deleting the account.
 ColumnLayout {
     spacing: 0
-    AboutSectionState { id: state }
+    // Not "state": inside the rows that name is each row's own Item.state.
+    AboutSectionState { id: about }
 
     SectionTitle { Layout.fillWidth: true; text: "درباره ابرینک" }
     SettingsRow {
         objectName: "versionRow"
         Layout.fillWidth: true
         title: "نسخه"
-        subtitle: state.version
+        subtitle: about.version
         subtitleLeftToRight: true
         hoverEnabled: false
     }
     AppDivider { Layout.fillWidth: true }
     Repeater {
-        model: state.menuItems
+        model: about.menuItems
         delegate: SettingsRow {
             required property var modelData
             required property int index
+            objectName: "aboutLink" + index
             Layout.fillWidth: true
             title: modelData.label
-            onClicked: state.openMenuItem(index)
+            onClicked: about.openMenuItem(index)
         }
     }
     SettingsRow {
@@ -33,6 +35,6 @@ ColumnLayout {
         Layout.fillWidth: true
         title: "حذف اکانت"
         titleColor: Theme.error
-        onClicked: state.requestDeleteAccount()
+        onClicked: about.requestDeleteAccount()
     }
 }

@@ -3,6 +3,7 @@
 // shared objects and dialogs.
 #include "auth/auth_state.h"
 #include "core/app_config.h"
+#include "core/desktop_opener.h"
 #include "core/dialogs.h"
 #include "core/download_location.h"
 #include "core/local_storage.h"
@@ -10,7 +11,6 @@
 #include "core/registry.h"
 #include "settings/settings_sections.h"
 
-#include <QDesktopServices>
 #include <QtQml/qqmlregistration.h>
 
 inline SettingsServices appSettingsServices()
@@ -25,7 +25,13 @@ inline SettingsServices appSettingsServices()
     s.downloadLocation = DownloadLocation::instance();
     s.confirmer = Dialogs::instance();
     s.snackBars = Dialogs::instance();
-    s.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // Started without waiting: a link the desktop cannot open does nothing.
+    s.openUrl = [](const QUrl &url) {
+        DesktopOpener *desktop = Registry::instance().get<DesktopOpener>();
+        if (desktop)
+            desktop->open(url);
+        return desktop != nullptr;
+    };
     return s;
 }
 
