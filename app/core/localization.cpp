@@ -25,6 +25,31 @@ void BackendLocalizations::setCurrent(BackendLocalizations table)
     currentTable() = std::move(table);
 }
 
+QString BackendLocalizations::builtIn(const QString &key)
+{
+    // Texts the app names in English: the UI is Persian whatever the backend sends.
+    static const QHash<QString, QString> persian{
+        {QStringLiteral("File download failed"), QStringLiteral("دانلود فایل انجام نشد")},
+        {QStringLiteral("Try Again"), QStringLiteral("تلاش دوباره")},
+        {QStringLiteral("Use buttons bellow to move or copy files here."),
+         QStringLiteral("با دکمه های پایین، فایل ها را به اینجا منتقل یا کپی کنید.")},
+        {QStringLiteral("Restore"), QStringLiteral("بازگردانی")},
+        {QStringLiteral("To view this folder, you need to restore it first"),
+         QStringLiteral("برای دیدن این پوشه، ابتدا آن را بازگردانی کنید")},
+        {QStringLiteral("Folder is in trash"), QStringLiteral("پوشه در سطل زباله است")},
+        {QStringLiteral("Restored :name"), QStringLiteral(":name بازگردانی شد")},
+        {QStringLiteral(":current of :total (:percentage%) loaded"),
+         QStringLiteral(":current از :total (:percentage٪) بارگیری شد")},
+    };
+    return persian.value(key, key);
+}
+
+QString BackendLocalizations::trans(const QString &key) const
+{
+    const auto it = _lines.constFind(key);
+    return it != _lines.constEnd() ? *it : builtIn(key);
+}
+
 QString trans(const QString &text, const Replacements &replacements)
 {
     return replacePlaceHolders(BackendLocalizations::current().trans(text), replacements);

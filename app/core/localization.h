@@ -18,7 +18,11 @@ public:
         : _lines(std::move(lines))
     {
     }
-    [[nodiscard]] QString trans(const QString &key) const { return _lines.value(key, key); }
+    /// The table's line; without one, the app's own Persian for the few texts it
+    /// names in English (so they stay keys a backend may translate), else the text.
+    [[nodiscard]] QString trans(const QString &key) const;
+    /// The app's own Persian for a text it names in English; the text itself otherwise.
+    [[nodiscard]] static QString builtIn(const QString &key);
     [[nodiscard]] qsizetype size() const { return _lines.size(); }
 
     /// The table in force for the UI (the resolved language's).

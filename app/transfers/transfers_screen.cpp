@@ -34,7 +34,7 @@ QString transferStatusText(const FileTransfer *t)
         return trans(QStringLiteral("کامل شده"));
     case TransferQueueStatus::error:
         if (t->backednError)
-            return t->backednError->message;
+            return trans(t->backednError->message);
         return trans(QStringLiteral("خطا. برای ادامه کلیک کنید."));
     }
     return {};

@@ -6,6 +6,7 @@
 #include "support/http_fixture.h"
 
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestTextL10n : public QObject
@@ -121,6 +122,22 @@ private Q_SLOTS:
         BackendLocalizations::setCurrent(BackendLocalizations({{QStringLiteral("Hi :n"), QStringLiteral("سلام :n")}}));
         QCOMPARE(trans(QStringLiteral("Hi :n"), {{QStringLiteral("n"), QStringLiteral("Ali")}}), QStringLiteral("سلام Ali"));
         QCOMPARE(trans(QStringLiteral("untranslated")), QStringLiteral("untranslated"));
+        BackendLocalizations::setCurrent({});
+    }
+
+    void englishTextsShowInPersian()
+    {
+        // The few texts the app names in English read Persian, unless the backend translates them.
+        for (const char *english : {"File download failed", "Try Again", "Use buttons bellow to move or copy files here.",
+                                    "Restore", "To view this folder, you need to restore it first", "Folder is in trash",
+                                    "Restored :name", ":current of :total (:percentage%) loaded"}) {
+            const QString shown = trans(QString::fromUtf8(english)).remove(QRegularExpression(QStringLiteral(":[a-z]+")));
+            QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), english);
+        }
+        QCOMPARE(trans(QStringLiteral("Restored :name"), {{QStringLiteral("name"), QStringLiteral("x")}}),
+                 QStringLiteral("x بازگردانی شد"));
+        BackendLocalizations::setCurrent(BackendLocalizations({{QStringLiteral("Try Again"), QStringLiteral("دوباره")}}));
+        QCOMPARE(trans(QStringLiteral("Try Again")), QStringLiteral("دوباره"));
         BackendLocalizations::setCurrent({});
     }
 

@@ -200,7 +200,7 @@ private Q_SLOTS:
         // Cancel: nothing restored, nothing opened.
         rig.click(row);
         QTRY_VERIFY(Dialogs::instance()->confirmationId() != 0);
-        QCOMPARE(Dialogs::instance()->confirmationTitle(), QStringLiteral("Folder is in trash"));
+        QCOMPARE(Dialogs::instance()->confirmationTitle(), QStringLiteral("پوشه در سطل زباله است"));
         Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), false);
         QTest::qWait(500); // the dialog's exit transition
         QVERIFY(rig.namesIn(std::nullopt, true).contains(gone.name));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), true);
         QTRY_VERIFY(!drive()->entryIds().contains(gone.id));
         QTRY_VERIFY(Dialogs::instance()->snackMessage().contains(gone.name));
-        QVERIFY(Dialogs::instance()->snackMessage().startsWith(QStringLiteral("Restored ")));
+        QVERIFY(Dialogs::instance()->snackMessage().endsWith(QStringLiteral(" بازگردانی شد")));
         QVERIFY(!rig.namesIn(std::nullopt, true).contains(gone.name));
         QVERIFY(rig.namesIn(std::nullopt).contains(gone.name));
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("trash"));

@@ -192,7 +192,7 @@ private Q_SLOTS:
         rig.click(row);
         QTRY_VERIFY(Dialogs::instance()->confirmationId() != 0);
         Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), true);
-        QTRY_VERIFY(Dialogs::instance()->snackMessage().startsWith(QStringLiteral("Restored ")));
+        QTRY_VERIFY(Dialogs::instance()->snackMessage().endsWith(QStringLiteral(" بازگردانی شد")));
         VERIFY_SHOWN(text(rig.waitFor(QStringLiteral("snackMessage"))), plain(QStringLiteral("درون ")));
         Dialogs::instance()->hideSnackBar();
         Navigator::instance()->pushAndClear(QStringLiteral("/"));

@@ -122,7 +122,7 @@ private Q_SLOTS:
         d.report(512);
         QCOMPARE(d.percentage(), 25);
         QCOMPARE(d.fraction(), 0.25);
-        QVERIFY2(d.progressText().contains(QStringLiteral("(25%) loaded")), qPrintable(d.progressText()));
+        QVERIFY2(d.progressText().contains(QStringLiteral("(25٪) بارگیری شد")), qPrintable(d.progressText()));
         QVERIFY(d.progressText().contains(QStringLiteral("512 B")));
         QVERIFY(d.progressText().contains(QStringLiteral("2 کیلوبایت")));
         d.report(2047); // floor, never rounded up to a full bar before the end

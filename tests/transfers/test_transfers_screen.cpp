@@ -47,7 +47,8 @@ private Q_SLOTS:
         t.status = TransferQueueStatus::error;
         QCOMPARE(transferStatusText(&t), QStringLiteral("خطا. برای ادامه کلیک کنید."));
         t.backednError = BackendError(QStringLiteral("File download failed"));
-        QCOMPARE(transferStatusText(&t), QStringLiteral("File download failed"));
+        // The message is the app's own English key; the row reads Persian.
+        QCOMPARE(transferStatusText(&t), QStringLiteral("دانلود فایل انجام نشد"));
     }
 
     void rowsAndTaps()
@@ -75,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(1), TransfersModel::ProgressRole).toDouble(), 1.0);
         const FileTransferPtr t = q->transfer(*key);
         QVERIFY(waitUntil([&] { return t->status == TransferQueueStatus::error; }));
-        QCOMPARE(row(model, 0, TransfersModel::StatusTextRole), QStringLiteral("File download failed"));
+        QCOMPARE(row(model, 0, TransfersModel::StatusTextRole), QStringLiteral("دانلود فایل انجام نشد"));
 
         // Tapping the failed download restarts it under a new task, which completes.
         QVERIFY(rig.server.restart());
