@@ -225,20 +225,18 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
     // The texts put the quoted name after the kind's word, with or without a space.
     const QString spacedName = QStringLiteral(" \":name\"");
     const QString joinedName = QStringLiteral("\":name\"");
-    QString kindWord;      // Persian, in the progress and completion titles
-    QString kindWordLatin; // as the failure titles have it
+    QString kindWord;    // in the progress and completion titles
+    QString failureWord; // the failure titles' noun of the work
     switch (type) {
     case FileTransferType::download:
-        kindWord = QStringLiteral("دانلود");
-        kindWordLatin = QStringLiteral("download");
+        kindWord = failureWord = QStringLiteral("دانلود");
         break;
     case FileTransferType::upload:
-        kindWord = QStringLiteral("آپلود");
-        kindWordLatin = QStringLiteral("upload");
+        kindWord = failureWord = QStringLiteral("آپلود");
         break;
     case FileTransferType::offline:
         kindWord = QStringLiteral("آفلاین");
-        kindWordLatin = QStringLiteral("offline");
+        failureWord = QStringLiteral("آفلاین کردن");
         break;
     }
     const auto named = [](const QString &text, const FileTransferPtr &t) {
@@ -262,8 +260,26 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
                         : counted(QStringLiteral("در حال ") + kindWord + QStringLiteral(" :count فایل"), count);
             body = sizeText(tally.bytesLeft);
         } else {
-            title = one ? named(QStringLiteral("نمی توان ") + kindWordLatin + spacedName, first(true))
-                        : counted(QStringLiteral("نمی توان ") + kindWordLatin + QStringLiteral(" :count فایل"), count);
+            // Said in Persian whole, with the reason the app knows: the transfer's own
+            // message, or the one the failures share (judged on the first few, so that
+            // a long queue is not walked on every report).
+            title = one ? named(failureWord + spacedName + QStringLiteral(" انجام نشد"), first(true))
+                        : counted(failureWord + QStringLiteral(" :count فایل انجام نشد"), count);
+            QStringList reasons;
+            int looked = 0;
+            for (const auto &[key, t] : _transfers->items()) {
+                if (t->type() != type || t->status != TransferQueueStatus::error)
+                    continue;
+                const QString reason = t->backednError ? trans(t->backednError->message).trimmed() : QString();
+                if (!reason.isEmpty() && !reasons.contains(reason))
+                    reasons.append(reason);
+                if (reasons.size() > 1 || ++looked >= 64)
+                    break;
+            }
+            if (reasons.size() == 1)
+                body = reasons.constFirst();
+            else if (!reasons.isEmpty())
+                body = trans(QStringLiteral("برای دیدن علت، صفحه انتقال فایل ها را باز کنید."));
         }
     } else {
         title = tally.all == 1 ? named(kindWord + joinedName, first(false))

@@ -113,6 +113,35 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(stored().dump()), QStringLiteral("{}"));
     }
 
+    void failureNoticesSayWhy()
+    {
+        // Persian titles; the body is the reason, the one all failures share, or a pointer
+        // to the transfers screen when they differ.
+        TransferQueue *q = rig.makeQueue();
+        QStringList keys;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = rig.makeFile(QStringLiteral("fails%1.txt").arg(i), 100 + i, 7 + i);
+            awaitTask(q->addUpload(FileUpload(path, std::nullopt)));
+            keys.append(*FileUpload(path, std::nullopt).fingerprint());
+        }
+        const QString full = QStringLiteral("سهمیه شما پر شده است");
+        for (const QString &key : keys.mid(0, 2))
+            awaitTask(q->errorTransfer(key, BackendError(full)));
+        awaitTask(q->cancelTransfer(keys.at(2)));
+        auto n = rig.notifier.last(up);
+        QCOMPARE(n->title, QStringLiteral("آپلود 2 فایل انجام نشد"));
+        QCOMPARE(n->body.value_or(QString()), full);
+        awaitTask(q->errorTransfer(keys.at(1), BackendError(QStringLiteral("File download failed"))));
+        n = rig.notifier.last(up);
+        QCOMPARE(n->body.value_or(QString()), QStringLiteral("برای دیدن علت، صفحه انتقال فایل ها را باز کنید."));
+        awaitTask(q->cancelTransfer(keys.at(1)));
+        n = rig.notifier.last(up);
+        QCOMPARE(n->title, QStringLiteral("آپلود \"\u2068fails0.txt\u2069\" انجام نشد"));
+        QCOMPARE(n->body.value_or(QString()), full);
+        awaitTask(q->cancelTransfer(keys.at(0)));
+        q->flush();
+    }
+
     void restoreRules()
     {
         const QString kept = rig.makeFile(QStringLiteral("kept.txt"), 10, 7);

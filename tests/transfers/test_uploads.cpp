@@ -66,10 +66,10 @@ private Q_SLOTS:
         const FileTransferPtr t = queue->transfer(key);
         QCOMPARE(t->backednError->status, 413);
         QCOMPARE(t->backednError->message, QStringLiteral("آپلود با شکست مواجه شد حجم فایل زیاد است "));
-        // The only unfinished upload failed: the notice says it cannot upload, without a body.
+        // The only unfinished upload failed: the notice says so in Persian, with the reason.
         const auto notice = rig.notifier.last(TransferQueue::uploadNotificationId);
-        QCOMPARE(notice->title, QStringLiteral("نمی توان upload \"\u2068big.bin\u2069\""));
-        QVERIFY(!notice->body);
+        QCOMPARE(notice->title, QStringLiteral("آپلود \"\u2068big.bin\u2069\" انجام نشد"));
+        QCOMPARE(notice->body, std::optional<QString>(QStringLiteral("آپلود با شکست مواجه شد حجم فایل زیاد است")));
         QCOMPARE(notice->payload, std::string(R"({"notifId":"L01"})"));
         awaitTask(queue->cancelTransfer(key));
         QVERIFY(!queue->transfer(key));
