@@ -1,6 +1,7 @@
 #include "settings/settings_sections.h"
 
 #include "auth/auth_state.h"
+#include "auth/sign_out.h"
 #include "core/app_config.h"
 #include "core/backend_error.h"
 #include "core/download_location.h"
@@ -46,15 +47,7 @@ QString AccountSectionState::email() const
 
 QCoro::Task<> AccountSectionState::signOut()
 {
-    if (!_services.confirmer)
-        co_return;
-    QPointer<AuthState> auth(_services.auth);
-    // Named first: GCC 12 fails on string literals inside a co_await expression.
-    const QString title = QStringLiteral("خروج");
-    const QString message = QStringLiteral("آیا مطمین به خروج از این حساب کاربری هستید؟");
-    const auto confirmed = co_await _services.confirmer->askConfirmation(title, message, title);
-    if (confirmed.value_or(false) && auth)
-        auth->logout();
+    co_await confirmAndSignOut(_services.auth, _services.confirmer);
 }
 
 // ---- notifications ------------------------------------------------------------

@@ -4,6 +4,7 @@
 // listing and the selection, the selection bar and the context sheet.
 #include "support/app_test_main.h"
 #include "auth/auth_state.h"
+#include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "drive/drive_state.h"
@@ -246,6 +247,42 @@ private Q_SLOTS:
         QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/"));
         QTRY_VERIFY(!d->selectionMode()); // leaving the picker clears the remembered entries and the selection
+    }
+
+    void signOutAsksFirst()
+    {
+        // The sidebar's and the drawer's "خروج" ask as the settings row does; only a
+        // confirmation signs out.
+        QQuickWindow *w = appWindow();
+        AuthState *auth = Registry::instance().get<AuthState>();
+        Dialogs *dialogs = Dialogs::instance();
+        const auto askAndCancel = [&](const QString &tile) {
+            QTest::qWait(300);
+            clickItem(findVisible(tile));
+            QTRY_VERIFY(dialogs->confirmationId() != 0);
+            QCOMPARE(dialogs->confirmationTitle(), QStringLiteral("خروج"));
+            QVERIFY(auth->hasUser());
+            dialogs->answerConfirmation(dialogs->confirmationId(), false);
+            QTRY_COMPARE(dialogs->confirmationId(), 0);
+            QTest::qWait(100);
+            QVERIFY(auth->hasUser());
+            QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/"));
+        };
+        QTRY_VERIFY(findVisible(QStringLiteral("sidebarLogout")));
+        askAndCancel(QStringLiteral("sidebarLogout"));
+        w->resize(420, 800);
+        QTRY_VERIFY(findVisible(QStringLiteral("menuButton")));
+        QTest::qWait(300);
+        clickItem(findVisible(QStringLiteral("menuButton")));
+        QTRY_VERIFY(findVisible(QStringLiteral("drawerLogout")));
+        askAndCancel(QStringLiteral("drawerLogout"));
+        w->resize(1280, 800);
+        QTRY_VERIFY(findVisible(QStringLiteral("sidebarLogout")));
+        QTest::qWait(300);
+        clickItem(findVisible(QStringLiteral("sidebarLogout")));
+        QTRY_VERIFY(dialogs->confirmationId() != 0);
+        dialogs->answerConfirmation(dialogs->confirmationId(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("login"), 10000);
     }
 
     void cleanupTestCase() { session.stopApp(); }

@@ -5,6 +5,7 @@
 #include "auth/login_form_state.h"
 #include "auth/otp_verify_state.h"
 #include "auth/register_form_state.h"
+#include "auth/sign_out.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -27,6 +28,18 @@ public:
         if (state)
             QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
         return state;
+    }
+};
+
+/// Signing out after asking, for the sidebar and the drawer.
+class SignOutActionForQml : public SignOutAction
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SignOutAction)
+public:
+    explicit SignOutActionForQml(QObject *parent = nullptr)
+        : SignOutAction(Registry::instance().get<AuthState>(), Dialogs::instance(), parent)
+    {
     }
 };
 

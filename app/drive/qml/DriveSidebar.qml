@@ -130,7 +130,8 @@ Rectangle {
             objectName: "sidebarLogout"
             title: App.trans("خروج")
             iconName: "logout"
-            onClicked: AuthState.logout()
+            onClicked: signOut.request()
         }
     }
+    SignOutAction { id: signOut }
 }
