@@ -1,6 +1,7 @@
 // The installer's download, its digest check and its start.
 #include "updates/update_state.h"
 
+#include "core/local_storage.h"
 #include "core/notifier.h"
 #include "core/screen_services.h"
 #include "updates/updates_log.h"
@@ -11,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 /// A download failure with the message the user sees.
@@ -39,15 +42,87 @@ bool isWebAddress(const QUrl &url)
         && !url.host().isEmpty();
 }
 
-QString sha256Of(const QString &path)
+const QString invalidFileMessage = QStringLiteral("فایل دانلود شده معتبر نیست.");
+
+/// An open file descriptor, closed when it goes.
+class Descriptor
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+public:
+    explicit Descriptor(int fd = -1)
+        : _fd(fd)
+    {
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    [[nodiscard]] int get() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+/// The installer opened for reading without following a link: only a regular file
+/// of the user's with one name (another name would be another way to change its
+/// bytes); -1 otherwise.
+int openInstaller(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// The SHA-256 digest (lower-case hex) of every byte behind `fd`, from its start.
+QString sha256Of(int fd)
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {};
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        offset += n;
+    }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+/// Opens the installer at `path` and checks the digest of exactly the bytes behind
+/// the descriptor it gives: that descriptor (to be closed by the caller), or -1 when
+/// the file is not there, not a plain file of the user's, or not what was published.
+QCoro::Task<int> openChecked(const QString &path, const QString &digest)
+{
+    const int fd = openInstaller(path);
+    if (fd < 0)
+        co_return -1;
+    // Hashed beside the UI thread: an installer is tens of megabytes.
+    const QString actual = co_await QtConcurrent::run(sha256Of, fd);
+    if (actual.isEmpty() || actual != digest) {
+        ::close(fd);
+        co_return -1;
+    }
+    co_return fd;
+}
+
+/// Removes what is at `path` (a link itself, never its target).
+void removeEntry(const QString &path)
+{
+    ::unlink(QFile::encodeName(path).constData());
 }
 } // namespace
 
@@ -55,9 +130,13 @@ const QString UpdateState::uncheckedInstallerMessage = QStringLiteral("فایل 
 
 QString UpdateState::downloadFolder() const
 {
-    if (!_options.downloadFolder.isEmpty())
-        return _options.downloadFolder;
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("abrinak-updates"));
+    // A folder others can reach (the shared temporary folder itself) would let them
+    // plant links or swap the file after its check: only the user's own will do.
+    if (!_options.downloadFolder.isEmpty()) {
+        const QFileInfo given(_options.downloadFolder);
+        return LocalStorage::privateSubfolder(given.absolutePath(), given.fileName());
+    }
+    return LocalStorage::privateSubfolder(LocalStorage::temporaryFolder(), QStringLiteral("abrinak-updates"));
 }
 
 bool UpdateState::openAddress(const QString &address)
@@ -82,7 +161,7 @@ QCoro::Task<> UpdateState::startUpdate()
         co_return;
     }
     if (_downloadStatus == UpdateDownloadStatus::completed && _downloadedFile) {
-        openDownloadedFile();
+        co_await _openDownloadedFile();
         co_return;
     }
     if (!r->validDigest()) {
@@ -129,9 +208,27 @@ QCoro::Task<> UpdateState::_receive(const PlatformRelease &release, const QStrin
     const QUrl url(release.downloadUrl);
     if (!isWebAddress(url))
         throw std::runtime_error("the installer address is not a web address");
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    // A new file of its own (O_EXCL, 0600) beside the target, renamed over it once
+    // whole: nothing already at either name, a link included, is ever written through.
+    QByteArray partial = QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.partial-XXXXXX"));
+    const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
+    if (fd < 0)
         throw std::runtime_error("the installer file cannot be written");
+    struct RemoveUnlessKept
+    {
+        QByteArray path;
+        bool keep = false;
+        ~RemoveUnlessKept()
+        {
+            if (!keep)
+                ::unlink(path.constData());
+        }
+    } partialFile{partial};
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw std::runtime_error("the installer file cannot be written");
+    }
 
     QNetworkRequest request(url);
     // A pause this long without data ends the download.
@@ -148,7 +245,7 @@ QCoro::Task<> UpdateState::_receive(const PlatformRelease &release, const QStrin
         bool tooLarge = false;
     };
     auto flow = std::make_shared<Flow>();
-    QSaveFile *saving = &file;
+    QFile *saving = &file;
     auto drain = [reply, saving, flow, limit] {
         while (reply->bytesAvailable() > 0 && !flow->writeFailed && !flow->tooLarge) {
             const QByteArray chunk = reply->read(256 * 1024);
@@ -180,8 +277,12 @@ QCoro::Task<> UpdateState::_receive(const PlatformRelease &release, const QStrin
         throw std::runtime_error(reply->errorString().toStdString());
     if (status < 200 || status >= 300)
         throw std::runtime_error("the installer answered with status " + std::to_string(status));
-    if (!file.commit())
+    if (!file.flush() || ::fsync(file.handle()) != 0)
         throw std::runtime_error("the installer file cannot be saved");
+    file.close();
+    if (::rename(partial.constData(), QFile::encodeName(target).constData()) != 0)
+        throw std::runtime_error("the installer file cannot be saved");
+    partialFile.keep = true;
 }
 
 QCoro::Task<> UpdateState::_download(PlatformRelease release)
@@ -194,14 +295,13 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
     _lastPercent = -1;
     _downloadError.reset();
     _downloadedFile.reset();
+    _downloadedDigest.reset();
     _installNotice.clear();
     Q_EMIT changed();
 
-    const QString folder = downloadFolder();
-    const QString target = QDir(folder).filePath(installerFileName(release));
     try {
-        if (!QDir().mkpath(folder))
-            throw std::runtime_error("the updates folder cannot be created");
+        const QString folder = downloadFolder();
+        const QString target = QDir(folder).filePath(installerFileName(release));
         co_await _receive(release, target);
         if (!alive)
             co_return;
@@ -209,25 +309,28 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         const std::optional<QString> digest = release.validDigest();
         _downloadStatus = UpdateDownloadStatus::verifying;
         Q_EMIT changed();
-        QString actual;
-        if (digest) {
-            // Hashed beside the UI thread: an installer is tens of megabytes.
-            actual = co_await QtConcurrent::run(sha256Of, target);
-            if (!alive)
-                co_return;
-        }
-        if (!digest || actual != *digest) {
-            QFile::remove(target);
-            throw UpdateDownloadFailure(QStringLiteral("فایل دانلود شده معتبر نیست."));
+        int checked = -1;
+        if (digest)
+            checked = co_await openChecked(target, *digest);
+        const Descriptor installer(checked);
+        if (!alive)
+            co_return;
+        if (installer.get() < 0) {
+            removeEntry(target);
+            throw UpdateDownloadFailure(invalidFileMessage);
         }
         _downloadedFile = target;
+        _downloadedDigest = digest;
         _downloadStatus = UpdateDownloadStatus::completed;
         if (_services.notifier)
             _services.notifier->notify(QStringLiteral("دانلود نسخه ") + release.latestVersion + QStringLiteral(" کامل شد"),
                                        updatePayload(), QStringLiteral("برای نصب بهروزرسانی ضربه بزنید."),
                                        downloadNoticeId);
         Q_EMIT changed();
-        openDownloadedFile();
+        // The bytes just checked are the ones handed over.
+        const CheckedInstaller checkedInstaller{target, installer.get()};
+        co_await _hand(checkedInstaller);
+        co_return;
     } catch (const UpdateDownloadFailure &e) {
         if (!alive)
             co_return;
@@ -248,10 +351,47 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
 
 void UpdateState::openDownloadedFile()
 {
-    if (!_downloadedFile)
-        return;
-    if (_options.opener->openFile(*_downloadedFile))
-        return;
+    _openDownloadedFile();
+}
+
+QCoro::Task<> UpdateState::_openDownloadedFile()
+{
+    if (!_downloadedFile || !_downloadedDigest || _downloadStatus != UpdateDownloadStatus::completed)
+        co_return;
+    const Lifetime::Watch alive = _lifetime.watch();
+    const QString path = *_downloadedFile;
+    const QString digest = *_downloadedDigest;
+    // Checked again each time it is opened: the file may have changed since.
+    _downloadStatus = UpdateDownloadStatus::verifying;
+    Q_EMIT changed();
+    const int checked = co_await openChecked(path, digest);
+    const Descriptor installer(checked);
+    if (!alive)
+        co_return;
+    if (installer.get() < 0) {
+        removeEntry(path);
+        _downloadedFile.reset();
+        _downloadedDigest.reset();
+        _downloadStatus = UpdateDownloadStatus::failed;
+        _downloadError = invalidFileMessage;
+        if (_services.notifier)
+            _services.notifier->cancel(downloadNoticeId);
+        Q_EMIT changed();
+        co_return;
+    }
+    _downloadStatus = UpdateDownloadStatus::completed;
+    Q_EMIT changed();
+    const CheckedInstaller checkedInstaller{path, installer.get()};
+    co_await _hand(checkedInstaller);
+}
+
+QCoro::Task<> UpdateState::_hand(const CheckedInstaller &installer)
+{
+    const Lifetime::Watch alive = _lifetime.watch();
+    const std::shared_ptr<UpdateOpener> opener = _options.opener;
+    const bool opened = co_await opener->openFile(installer);
+    if (!alive || opened)
+        co_return;
     if (const PlatformRelease *r = release())
         openAddress(r->downloadUrl);
 }

@@ -1,12 +1,20 @@
 #include "updates/update_opener.h"
 
+#include "core/desktop_portal.h"
+
 #include <QDesktopServices>
 
 namespace {
 class DesktopUpdateOpener : public UpdateOpener
 {
 public:
-    bool openFile(const QString &path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+    QCoro::Task<bool> openFile(const CheckedInstaller &installer) override
+    {
+        if (co_await desktop_portal::openFile(installer.descriptor, QDBusConnection::sessionBus()))
+            co_return true;
+        // The path lies in the user's private folder: nobody else can swap it.
+        co_return QDesktopServices::openUrl(QUrl::fromLocalFile(installer.path));
+    }
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
 };
 } // namespace

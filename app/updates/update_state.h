@@ -73,7 +73,8 @@ public:
         QString currentVersion = QStringLiteral(ABRINAK_VERSION);
         /// The manifest's release this build reads.
         QString platform = currentUpdatePlatform();
-        /// Where installers are saved; the system's temporary folder + "abrinak-updates" when empty.
+        /// Where installers are saved, a private folder of the user's (made 0700 when
+        /// missing); the app's temporary folder + "abrinak-updates" when empty.
         QString downloadFolder;
         /// Milliseconds since the epoch; the clock by default.
         std::function<qint64()> now;
@@ -105,7 +106,9 @@ public:
     QCoro::Task<> startUpdate();
     /// The text shown when a direct release has no usable SHA-256 digest.
     static const QString uncheckedInstallerMessage;
-    /// Opens the verified installer; the release's address in the browser when that fails.
+    /// Checks the downloaded installer's digest again and opens exactly the bytes
+    /// checked; the release's address in the browser when nothing can open it. A
+    /// file that changed since is removed and the download counts as failed.
     Q_INVOKABLE void openDownloadedFile();
     Q_INVOKABLE void skipCurrentVersion();
     /// Opens the update dialog for an optional or required update, unless one shows.
@@ -148,6 +151,8 @@ public:
     [[nodiscard]] bool isDownloadFailed() const { return _downloadStatus == UpdateDownloadStatus::failed; }
     /// The automatic checks' period; 0 before startAutoCheck.
     [[nodiscard]] int autoCheckIntervalMs() const { return _timer.isActive() ? _timer.interval() : 0; }
+    /// The private folder installers are saved in (created when missing); throws
+    /// when no private folder can be had.
     [[nodiscard]] QString downloadFolder() const;
 
     static int compareVersions(const QString &a, const QString &b) { return ::compareVersions(a, b); }
@@ -171,6 +176,9 @@ private:
     void _notifyAvailable();
     QCoro::Task<> _download(PlatformRelease release);
     QCoro::Task<> _receive(const PlatformRelease &release, const QString &target);
+    QCoro::Task<> _openDownloadedFile();
+    /// Hands a checked installer to the opener; the release's page when it fails.
+    QCoro::Task<> _hand(const CheckedInstaller &installer);
     [[nodiscard]] qint64 now() const;
     bool openAddress(const QString &address);
     QCoro::Task<> _runMainAction();
@@ -190,6 +198,8 @@ private:
     double _downloadProgress = 0;
     int _lastPercent = -1;
     std::optional<QString> _downloadedFile;
+    /// The digest the downloaded file was checked against.
+    std::optional<QString> _downloadedDigest;
     std::optional<QString> _downloadError;
     QString _installNotice;
     bool _dialogOpen = false;

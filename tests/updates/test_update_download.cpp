@@ -1,6 +1,7 @@
 // The installer's download from the local backend's account website: progress
 // notices, the digest check, opening the file and falling back to the browser
 // (also for an installer without a usable digest, which is never downloaded).
+#include "core/local_storage.h"
 #include "core/navigator.h"
 #include "support/await.h"
 #include "update_fakes.h"
@@ -9,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestUpdateDownload : public QObject
 {
@@ -100,12 +103,13 @@ private Q_SLOTS:
         using D = UpdateState::UpdateDownloadStatus;
         QCOMPARE(state->downloadStatus(), D::completed);
         QCOMPARE(seen, (QList<D>{D::downloading, D::verifying, D::completed}));
-        const QString expected = QDir(QDir::tempPath()).filePath(QStringLiteral("abrinak-updates/abrinak-setup.bin"));
+        const QString expected = LocalStorage::temporaryFolder() + QStringLiteral("/abrinak-updates/abrinak-setup.bin");
         QCOMPARE(state->downloadedFile(), expected);
         QFile saved(expected);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), installer);
         QCOMPARE(opener->files, QStringList{expected});
+        QCOMPARE(opener->contents, QList<QByteArray>{installer});
         QVERIFY(notifier.cancelled.contains(UpdateState::noticeId));
 
         const QList<int> percents = downloadPercents();
@@ -123,8 +127,96 @@ private Q_SLOTS:
         // Once downloaded, the update (and a click on its notice) opens the same file again.
         awaitTask(state->startUpdate());
         state->onNotificationSelected();
-        QCOMPARE(opener->files.size(), 3);
+        QTRY_COMPARE(opener->files.size(), 3);
+        QCOMPARE(opener->contents.last(), installer);
+        QCOMPARE(state->downloadStatus(), D::completed);
         QVERIFY(!state->dialogOpen());
+    }
+
+    void plantedFolderAndLinksAreNeverWrittenThrough()
+    {
+        // Another user's folder at the shared predictable name, with a link named as
+        // the installer pointing at a file of the victim's.
+        const QString shared = QDir(QDir::tempPath()).filePath(QStringLiteral("abrinak-updates"));
+        QVERIFY(QDir().mkpath(shared));
+        ::chmod(QFile::encodeName(shared).constData(), 0755);
+        const QString victim = home.filePath(QStringLiteral("victim.txt"));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the victim's own file");
+        }
+        QVERIFY(QFile::link(victim, shared + QStringLiteral("/x.sh")));
+        if (::geteuid() == 0)
+            QVERIFY(::lchown(QFile::encodeName(shared + QStringLiteral("/x.sh")).constData(), 65534, 65534) == 0
+                    && ::chown(QFile::encodeName(shared).constData(), 65534, 65534) == 0);
+
+        const QString digest = site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "x.sh"}, {"sha256", digest.toStdString()}})));
+        auto state = checkedState();
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::completed);
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("the victim's own file"));
+        const QString folder = LocalStorage::temporaryFolder() + QStringLiteral("/abrinak-updates");
+        QCOMPARE(state->downloadedFile(), folder + QStringLiteral("/x.sh"));
+        const QFileInfo info(folder);
+        QVERIFY(!info.isSymLink());
+        QCOMPARE(info.ownerId(), uint(::geteuid()));
+        QCOMPARE(info.permissions() & 0x0077, QFileDevice::Permissions()); // nothing for group or others
+        QCOMPARE(opener->contents, QList<QByteArray>{installer});
+        QDir(shared).removeRecursively();
+    }
+
+    void installerChangedAfterItsCheckIsNeverOpened_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("other bytes") << QStringLiteral("bytes");
+        QTest::newRow("a link to the same bytes") << QStringLiteral("link");
+        QTest::newRow("a second name") << QStringLiteral("hard link");
+        QTest::newRow("gone") << QStringLiteral("gone");
+    }
+    void installerChangedAfterItsCheckIsNeverOpened()
+    {
+        QFETCH(QString, change);
+        const QString digest = site.publishInstaller(QStringLiteral("setup.bin"), installer);
+        site.publish(manifestWith(directRelease({{"name", "checked.bin"}, {"sha256", digest.toStdString()}})));
+        auto state = checkedState();
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::completed);
+        QCOMPARE(opener->files.size(), 1);
+        const QString path = state->downloadedFile();
+        const QString elsewhere = home.filePath(QStringLiteral("same-bytes.bin"));
+        QFile::remove(elsewhere);
+        if (change == QLatin1String("bytes")) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write("not the installer");
+        } else if (change == QLatin1String("link")) {
+            QVERIFY(QFile::copy(path, elsewhere));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(elsewhere, path));
+        } else if (change == QLatin1String("hard link")) {
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(elsewhere).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
+
+        // "نصب" from the completed state checks again, and opens nothing.
+        awaitTask(state->startUpdate());
+        QCOMPARE(opener->files.size(), 1);
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::failed);
+        QCOMPARE(state->downloadError(), QStringLiteral("فایل دانلود شده معتبر نیست."));
+        QVERIFY(state->downloadedFile().isEmpty());
+        QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
+        if (change != QLatin1String("bytes") && change != QLatin1String("gone"))
+            QVERIFY(QFile::exists(elsewhere)); // a link's target is never touched
+        // The retry downloads and checks afresh.
+        awaitTask(state->startUpdate());
+        QCOMPARE(state->downloadStatus(), UpdateState::UpdateDownloadStatus::completed);
+        QCOMPARE(opener->contents.last(), installer);
     }
 
     void badDigestDeletesTheFile()

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 struct Notice
 {
@@ -49,10 +50,21 @@ public:
 class FakeOpener : public UpdateOpener
 {
 public:
-    bool openFile(const QString &path) override
+    QCoro::Task<bool> openFile(const CheckedInstaller &installer) override
     {
-        files.append(path);
-        return fileOpens;
+        files.append(installer.path);
+        // What the desktop would open: the bytes behind the descriptor.
+        QByteArray bytes;
+        char buffer[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(installer.descriptor, buffer, sizeof buffer, at);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, n);
+            at += n;
+        }
+        contents.append(bytes);
+        co_return fileOpens;
     }
     bool openUrl(const QUrl &url) override
     {
@@ -61,6 +73,7 @@ public:
     }
     bool fileOpens = true;
     QStringList files;
+    QList<QByteArray> contents;
     QList<QUrl> urls;
 };
 
