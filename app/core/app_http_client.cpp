@@ -153,6 +153,13 @@ QUrl AppHttpClient::resolve(const QString &path, const Json &params) const
     return url;
 }
 
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto port = [](const QUrl &u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && port(a) == port(b);
+}
+
 QString redactedUri(const QUrl &url)
 {
     QUrl copy(url);
@@ -179,7 +186,9 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
 {
     const QUrl url = resolve(path, params);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect is looked at (see `redirected` below): Qt would carry the
+    // Authorization header to whatever host the answer names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     for (const auto &[k, v] : defaultHeaders())
         request.setRawHeader(k, v);
     for (const auto &[k, v] : options.headers)
@@ -210,6 +219,7 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     {
         bool timedOut = false;
         bool tooLarge = false;
+        bool redirectedAway = false;
         QByteArray body;
     };
     const auto limits = std::make_shared<Limits>();
@@ -230,6 +240,16 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
         // Aborted from the event loop, not from inside the network stack's signal.
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
+    // The bearer token goes to the backend's own origin only: a redirect within it
+    // is followed, one to another origin (host, port or scheme) refuses the request.
+    connect(reply, &QNetworkReply::redirected, reply, [reply, limits, url](const QUrl &to) {
+        if (isSameOrigin(url, to)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        limits->redirectedAway = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limits, maxBytes, overLimit] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (!limits->tooLarge && length.isValid() && length.toLongLong() > maxBytes)
@@ -259,6 +279,10 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     if (!cancelled && limits->timedOut) {
         qCDebug(lcHttp) << verb << redactedUri(url) << "timed out";
         fail(BackendError::fromTransport(QNetworkReply::TimeoutError, false, 0, {}, redactedUri(url), false));
+    }
+    if (!cancelled && limits->redirectedAway) {
+        qCDebug(lcHttp) << verb << redactedUri(url) << "redirected to another origin; not followed";
+        fail(BackendError::fromTransport(QNetworkReply::InsecureRedirectError, true, status, {}, redactedUri(url), false));
     }
     if (!cancelled && limits->tooLarge) {
         qCDebug(lcHttp) << verb << redactedUri(url) << "answer larger than" << maxBytes << "bytes";

@@ -134,5 +134,8 @@ private:
     bool _requestsEnded = false;
 };
 
+/// Same scheme, host and port (a missing port is the scheme's own).
+bool isSameOrigin(const QUrl &a, const QUrl &b);
+
 /// Request address with the access token removed, for error texts and logs.
 QString redactedUri(const QUrl &url);

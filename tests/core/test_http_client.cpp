@@ -7,6 +7,7 @@
 #include "support/await.h"
 
 #include <QCoroTask>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTest>
 
@@ -121,6 +122,48 @@ private Q_SLOTS:
         client.setAccessToken(std::nullopt);
         QCOMPARE(client.defaultHeaders().last().second, QByteArray("Bearer tok-1"));
         QCOMPARE(client.authHeaders().size(), 1);
+    }
+
+    void redirectsCarryTheTokenOnlyWithinTheOrigin_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin") << QStringLiteral("self") << true;
+        QTest::newRow("another address") << QStringLiteral("127.0.0.2") << false;
+        QTest::newRow("another port") << QStringLiteral("127.0.0.1") << false;
+    }
+    void redirectsCarryTheTokenOnlyWithinTheOrigin()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, followed);
+        HttpFixture other(QHostAddress(to == QLatin1String("self") ? QStringLiteral("127.0.0.1") : to),
+                          [](const FixtureRequest &) { return FixtureResponse{200, "{\"where\":\"other\"}"}; });
+        QString target;
+        HttpFixture backend([&](const FixtureRequest &r) {
+            if (r.path() == QLatin1String("/api/v1/moved"))
+                return FixtureResponse{200, "{\"where\":\"backend\"}"};
+            return FixtureResponse{307, "{}", "application/json", FixtureResponse::Kind::whole,
+                                   {{"Location", target.toUtf8()}}};
+        });
+        target = (to == QLatin1String("self") ? backend.url() : other.url()) + QStringLiteral("/api/v1/moved");
+        AppHttpClient client(backend.url(), QStringLiteral("v1"));
+        client.setAccessToken(QStringLiteral("secret-token"));
+        int heard = 0;
+        client.errorListeners.push_back([&](const BackendError &) { ++heard; });
+        if (followed) {
+            JSON_COMPARE(awaitTask(client.get(QStringLiteral("/drive/file-entries"))), (Json{{"where", "backend"}}));
+            QCOMPARE(backend.requests().size(), 2);
+            QCOMPARE(backend.last().headers.value("authorization"), QByteArray("Bearer secret-token"));
+        } else {
+            const BackendError e = failureOf(client.get(QStringLiteral("/drive/file-entries")));
+            QCOMPARE(e.status, 307);
+            QVERIFY(!e.isCancel);
+            QVERIFY(!e.noInternet);
+            QCOMPARE(e.message, QStringLiteral("خطای ناشناخته در شبکه رخ داده است"));
+            QCOMPARE(heard, 1);
+            // The other origin never hears from the client, let alone its token.
+            QCOMPARE(other.requests().size(), 0);
+        }
     }
 
     void fullAddressIsUsedUnchanged()

@@ -32,6 +32,13 @@ HttpFixture::HttpFixture(Handler handler, QObject *parent)
     connect(&_server, &QTcpServer::newConnection, this, &HttpFixture::onConnection);
 }
 
+HttpFixture::HttpFixture(const QHostAddress &address, Handler handler)
+    : _handler(std::move(handler))
+{
+    _server.listen(address, 0);
+    connect(&_server, &QTcpServer::newConnection, this, &HttpFixture::onConnection);
+}
+
 void HttpFixture::route(const QString &path, FixtureResponse response)
 {
     _routes.insert(path, std::move(response));
@@ -39,7 +46,7 @@ void HttpFixture::route(const QString &path, FixtureResponse response)
 
 QString HttpFixture::url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
+    return QStringLiteral("http://%1:%2").arg(_server.serverAddress().toString()).arg(_server.serverPort());
 }
 
 int HttpFixture::count(const QString &path) const

@@ -4,6 +4,7 @@
 // never end). It records requests.
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,6 +45,8 @@ class HttpFixture : public QObject
 public:
     using Handler = std::function<FixtureResponse(const FixtureRequest &)>;
     explicit HttpFixture(Handler handler = {}, QObject *parent = nullptr);
+    /// Listening on another loopback address (127.0.0.2, say: another origin).
+    HttpFixture(const QHostAddress &address, Handler handler);
     /// A handler that reads every request and answers none (a peer that hangs).
     static Handler neverAnswers();
 
