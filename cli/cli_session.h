@@ -55,7 +55,8 @@ public:
 
     void out(const QString &line) { write(env.output, line + QLatin1Char('\n')); }
     void err(const QString &line) { write(env.errors, line + QLatin1Char('\n')); }
-    void outJson(const Json &record) { write(env.output, QString::fromUtf8(dumpJson(record)) + QLatin1Char('\n')); }
+    /// One record per line; control characters escaped, since a terminal may read the output.
+    void outJson(const Json &record) { write(env.output, QString::fromUtf8(dumpJsonEscapingControls(record)) + QLatin1Char('\n')); }
     static void write(QIODevice *device, const QString &text)
     {
         if (device)

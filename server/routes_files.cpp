@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <cctype>
+#include <set>
+#include <string_view>
 
 namespace devserver {
 
@@ -164,6 +167,22 @@ void serve_zip(const httplib::Request &req, httplib::Response &res, std::vector<
                                    [zip](size_t, httplib::DataSink &sink) { return zip->next(sink); });
 }
 
+// One name of an archive path as every file system can hold it, so that unpacking
+// makes the file it names and nothing else: "C:evil.txt" (a drive on Windows),
+// "..\\x" (a separator there) or "CON" (a device) must not reach a file system as such.
+static std::string zip_component(const std::string &name) {
+  std::string out;
+  for (const char c : name) out += std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos ? c : '_';
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  if (out.empty()) return "_";
+  std::string base = out.substr(0, out.find('.'));
+  for (auto &ch : base) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  static const std::set<std::string> devices{"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
+                                             "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4",
+                                             "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  return devices.count(base) ? "_" + out : out;
+}
+
 std::vector<ZipStream::Item> zip_items(App &app, const std::vector<Row> &entries) {
   std::vector<ZipStream::Item> items;
   std::map<std::string, int> used;
@@ -178,17 +197,18 @@ std::vector<ZipStream::Item> zip_items(App &app, const std::vector<Row> &entries
   };
   for (const auto &e : entries) {
     if (e.s("type") != "folder") {
-      items.push_back({unique(e.s("name")), app.blob_path(e.s("file_name")).string(), static_cast<uint64_t>(e.i("file_size"))});
+      items.push_back({unique(zip_component(e.s("name"))), app.blob_path(e.s("file_name")).string(),
+                       static_cast<uint64_t>(e.i("file_size"))});
       continue;
     }
-    const auto top = unique(e.s("name"));
+    const auto top = unique(zip_component(e.s("name")));
     items.push_back({top + "/", "", 0});
     std::map<int64_t, std::string> prefix{{e.i("id"), top + "/"}};
     for (const auto &child : subtree(app.db, e)) {
       if (!child.null("deleted_at")) continue;
       const auto p = prefix.find(child.i("parent_id"));
       if (p == prefix.end()) continue;
-      const auto name = p->second + child.s("name");
+      const auto name = p->second + zip_component(child.s("name"));
       if (child.s("type") == "folder") {
         prefix[child.i("id")] = name + "/";
         items.push_back({name + "/", "", 0});

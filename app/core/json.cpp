@@ -45,6 +45,39 @@ QByteArray dumpJson(const Json &j)
     return QByteArray::fromStdString(j.dump());
 }
 
+QByteArray dumpJsonEscapingControls(const Json &j)
+{
+    // The dump is valid UTF-8 whose only bytes above 0x7E sit inside strings, so
+    // the characters are found by their encodings (C0 controls come escaped already).
+    const QByteArray text = dumpJson(j);
+    QByteArray out;
+    out.reserve(text.size());
+    const auto escape = [&out](char32_t c) {
+        out += "\\u" + QByteArray::number(uint(c), 16).rightJustified(4, '0');
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text.at(i));
+        if (b == 0x7F) {
+            escape(0x7F);
+        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text.at(i + 1)) <= 0x9F) {
+            escape(static_cast<unsigned char>(text.at(++i)));
+        } else if (b == 0xE2 && i + 2 < text.size()) {
+            const auto b1 = static_cast<unsigned char>(text.at(i + 1));
+            const auto b2 = static_cast<unsigned char>(text.at(i + 2));
+            const char32_t c = (char32_t(b & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
+            if (c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+                escape(c);
+                i += 2;
+            } else {
+                out += char(b);
+            }
+        } else {
+            out += char(b);
+        }
+    }
+    return out;
+}
+
 QVariant jsonToVariant(const Json &j)
 {
     switch (j.type()) {

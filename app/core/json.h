@@ -18,6 +18,11 @@ inline constexpr int maxJsonDepth = 128;
 // on malformed input and on nesting deeper than maxDepth.
 Json parseJson(const QByteArray &text, int maxDepth = maxJsonDepth);
 QByteArray dumpJson(const Json &j);
+/// The same text with every control character that JSON leaves raw escaped as
+/// \uXXXX (DEL, the C1 controls such as U+009B, which terminals read as CSI, the
+/// line and paragraph separators, and the direction embeddings, overrides and
+/// isolates): text to print where a terminal or a person reads it.
+QByteArray dumpJsonEscapingControls(const Json &j);
 
 // Conversions at the QML boundary only.
 QVariant jsonToVariant(const Json &j);

@@ -1,6 +1,7 @@
 #include "updates/update_manifest.h"
 
 #include "core/json_fields.h"
+#include "core/text_helpers.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -49,14 +50,17 @@ PlatformRelease PlatformRelease::fromJson(const Json &j)
 {
     PlatformRelease r;
     r.enabled = onUnlessFalse(j, "enabled");
-    r.latestVersion = jsonfield::textConverting(j, "latest_version").value_or(r.latestVersion);
+    // Shown in the dialog, the menu tile and the notices: one line of plain text.
+    r.latestVersion = plainName(jsonfield::textConverting(j, "latest_version").value_or(r.latestVersion)).trimmed();
     r.minVersion = jsonfield::textConverting(j, "min_version");
     const auto force = j.find("force_update");
     r.forceUpdate = force != j.end() && force->is_boolean() && force->get<bool>();
     r.releaseDate = jsonfield::textOrNone(j, "release_date");
     if (const auto notes = j.find("release_notes"); notes != j.end() && notes->is_array()) {
+        // Each note is one bulleted line: no direction override may reorder it (or the
+        // dialog around it), and no control character reaches the screen.
         for (const Json &note : *notes)
-            r.releaseNotes.append(note.is_string() ? toQt(note.get<std::string>()) : toQt(note.dump()));
+            r.releaseNotes.append(plainName(note.is_string() ? toQt(note.get<std::string>()) : toQt(note.dump())));
     }
     const Json &download = objectOrEmpty(j, "download");
     r.downloadType = jsonfield::textOrNone(download, "type").value_or(r.downloadType);
@@ -146,7 +150,7 @@ QString currentUpdatePlatform()
 
 /// The last segment of a name or path, with control characters dropped; empty when
 /// nothing usable is left.
-static QString plainName(const QString &text)
+static QString plainFileName(const QString &text)
 {
     QString name = text;
     const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
@@ -166,8 +170,8 @@ QString installerFileName(const PlatformRelease &release)
 {
     QString name;
     if (release.fileName)
-        name = plainName(*release.fileName);
+        name = plainFileName(*release.fileName);
     if (name.isEmpty())
-        name = plainName(QUrl(release.downloadUrl).path());
+        name = plainFileName(QUrl(release.downloadUrl).path());
     return name.isEmpty() ? QStringLiteral("abrinak-update") : name;
 }

@@ -7,6 +7,7 @@
 #include "core/registry.h"
 #include "drive/offlined_entries.h"
 #include "setup/app_setup.h"
+#include "support/http_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,6 +135,34 @@ private Q_SLOTS:
         QCOMPARE(parseJson(lines.first().toUtf8())["name"].get<std::string>(), std::string("notes"));
         const Json usage = parseJson(cli({QStringLiteral("usage"), QStringLiteral("--json")}).out.toUtf8());
         QVERIFY(usage.contains("used") && usage.contains("available"));
+    }
+
+    void jsonLinesEscapeWhatATerminalWouldRead()
+    {
+        // A backend whose listing names an entry with a C1 control (U+009B is CSI to a
+        // terminal), DEL and a direction override; the signed-in record and token are
+        // the ones of the tests above.
+        const std::string hostile = "a\u009b2J\u007fb\u202etxt.exe";
+        HttpFixture backend([&](const FixtureRequest &r) {
+            if (!r.path().contains(QLatin1String("file-entries")))
+                return FixtureResponse{404, "{}"};
+            Json entry = {{"id", 9}, {"name", hostile}, {"type", "text"}, {"file_size", 1}, {"hash", "h9"}};
+            Json page = {{"data", Json::array({entry})}, {"current_page", 1}, {"last_page", 1}, {"per_page", 50},
+                         {"total", 1}};
+            return FixtureResponse{200, dumpJson(page)};
+        });
+        const QString path = work.filePath(QStringLiteral("hostile-config.yaml"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("backend_url: %1\n").arg(backend.url()).toUtf8());
+        f.close();
+        const CliRun r = runCliIn(path, &secrets, {QStringLiteral("ls"), QStringLiteral("--json")});
+        QCOMPARE(r.code, CliExit::ok);
+        const QByteArray out = r.out.toUtf8();
+        QVERIFY2(!out.contains("\xc2\x9b") && !out.contains('\x7f') && !out.contains("\xe2\x80\xae"), out.constData());
+        QVERIFY(out.contains("a\\u009b2J\\u007fb\\u202etxt.exe"));
+        // Still the backend's record: a JSON reader gets the name back as it was.
+        QCOMPARE(parseJson(out.trimmed())["name"].get<std::string>(), hostile);
     }
 
     void refusalsCarryTheBackendsMessage()

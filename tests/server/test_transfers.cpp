@@ -235,3 +235,37 @@ SERVER_TEST(download_range, ranges_headers_previews_and_zips) {
   CHECK_EQ(c.Get(path, bearer(other))->status, 404);
   CHECK_EQ(c.Get(path)->status, 401);
 }
+
+// Names every file system can hold: an archive unpacked on Windows must not reach a
+// drive ("C:"), hold what Windows refuses in a name, or open a device ("NUL").
+static std::vector<std::string> zip_names(const std::string &z) {
+  std::vector<std::string> names;
+  for (size_t at = z.find("PK\x03\x04"); at != std::string::npos && at + 30 <= z.size(); at = z.find("PK\x03\x04", at + 4)) {
+    const auto len = static_cast<unsigned char>(z[at + 26]) | (static_cast<unsigned char>(z[at + 27]) << 8);
+    names.push_back(z.substr(at + 30, len));
+  }
+  return names;
+}
+
+SERVER_TEST(download_range, zip_entry_names_hold_on_every_file_system) {
+  TestServer s;
+  const auto token = s.login(TestServer::kDemoEmail, TestServer::kDemoPassword);
+  const auto folder = s.post(api("/folders"), {{"name", "C:"}}, token).body["folder"];
+  const auto inside = s.upload(token, "x.txt", "inside", std::to_string(folder["id"].get<int64_t>()));
+  const auto rename = [&](const json &e, const std::string &name) {
+    const auto r = s.send("PUT", api("/file-entries/" + std::to_string(e["id"].get<int64_t>())), {{"name", name}}, token);
+    REQUIRE(r.status == 200);
+  };
+  rename(inside, "a<b>|?*\".txt");
+  const auto device = s.upload(token, "nul.txt", "device");
+  const auto trailing = s.upload(token, "trailing.txt", "dots");
+  rename(trailing, "trail. .");
+  auto c = s.client();
+  const auto zip = c.Get(api("/file-entries/download/" + folder["hash"].get<std::string>() + "," +
+                             device["hash"].get<std::string>() + "," + trailing["hash"].get<std::string>() +
+                             "?accessToken=" + token));
+  REQUIRE(zip->status == 200);
+  const auto names = zip_names(zip->body);
+  const std::vector<std::string> expected{"C_/", "C_/a_b_____.txt", "_nul.txt", "trail"};
+  CHECK(names == expected);
+}

@@ -141,6 +141,21 @@ private Q_SLOTS:
         QVERIFY(!m.release(QStringLiteral("linux"))->fileSize);
     }
 
+    void shownTextsAreNeutralised()
+    {
+        // A right-to-left override would show "exe.gpj" reversed, and reorder the rest
+        // of the dialog; a C1 control (CSI) or a line break has no place on one line.
+        const Json j = {{"linux",
+                         {{"latest_version", "2.0\u202e1"},
+                          {"release_notes", Json::array({"fixes \u202etxt.exe\u202c done", "line\none\u009b2J", "\u2067x\u2069"})}}}};
+        const UpdateManifest m = UpdateManifest::parse(QByteArray::fromStdString(j.dump()));
+        const PlatformRelease *r = m.release(QStringLiteral("linux"));
+        QVERIFY(r);
+        QCOMPARE(r->latestVersion, QStringLiteral("2.01"));
+        QCOMPARE(r->releaseNotes, (QStringList{QStringLiteral("fixes txt.exe done"), QStringLiteral("line one 2J"),
+                                               QStringLiteral("x")}));
+    }
+
     void installerNameStaysInItsFolder_data()
     {
         QTest::addColumn<QString>("name");
