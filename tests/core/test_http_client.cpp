@@ -149,7 +149,7 @@ private Q_SLOTS:
         AppHttpClient client(backend.url(), QStringLiteral("v1"));
         client.setAccessToken(QStringLiteral("secret-token"));
         int heard = 0;
-        client.errorListeners.push_back([&](const BackendError &) { ++heard; });
+        QObject::connect(&client, &AppHttpClient::requestFailed, [&] { ++heard; });
         if (followed) {
             JSON_COMPARE(awaitTask(client.get(QStringLiteral("/drive/file-entries"))), (Json{{"where", "backend"}}));
             QCOMPARE(backend.requests().size(), 2);
