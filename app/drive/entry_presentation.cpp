@@ -201,6 +201,56 @@ QString tapActionName(TapAction action)
     return QStringLiteral("none");
 }
 
+ClickAction clickAction(Qt::KeyboardModifiers modifiers, bool pickerMode, bool hasAnchor)
+{
+    if (pickerMode)
+        return ClickAction::tap;
+    if ((modifiers & Qt::ShiftModifier) && hasAnchor)
+        return ClickAction::range;
+    if (modifiers & Qt::ControlModifier)
+        return ClickAction::toggle;
+    return ClickAction::tap;
+}
+
+KeyAction keyAction(int key, Qt::KeyboardModifiers modifiers, bool pickerMode)
+{
+    const bool open = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (pickerMode)
+        return open ? KeyAction::open : KeyAction::none;
+    if (open)
+        return KeyAction::open;
+    switch (key) {
+    case Qt::Key_Space:
+        return KeyAction::toggle;
+    case Qt::Key_Delete:
+        return KeyAction::remove;
+    case Qt::Key_F2:
+        return KeyAction::rename;
+    case Qt::Key_Menu:
+        return KeyAction::contextSheet;
+    case Qt::Key_F10:
+        return (modifiers & Qt::ShiftModifier) ? KeyAction::contextSheet : KeyAction::none;
+    case Qt::Key_A:
+        return (modifiers & Qt::ControlModifier) ? KeyAction::selectAll : KeyAction::none;
+    default:
+        return KeyAction::none;
+    }
+}
+
+QString keyActionName(KeyAction action)
+{
+    switch (action) {
+    case KeyAction::open: return QStringLiteral("open");
+    case KeyAction::toggle: return QStringLiteral("toggle");
+    case KeyAction::remove: return QStringLiteral("delete");
+    case KeyAction::rename: return QStringLiteral("rename");
+    case KeyAction::contextSheet: return QStringLiteral("contextSheet");
+    case KeyAction::selectAll: return QStringLiteral("selectAll");
+    case KeyAction::none: break;
+    }
+    return {};
+}
+
 ListingBody listingBody(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total, int entryCount)
 {
     if (!hasCurrentPage && isLoading)

@@ -55,6 +55,18 @@ enum class TapAction { none, openInPicker, toggle, preview, restoreFolderInTrash
 TapAction tapAction(bool pickerMode, bool selectionMode, bool isFolder, bool trashPage);
 QString tapActionName(TapAction action);
 
+/// What a click with these modifiers does on a row or tile: extend the selection
+/// from the last row clicked (Shift, when there is one), toggle the entry (Ctrl),
+/// or the tap rules above. In picker mode every click taps.
+enum class ClickAction { tap, toggle, range };
+ClickAction clickAction(Qt::KeyboardModifiers modifiers, bool pickerMode, bool hasAnchor);
+/// What a key does on the focused row or tile: Return and Enter open it, Space
+/// toggles it, Delete deletes, F2 renames, the Menu key and Shift+F10 open its
+/// actions, Ctrl+A selects all. In picker mode only opening is offered.
+enum class KeyAction { none, open, toggle, remove, rename, contextSheet, selectAll };
+KeyAction keyAction(int key, Qt::KeyboardModifiers modifiers, bool pickerMode);
+QString keyActionName(KeyAction action);
+
 /// What the listing's body shows, first matching rule: a spinner while the first
 /// page loads, the large error when it failed, the empty state, or the entries.
 enum class ListingBody { spinner, error, noResults, entries };

@@ -60,6 +60,8 @@ ToolBar {
             font.weight: Font.Bold
             color: root.foregroundColor
             elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             horizontalAlignment: Text.AlignLeft
         }
         Row {

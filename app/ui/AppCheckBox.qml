@@ -7,11 +7,17 @@ import Abrinak
 CheckBox {
     id: root
     property bool translate: true
+    /// What screen readers read: the label unless given.
+    property string accessibleName: translate ? App.trans(text) : text
     padding: 6
     spacing: 8
     font.family: Theme.fontFamily
     font.pixelSize: 14
     hoverEnabled: true
+    Accessible.name: accessibleName
+    // Return and Enter tick it as Space does.
+    Keys.onReturnPressed: { toggle(); toggled(); clicked(); }
+    Keys.onEnterPressed: { toggle(); toggled(); clicked(); }
     implicitWidth: (text.length > 0 ? contentItem.implicitWidth : indicator.implicitWidth) + leftPadding + rightPadding
     implicitHeight: Math.max(indicator.implicitHeight, contentItem.implicitHeight) + topPadding + bottomPadding
 

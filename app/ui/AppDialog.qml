@@ -3,11 +3,15 @@ import QtQuick.Controls
 import Abrinak
 
 // A modal dialog with the app's look: white, elevation 8, radius 24, title main
-// text 20/700, content muted 14; centred, at most 560 wide.
+// text 20/700, content muted 14; centred, at most 560 wide. It takes the keyboard
+// focus when it opens and gives it back when it closes; screen readers read it as
+// a dialog named by its title (or by `accessibleName` when it has none).
 Dialog {
     id: root
     /// Title text, already translated.
     property string titleText
+    property string accessibleName: titleText
+    property string accessibleDescription
     /// Right-to-left layout inside the dialog (popups sit outside the item tree).
     property bool rtl: App.layoutDirection === Qt.RightToLeft
 
@@ -21,6 +25,18 @@ Dialog {
     font.family: Theme.fontFamily
 
     Overlay.modal: Rectangle { color: Theme.dialogBarrier }
+
+    focus: true
+    readonly property FocusReturn _focusReturn: FocusReturn {}
+    onAboutToShow: _focusReturn.remember(parent)
+    onClosed: _focusReturn.restore()
+    // The popup's own item is what assistive technology sees of the dialog.
+    readonly property AccessibleControl _accessible: AccessibleControl {
+        target: root.background ? root.background.parent : null
+        role: Accessible.Dialog
+        name: root.accessibleName
+        description: root.accessibleDescription
+    }
 
     background: Item {
         Elevation {

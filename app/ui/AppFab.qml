@@ -8,12 +8,24 @@ RoundButton {
     id: root
     property string iconName: "add"
     property string tooltip
+    /// What screen readers read: the tooltip unless given (never the icon's name).
+    property string accessibleName: tooltip.length > 0 ? App.trans(tooltip) : ""
 
     implicitWidth: 56
     implicitHeight: 56
     padding: 0
     hoverEnabled: true
-    Accessible.name: tooltip.length > 0 ? App.trans(tooltip) : iconName
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: accessibleName
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
+
+    AccessibleControl {
+        role: Accessible.Button
+        name: root.accessibleName
+        pressable: true
+        onPressAction: if (root.enabled) root.clicked()
+    }
 
     // Hidden from a press until the pointer leaves: a tip left standing after a
     // click lingers over whatever the click opened.
@@ -40,6 +52,8 @@ RoundButton {
             anchors.fill: parent
             radius: Theme.radiusFab
             color: root.down ? Qt.darker(Theme.primary, 1.15) : root.hovered ? Qt.darker(Theme.primary, 1.07) : Theme.primary
+            border.width: root.visualFocus ? 2 : 0
+            border.color: Theme.textOnPrimary
         }
     }
 }

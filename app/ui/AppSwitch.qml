@@ -6,8 +6,14 @@ import Abrinak
 // the highest surface colour when off, outlined in the outline colour.
 Switch {
     id: root
+    /// What screen readers read.
+    property string accessibleName
     padding: 4
     hoverEnabled: true
+    Accessible.name: accessibleName
+    // Return and Enter turn it as Space does.
+    Keys.onReturnPressed: { toggle(); toggled(); clicked(); }
+    Keys.onEnterPressed: { toggle(); toggled(); clicked(); }
     implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
     implicitHeight: indicator.implicitHeight + topPadding + bottomPadding
 
@@ -18,8 +24,8 @@ Switch {
         y: (root.height - height) / 2
         radius: height / 2
         color: root.checked ? (root.enabled ? Theme.primary : Theme.faintText) : Theme.surfaceHighest
-        border.width: root.checked ? 0 : 2
-        border.color: Theme.outline
+        border.width: root.visualFocus ? 2 : root.checked ? 0 : 2
+        border.color: root.visualFocus ? Theme.mainText : Theme.outline
 
         Rectangle {
             readonly property real d: root.checked || root.down ? 24 : 16

@@ -32,6 +32,11 @@ Item {
     property var textStyle
     /// Wrapped text: at most this many lines (the last one fades when cut).
     property int maximumLineCount: 2147483647
+    /// Read by screen readers as a text of its own; false where a control
+    /// already reads it in its name or description (rows, buttons).
+    property bool readable: true
+    /// A heading (page, section or dialog title) for screen readers.
+    property bool heading: false
 
     /// The text as shown (translated, placeholders filled).
     readonly property string text: {
@@ -59,6 +64,9 @@ Item {
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
     baselineOffset: label.baselineOffset
+    Accessible.role: heading ? Accessible.Heading : Accessible.StaticText
+    Accessible.name: text
+    Accessible.ignored: !readable || text.length === 0
 
     Text {
         id: label

@@ -43,6 +43,21 @@ TextField {
     readonly property real _endSpace: suffixLoader.item ? suffixLoader.item.width + 12 + 6
                                                         : (suffixIcon.length > 0 ? 12 + Theme.iconSize + 12 : 18)
 
+    /// What screen readers read: the label (or the hint) unless given.
+    property string accessibleName: _t(label.length > 0 ? label : hint)
+    Accessible.name: accessibleName
+    Accessible.description: hasError ? _t(errorText) : ""
+    // The error is the field's description and marks it invalid; a password is
+    // never handed out (Qt 6.4 gives its text as the value).
+    AccessibleControl {
+        role: Accessible.EditableText
+        name: root.accessibleName
+        description: root.hasError ? root._t(root.errorText) : (root.labelFloats && root.hint.length > 0 ? root._t(root.hint) : "")
+        invalid: root.hasError
+        secret: root.echoMode !== TextInput.Normal
+        editable: !root.readOnly
+    }
+
     function _t(s: string): string {
         return translate ? App.trans(s) : s;
     }

@@ -11,12 +11,35 @@ ToolButton {
     property color color: Theme.mainText
     property real iconSize: Theme.iconSize
     property string tooltip
+    /// What screen readers read: the tooltip unless given (never the icon's name).
+    property string accessibleName: tooltip.length > 0 ? App.trans(tooltip) : ""
+
+    /// Presses the button as a click does (Return, Enter, a screen reader's press).
+    function activate() {
+        if (!enabled)
+            return;
+        if (checkable)
+            toggle();
+        clicked();
+    }
 
     implicitWidth: iconSize + 16
     implicitHeight: iconSize + 16
     padding: 8
     hoverEnabled: true
-    Accessible.name: tooltip.length > 0 ? App.trans(tooltip) : iconName
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: accessibleName
+    Keys.onReturnPressed: root.activate()
+    Keys.onEnterPressed: root.activate()
+
+    AccessibleControl {
+        role: Accessible.Button
+        name: root.accessibleName
+        checkable: root.checkable
+        checked: root.checked
+        pressable: true
+        onPressAction: root.activate()
+    }
 
     // Hidden from a press until the pointer leaves: a tip left standing after a
     // click lingers over whatever the click opened.
@@ -47,5 +70,8 @@ ToolButton {
     background: Rectangle {
         radius: width / 2
         color: root.down ? Theme.pressWash : root.hovered || root.visualFocus ? Theme.hoverWash : "transparent"
+        // The keyboard focus shows as a ring, not only as the hover wash.
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.primary
     }
 }

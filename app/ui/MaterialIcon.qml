@@ -22,4 +22,6 @@ Text {
     verticalAlignment: Text.AlignVCenter
     renderType: Text.QtRendering
     textFormat: Text.PlainText
+    // A glyph, not text: its ligature is never read out as a name.
+    Accessible.ignored: true
 }

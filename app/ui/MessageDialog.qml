@@ -9,6 +9,7 @@ AppDialog {
     objectName: "messageDialog"
     readonly property Dialogs dialogs: App.dialogs
     property string shownMessage
+    accessibleName: shownMessage
 
     function sync() {
         if (dialogs.message.length > 0) {

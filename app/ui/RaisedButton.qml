@@ -7,14 +7,9 @@ import Abrinak
 // faint text, no elevation, at least 54 high and as wide as its parent allows
 // (also inside a column that does not stretch its children). While `loading`
 // it ignores presses and shows a spinner instead of the label.
-Button {
+AppButtonBase {
     id: root
     property bool loading: false
-    /// Translated through App.trans unless false.
-    property bool translate: true
-    property var replacements
-    /// Material icon name shown before the label (optional).
-    property string iconName
     property color backgroundColor: Theme.primary
     property color foregroundColor: Theme.textOnPrimary
     /// As wide as the parent allows; false keeps the button as wide as its label.
@@ -23,7 +18,8 @@ Button {
     property real radius: Theme.radiusButton
     property int fontSize: 15
 
-    readonly property bool _interactive: enabled && !loading
+    acceptsPress: enabled && !loading
+    textColor: foregroundColor
 
     implicitHeight: Math.max(minimumHeight, implicitContentHeight + topPadding + bottomPadding)
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -35,18 +31,7 @@ Button {
     rightPadding: 24
     topPadding: 15
     bottomPadding: 15
-    leftInset: 0
-    rightInset: 0
-    topInset: 0
-    bottomInset: 0
-    font.family: Theme.fontFamily
     font.pixelSize: fontSize
-    font.weight: 600
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    Accessible.name: shownLabel
-
-    readonly property string shownLabel: translate ? App.trans(text, replacements === undefined ? null : replacements) : text
 
     // Presses are swallowed while loading, without the disabled look.
     MouseArea {
@@ -66,7 +51,7 @@ Button {
             MaterialIcon {
                 visible: root.iconName.length > 0
                 name: root.iconName
-                size: 20
+                size: root.iconSize
                 color: label.color
                 anchors.verticalCenter: parent.verticalCenter
             }

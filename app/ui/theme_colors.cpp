@@ -1,9 +1,5 @@
 #include "ui/theme_colors.h"
 
-#include "core/registry.h"
-#include "core/system_color_scheme.h"
-
-#include <QQmlEngine>
 #include <cmath>
 
 const PaletteColors &PaletteColors::light()
@@ -131,35 +127,4 @@ bool usesDarkColors(PreferenceState::ThemeMode mode, bool systemPrefersDark)
         break;
     }
     return systemPrefersDark;
-}
-
-ThemeColors::ThemeColors(PreferenceState *preferences, SystemColorScheme *system, QObject *parent)
-    : QObject(parent), _preferences(preferences), _system(system)
-{
-    if (_preferences)
-        connect(_preferences, &PreferenceState::changed, this, &ThemeColors::_follow);
-    if (_system)
-        connect(_system, &SystemColorScheme::prefersDarkChanged, this, &ThemeColors::_follow);
-    _follow();
-}
-
-ThemeColors *ThemeColors::create(QQmlEngine *, QJSEngine *)
-{
-    Registry &r = Registry::instance();
-    return new ThemeColors(r.get<PreferenceState>(), r.get<SystemColorScheme>());
-}
-
-void ThemeColors::setDark(bool dark)
-{
-    if (dark == _dark)
-        return;
-    _dark = dark;
-    Q_EMIT changed();
-}
-
-void ThemeColors::_follow()
-{
-    if (!_preferences)
-        return;
-    setDark(usesDarkColors(_preferences->themeMode(), _system && _system->prefersDark()));
 }

@@ -153,6 +153,39 @@ private Q_SLOTS:
         QCOMPARE(tapAction(false, false, true, false), TapAction::openFolder);
     }
 
+    void clickAndKeyRules()
+    {
+        // modifiers, pickerMode, hasAnchor
+        QCOMPARE(clickAction(Qt::NoModifier, false, true), ClickAction::tap);
+        QCOMPARE(clickAction(Qt::ShiftModifier, false, true), ClickAction::range);
+        QCOMPARE(clickAction(Qt::ShiftModifier, false, false), ClickAction::tap);
+        QCOMPARE(clickAction(Qt::ControlModifier, false, false), ClickAction::toggle);
+        QCOMPARE(clickAction(Qt::ShiftModifier | Qt::ControlModifier, false, true), ClickAction::range);
+        QCOMPARE(clickAction(Qt::ControlModifier, true, true), ClickAction::tap);
+
+        struct Case { int key; Qt::KeyboardModifiers modifiers; bool picker; KeyAction action; };
+        const Case cases[] = {
+            {Qt::Key_Return, Qt::NoModifier, false, KeyAction::open},
+            {Qt::Key_Enter, Qt::KeypadModifier, false, KeyAction::open},
+            {Qt::Key_Return, Qt::NoModifier, true, KeyAction::open},
+            {Qt::Key_Space, Qt::NoModifier, false, KeyAction::toggle},
+            {Qt::Key_Space, Qt::NoModifier, true, KeyAction::none},
+            {Qt::Key_Delete, Qt::NoModifier, false, KeyAction::remove},
+            {Qt::Key_Delete, Qt::NoModifier, true, KeyAction::none},
+            {Qt::Key_F2, Qt::NoModifier, false, KeyAction::rename},
+            {Qt::Key_Menu, Qt::NoModifier, false, KeyAction::contextSheet},
+            {Qt::Key_F10, Qt::ShiftModifier, false, KeyAction::contextSheet},
+            {Qt::Key_F10, Qt::NoModifier, false, KeyAction::none},
+            {Qt::Key_F10, Qt::ShiftModifier, true, KeyAction::none},
+            {Qt::Key_A, Qt::ControlModifier, false, KeyAction::selectAll},
+            {Qt::Key_A, Qt::NoModifier, false, KeyAction::none},
+            {Qt::Key_Escape, Qt::NoModifier, false, KeyAction::none},
+        };
+        for (const Case &c : cases)
+            QVERIFY2(keyAction(c.key, c.modifiers, c.picker) == c.action,
+                     qPrintable(QStringLiteral("key %1 modifiers %2 picker %3").arg(c.key).arg(c.modifiers.toInt()).arg(c.picker)));
+    }
+
     void badgesAndSvg()
     {
         FileEntry e = entry();

@@ -8,14 +8,18 @@ TestCase {
     name: "DriveFrameComponents"
 
     function test_componentsCompile_data() {
-        return ["AddNewItemBottomSheet", "AppBarContainer", "BottomNav", "BottomSheet", "CrupdateFileDialog",
-                "DestinationPicker", "DriveContextActionsSheet", "DriveCurrentUser", "DriveDrawer", "DriveScaffold",
-                "DriveSidebar", "MainAppBar", "SelectionModeAppBar", "SheetRow", "SidebarTile", "StorageCard",
-                "StorageUsage", "HomeScreen", "HomeBody", "HelloWidget", "SearchField", "SearchScreen",
-                "FileTypeSuggestions", "QueryTypeChip"].map(n => ({ tag: n, file: n }));
+        const drive = ["AddNewItemBottomSheet", "AppBarContainer", "BottomNav", "CrupdateFileDialog",
+                       "DestinationPicker", "DriveContextActionsSheet", "DriveCurrentUser", "DriveDrawer", "DriveScaffold",
+                       "DriveSidebar", "MainAppBar", "SelectionModeAppBar", "SidebarTile", "StorageCard",
+                       "StorageUsage", "HomeScreen", "HomeBody", "HelloWidget", "SearchField", "SearchScreen",
+                       "FileTypeSuggestions", "QueryTypeChip"].map(n => ({ tag: n, file: "drive/qml/" + n }));
+        // The generic pieces the drive screens are built from.
+        const ui = ["BottomSheet", "SheetRow", "PullToRefresh", "BaseIndicator", "AppButtonBase", "FocusRing",
+                    "FocusReturn"].map(n => ({ tag: n, file: "ui/" + n }));
+        return drive.concat(ui);
     }
     function test_componentsCompile(data) {
-        const c = Qt.createComponent("qrc:/qt/qml/Abrinak/drive/qml/" + data.file + ".qml");
+        const c = Qt.createComponent("qrc:/qt/qml/Abrinak/" + data.file + ".qml");
         tryVerify(() => c.status !== Component.Loading);
         verify(c.status === Component.Ready, c.errorString());
     }

@@ -4,7 +4,7 @@
 #include "core/preference_state.h"
 #include "core/system_color_scheme.h"
 #include "support/private_session_bus.h"
-#include "ui/theme_colors.h"
+#include "ui/app_theme.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -130,12 +130,12 @@ private Q_SLOTS:
         PreferenceState preferences;
         preferences.init();
         preferences.setThemeMode(PreferenceState::ThemeMode::system);
-        ThemeColors colors(&preferences, &scheme);
+        AppTheme colors(&preferences, &scheme);
         QVERIFY(colors.dark());
         QCOMPARE(colors.surface(), PaletteColors::dark().surface);
 
         // The desktop turns light, then dark again: followed without another read.
-        QSignalSpy changed(&colors, &ThemeColors::changed);
+        QSignalSpy changed(&colors, &AppTheme::changed);
         Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                                      QDBusVariant(QVariant(2u)));
         QTRY_VERIFY(!colors.dark());

@@ -19,6 +19,7 @@ Column {
     AppText {
         anchors.horizontalCenter: parent.horizontalCenter
         source: parent.title
+        heading: true
         translate: false
         textStyle: Theme.style(18, 700, Theme.mainText)
     }

@@ -26,7 +26,9 @@ AppTextField {
             iconName: field.revealed ? "visibility" : "visibility_off"
             color: Theme.mutedText
             iconSize: 22
-            focusPolicy: Qt.NoFocus
+            // Reached by Tab; a click leaves the focus in the field.
+            focusPolicy: Qt.TabFocus
+            accessibleName: App.trans(field.revealed ? "پنهان کردن رمز عبور" : "نمایش رمز عبور")
             onClicked: field.toggleReveal()
         }
     }

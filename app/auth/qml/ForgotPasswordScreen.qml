@@ -5,6 +5,9 @@ import Abrinak
 // Password reset request ("forgotPassword").
 Page {
     id: page
+    // The page's name for screen readers.
+    title: App.trans("فراموشی رمز عبور")
+    Accessible.name: title
     property var routeArguments
     objectName: "ForgotPasswordScreen"
     background: Rectangle { color: Theme.background }

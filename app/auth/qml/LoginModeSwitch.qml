@@ -33,14 +33,28 @@ Rectangle {
                 height: root.height
                 enabled: root.enabled
                 hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
                 onClicked: root.selected(segment.modelData.password)
+                Keys.onReturnPressed: if (enabled) clicked()
+                Keys.onEnterPressed: if (enabled) clicked()
+                Accessible.name: segment.modelData.label
+                // Two segments of which one is on: radio buttons for screen readers.
+                AccessibleControl {
+                    role: Accessible.RadioButton
+                    name: segment.modelData.label
+                    checkable: true
+                    checked: segment.current
+                    pressable: true
+                    onPressAction: if (segment.enabled) segment.clicked()
+                }
                 background: Rectangle {
                     anchors.fill: parent
                     anchors.margins: 1
                     radius: height / 2
                     color: segment.current ? Theme.selectionTint
-                                           : segment.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.05)
-                                                             : "transparent"
+                                           : segment.hovered ? Theme.primaryAlpha(0.05) : "transparent"
+                    border.width: segment.visualFocus ? 2 : 0
+                    border.color: Theme.primary
                 }
                 contentItem: Item {
                     Row {

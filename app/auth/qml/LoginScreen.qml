@@ -6,6 +6,9 @@ import Abrinak
 // by e-mail or phone and password.
 Page {
     id: page
+    // The page's name for screen readers.
+    title: App.trans("ورود به حساب کاربری")
+    Accessible.name: title
     property var routeArguments
     objectName: "LoginScreen"
     background: Rectangle { color: Theme.background }

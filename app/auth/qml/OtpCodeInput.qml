@@ -77,7 +77,8 @@ Item {
         id: input
         objectName: "codeInput"
         anchors.fill: boxes
-        opacity: 0
+        // Drawn, but in transparent ink: hidden by opacity it would be left out
+        // of the accessibility tree.
         cursorVisible: false
         selectByMouse: false
         persistentSelection: false
@@ -105,6 +106,17 @@ Item {
         }
         // Selecting would hide which box takes the next digit.
         onSelectedTextChanged: if (selectedText.length > 0) deselect()
+
+        // The boxes read as one field with the digits typed so far.
+        Accessible.name: App.trans("کد تایید")
+        AccessibleControl {
+            role: Accessible.EditableText
+            name: App.trans("کد تایید")
+            value: input.text
+            description: root.hasError ? root.errorText : ""
+            invalid: root.hasError
+            editable: input.enabled
+        }
     }
 
     Connections {

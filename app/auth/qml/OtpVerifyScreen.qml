@@ -6,6 +6,8 @@ import Abrinak
 // phone number after registering; a new account is asked for its name.
 Page {
     id: page
+    // The page's name for screen readers: its heading.
+    Accessible.name: form.heading
     property var routeArguments
     objectName: "OtpVerifyScreen"
     background: Rectangle { color: Theme.background }

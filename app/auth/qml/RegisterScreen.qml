@@ -5,6 +5,9 @@ import Abrinak
 // Registration ("register"): e-mail, mobile number and password.
 Page {
     id: page
+    // The page's name for screen readers.
+    title: App.trans("ساخت حساب کاربری")
+    Accessible.name: title
     property var routeArguments
     objectName: "RegisterScreen"
     background: Rectangle { color: Theme.background }

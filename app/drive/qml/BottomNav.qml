@@ -72,9 +72,17 @@ Item {
                     height: bar.height
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.PageTab
                     Accessible.name: App.trans(modelData.label)
-                    Accessible.checked: current
+                    AccessibleControl {
+                        role: Accessible.PageTab
+                        name: App.trans(item.modelData.label)
+                        checkable: true
+                        checked: item.current
+                        pressable: true
+                        onPressAction: item.clicked()
+                    }
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     onClicked: {
                         root.currentIndex = index;
                         DriveNavigation.openBottomItem(index);
@@ -112,6 +120,7 @@ Item {
                     background: Rectangle {
                         radius: 12
                         color: item.hovered || item.visualFocus ? Theme.surfaceHighest : "transparent"
+                        FocusRing { shown: item.visualFocus }
                     }
                 }
             }

@@ -9,6 +9,8 @@ import Abrinak
 // that move or copy the remembered entries here.
 Page {
     id: root
+    // The page's name for screen readers: its title.
+    Accessible.name: root.screenTitle
     property var routeArguments
     objectName: "DestinationPicker"
     background: Rectangle { color: Theme.background }

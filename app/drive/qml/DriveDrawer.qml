@@ -34,7 +34,7 @@ Drawer {
             SidebarTile { x: 12; width: parent.width - 24; title: App.trans("سطل زباله"); iconName: "delete"; onClicked: root.run(() => App.navigator.push("trash")) }
             SidebarTile { x: 12; width: parent.width - 24; title: App.trans("تنظیمات"); iconName: "settings"; onClicked: root.run(() => App.navigator.push("settings")) }
             UpdateMenuTile { width: parent.width; onTapped: root.close() }
-            SidebarTile { x: 12; width: parent.width - 24; objectName: "drawerLogout"; title: App.trans("خروج"); iconName: "logout"; onClicked: root.run(() => signOut.request()) }
+            SidebarTile { x: 12; width: parent.width - 24; objectName: "drawerLogout"; destination: false; title: App.trans("خروج"); iconName: "logout"; onClicked: root.run(() => signOut.request()) }
             AppDivider { width: parent.width }
             Row {
                 anchors.left: parent.left

@@ -3,13 +3,25 @@ import QtQuick
 import Abrinak
 
 // The entry actions that rows, tiles and screens start: the context sheet, the
-// name dialog, deleting with its confirmation and opening an entry.
+// name dialog, deleting with its confirmation.
 // Route arguments: "folder" and "destinationPicker" take {folderId}, the entry
 // screens ("filePreview", "manageUsers", "shareableLink") take {entryId, entry}.
 QtObject {
     id: root
-    readonly property Component sheetComponent: Qt.createComponent("DriveContextActionsSheet.qml")
-    readonly property Component dialogComponent: Qt.createComponent("CrupdateFileDialog.qml")
+    // Compiled on first use, not with this singleton: the sheet and the dialog use
+    // Theme, whose module loads this singleton, so compiling them here is a cycle.
+    property Component _sheetComponent: null
+    property Component _dialogComponent: null
+    function _sheet(): Component {
+        if (!_sheetComponent)
+            _sheetComponent = Qt.createComponent("DriveContextActionsSheet.qml");
+        return _sheetComponent;
+    }
+    function _dialog(): Component {
+        if (!_dialogComponent)
+            _dialogComponent = Qt.createComponent("CrupdateFileDialog.qml");
+        return _dialogComponent;
+    }
     /// {page, id}: the entry a listing's keyboard was on, kept while the listing is discarded.
     property var focusedEntry: null
 
@@ -18,9 +30,9 @@ QtObject {
         const ids = [];
         for (let i = 0; i < entryIds.length; ++i)
             ids.push(Number(entryIds[i]));
-        const sheet = sheetComponent.createObject(PopupHost.item(), { entryIds: ids, hidePreview: !!hidePreview });
+        const sheet = _sheet().createObject(PopupHost.item(), { entryIds: ids, hidePreview: !!hidePreview });
         if (!sheet) {
-            console.warn("context sheet:", sheetComponent.errorString());
+            console.warn("context sheet:", _sheet().errorString());
             return null;
         }
         sheet.open();
@@ -28,12 +40,12 @@ QtObject {
     }
     /// The name dialog: renames `entryId`, or creates a folder when it is 0 or empty.
     function showCrupdateEntryDialog(entryId: var, fileType: string): var {
-        const dialog = dialogComponent.createObject(PopupHost.item(), {
+        const dialog = _dialog().createObject(PopupHost.item(), {
             entryId: entryId ? Number(entryId) : 0,
             fileType: fileType.length > 0 ? fileType : "file"
         });
         if (!dialog) {
-            console.warn("name dialog:", dialogComponent.errorString());
+            console.warn("name dialog:", _dialog().errorString());
             return null;
         }
         dialog.open();
@@ -52,26 +64,6 @@ QtObject {
             ids.push(Number(entryIds[i]));
         DriveContextActions.trigger("delete", ids);
     }
-    /// A folder opens its listing (in the picker while picking); a file opens its preview.
-    function openEntry(entryId: var) {
-        const e = DriveContextActions.entryData(Number(entryId));
-        if (e.id === undefined)
-            return;
-        if (e.isFolder) {
-            if (DestinationPickerState.pickerMode)
-                DestinationPickerState.openFolder(e.id);
-            else if (DriveState.activePage && DriveState.activePage.isTrash)
-                restoreFolderInTrash(e.id);
-            else
-                App.navigator.push("folder", { folderId: e.id });
-        } else if (!DestinationPickerState.pickerMode) {
-            App.navigator.push("filePreview", FileListActions.previewRouteArguments(e.id));
-        }
-    }
-    function restoreFolderInTrash(entryId: var) {
-        DriveContextActions.restoreFolderInTrash(Number(entryId));
-    }
-
     readonly property Connections _rename: Connections {
         target: DriveContextActions
         function onRenameRequested(entryId: int) {

@@ -29,6 +29,11 @@ GridView {
     activeFocusOnTab: true
     topMargin: 4
     highlightMoveDuration: 0
+    // The entry the keyboard is on stays clear of the floating button and the
+    // bottom bar, which would hide it.
+    highlightRangeMode: GridView.ApplyRange
+    preferredHighlightBegin: 0
+    preferredHighlightEnd: Math.max(cellHeight, height - 100)
     ScrollBar.vertical: ScrollBar { z: 2 }
     Accessible.role: Accessible.List
 

@@ -20,6 +20,11 @@ ListView {
     activeFocusOnTab: true
     topMargin: 6
     highlightMoveDuration: 0
+    // The entry the keyboard is on stays clear of the floating button and the
+    // bottom bar, which would hide it.
+    highlightRangeMode: ListView.ApplyRange
+    preferredHighlightBegin: 0
+    preferredHighlightEnd: Math.max(56, height - 100)
     ScrollBar.vertical: ScrollBar {}
     Accessible.role: Accessible.List
 

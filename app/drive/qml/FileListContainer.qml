@@ -192,6 +192,37 @@ FocusScope {
                 root._takeFirstRow();
         }
     }
+    // The listing takes the keyboard when nothing in particular has it (a page just
+    // opened after sign-in, came back after its folder, or a popup closed): on
+    // the row it had, else the first. Focus on one of the listing's containers
+    // counts as nothing in particular.
+    function _takeKeyboardIfFree() {
+        const v = view;
+        const w = root.Window.window;
+        if (!v || !w || !root.visible || v.count === 0)
+            return;
+        const now = w.activeFocusItem;
+        let free = !now || now === w.contentItem;
+        for (let i = root.parent; i && !free; i = i.parent)
+            free = i === now;
+        if (!free)
+            return;
+        restoreFocusedRow(v);
+        if (v.currentIndex < 0)
+            v.currentIndex = 0;
+        v.forceActiveFocus(Qt.OtherFocusReason);
+    }
+    Connections {
+        target: root.view
+        function onCountChanged() { Qt.callLater(root._takeKeyboardIfFree) }
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(root._takeKeyboardIfFree) }
+    }
+    onVisibleChanged: Qt.callLater(root._takeKeyboardIfFree)
+    Component.onCompleted: Qt.callLater(root._takeKeyboardIfFree)
+
     function restoreFocusedRow(view: var) {
         const kept = EntryActions.focusedEntry;
         if (!kept || kept.page !== pageKey || view.currentIndex >= 0)
@@ -206,7 +237,7 @@ FocusScope {
     function handleKey(event: var, view: var) {
         const row = view.currentIndex;
         if (row < 0 || row >= view.count) {
-            if (event.key === Qt.Key_A && (event.modifiers & Qt.ControlModifier) && !pickerMode) {
+            if (FileListActions.keyAction(event.key, event.modifiers, pickerMode) === "selectAll") {
                 DriveState.selectAll();
                 event.accepted = true;
             }

@@ -1,10 +1,10 @@
 import QtQuick
 import Abrinak
 
-// What rows and tiles share: picker and selection mode, and the pointer and
-// keyboard conventions (Ctrl+click toggles, Shift+click selects a range from
-// the last entry clicked, right-click opens the actions). The tap rules
-// themselves live in FileListActions.
+// What rows and tiles share: picker and selection mode, and carrying out the
+// pointer and keyboard conventions, whose rules live in FileListActions (Ctrl+click
+// toggles, Shift+click selects a range from the last entry clicked, right-click,
+// the Menu key and Shift+F10 open the actions, ...).
 QtObject {
     id: root
     property bool pickerMode: false
@@ -26,16 +26,16 @@ QtObject {
 
     function clicked(row: int, entryId: double, modifiers: int) {
         focusRow(row);
-        if (!pickerMode && (modifiers & Qt.ShiftModifier) && anchorRow >= 0) {
+        const action = FileListActions.clickAction(modifiers, pickerMode, anchorRow >= 0);
+        if (action === "range") {
             DriveState.selectRange(anchorRow, row);
             return;
         }
         anchorRow = row;
-        if (!pickerMode && (modifiers & Qt.ControlModifier)) {
+        if (action === "toggle")
             DriveState.toggleEntryId(entryId);
-            return;
-        }
-        FileListActions.onTap(entryId, pickerMode);
+        else
+            FileListActions.onTap(entryId, pickerMode);
     }
     function longPressed(row: int, entryId: double) {
         anchorRow = row;
@@ -48,39 +48,30 @@ QtObject {
     function moreClicked(entryId: double) {
         EntryActions.openContextSheet([String(entryId)], false);
     }
-    /// Keys on the focused entry; true when the key was used.
+    /// Keys on the focused entry (the rules are FileListActions.keyAction's);
+    /// true when the key was used.
     function key(event: var, row: int, entryId: double): bool {
-        if (pickerMode) {
-            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                FileListActions.open(entryId, true);
-                return true;
-            }
-            return false;
-        }
-        switch (event.key) {
-        case Qt.Key_Return:
-        case Qt.Key_Enter:
-            FileListActions.open(entryId, false);
+        const action = FileListActions.keyAction(event.key, event.modifiers, pickerMode);
+        switch (action) {
+        case "open":
+            FileListActions.open(entryId, pickerMode);
             return true;
-        case Qt.Key_Space:
+        case "toggle":
             anchorRow = row;
             DriveState.toggleEntryId(entryId);
             return true;
-        case Qt.Key_Delete:
+        case "delete":
             EntryActions.deleteEntries(idsFor(entryId));
             return true;
-        case Qt.Key_F2:
+        case "rename":
             EntryActions.renameEntry(String(entryId));
             return true;
-        case Qt.Key_Menu:
+        case "contextSheet":
             contextRequested(entryId);
             return true;
-        case Qt.Key_A:
-            if (event.modifiers & Qt.ControlModifier) {
-                DriveState.selectAll();
-                return true;
-            }
-            return false;
+        case "selectAll":
+            DriveState.selectAll();
+            return true;
         }
         return false;
     }

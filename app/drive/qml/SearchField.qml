@@ -14,10 +14,17 @@ Item {
         anchors.margins: 12
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.EditableText
         Accessible.name: App.trans("جستجو در فایل\u200cها")
+        // A button that opens the search page, not a field of its own.
+        AccessibleControl {
+            role: Accessible.Button
+            name: App.trans("جستجو در فایل\u200cها")
+            pressable: true
+            onPressAction: box.clicked()
+        }
         onClicked: App.navigator.push("search")
         Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         background: Rectangle {
             radius: 24
             color: Theme.surface

@@ -8,6 +8,9 @@ import Abrinak
 // until a filter is chosen, then the type chip and the results.
 Page {
     id: root
+    // The page's name for screen readers.
+    title: App.trans("جستجو")
+    Accessible.name: title
     property var routeArguments
     objectName: "SearchScreen"
     background: Rectangle { color: Theme.background }

@@ -10,16 +10,25 @@ ItemDelegate {
     property string iconName
     property string assetName
     property bool selected: false
+    /// A place of the drive (a tab of the sidebar, checked when shown); false for
+    /// an action such as signing out.
+    property bool destination: true
     readonly property color tint: selected ? Theme.primary : Theme.mainText
 
     implicitHeight: 44
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
     Accessible.name: title
-    Accessible.checked: selected
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+    AccessibleControl {
+        role: root.destination ? Accessible.PageTab : Accessible.Button
+        name: root.title
+        checkable: root.destination
+        checked: root.selected
+        pressable: true
+        onPressAction: root.clicked()
+    }
 
     contentItem: Row {
         spacing: 12
@@ -54,7 +63,7 @@ ItemDelegate {
     }
     background: Rectangle {
         radius: 16
-        color: root.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
+        color: root.selected ? Theme.primaryAlpha(0.10)
                              : root.hovered || root.visualFocus ? Theme.surfaceHighest : "transparent"
         border.width: root.visualFocus ? 2 : 0
         border.color: Theme.primary

@@ -54,6 +54,21 @@ QString FileListActions::onTap(qint64 entryId, bool pickerMode)
     return run(entryId, pickerMode, state && state->selectionMode());
 }
 
+QString FileListActions::clickAction(int modifiers, bool pickerMode, bool hasAnchor) const
+{
+    switch (entry_presentation::clickAction(Qt::KeyboardModifiers(modifiers), pickerMode, hasAnchor)) {
+    case entry_presentation::ClickAction::range: return QStringLiteral("range");
+    case entry_presentation::ClickAction::toggle: return QStringLiteral("toggle");
+    case entry_presentation::ClickAction::tap: break;
+    }
+    return QStringLiteral("tap");
+}
+
+QString FileListActions::keyAction(int key, int modifiers, bool pickerMode) const
+{
+    return entry_presentation::keyActionName(entry_presentation::keyAction(key, Qt::KeyboardModifiers(modifiers), pickerMode));
+}
+
 QString FileListActions::open(qint64 entryId, bool pickerMode)
 {
     return run(entryId, pickerMode, false);

@@ -30,6 +30,12 @@ public:
     /// Enter on a focused entry: the tap rules without the selection toggle.
     Q_INVOKABLE QString open(qint64 entryId, bool pickerMode);
 
+    /// What a click with these modifiers does: "tap", "toggle" or "range".
+    Q_INVOKABLE [[nodiscard]] QString clickAction(int modifiers, bool pickerMode, bool hasAnchor) const;
+    /// What a key does on the focused entry: "open", "toggle", "delete", "rename",
+    /// "contextSheet", "selectAll", or "" when the key is not the listing's.
+    Q_INVOKABLE [[nodiscard]] QString keyAction(int key, int modifiers, bool pickerMode) const;
+
     /// The arguments of the "folder" and "filePreview" routes for an entry.
     Q_INVOKABLE [[nodiscard]] QVariantMap folderRouteArguments(qint64 folderId) const;
     Q_INVOKABLE [[nodiscard]] QVariantMap previewRouteArguments(qint64 entryId) const;

@@ -15,11 +15,15 @@ ColumnLayout {
         title: "اشتراک گذاری"
         subtitle: "وقتی فایل یا پوشهای با شما به اشتراک گذاشته شد."
         enabled: !state.loading
+        checkRow: true
+        rowChecked: state.subscribed
         onClicked: state.changeSubscribed(!state.subscribed)
         AppCheckBox {
             id: box
             objectName: "sharedNotificationBox"
-            Accessible.name: App.trans("اشتراک گذاری")
+            // The row is the control for the keyboard and screen readers.
+            focusPolicy: Qt.NoFocus
+            accessibleName: App.trans("اشتراک گذاری")
             checked: state.subscribed
             enabled: !state.loading
             // The box shows the stored value, not the click: a failed change leaves it as it was.

@@ -16,6 +16,7 @@ Item {
         anchors.rightMargin: 16
         anchors.topMargin: 16
         source: root.text
+        heading: true
         uppercase: true
         textStyle: Theme.style(Theme.titleSmall, 600, Theme.primary)
     }

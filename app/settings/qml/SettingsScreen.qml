@@ -7,6 +7,8 @@ import Abrinak
 // theme and about, one scrolling column at most 760 wide.
 Page {
     id: root
+    // The page's name for screen readers: its title.
+    Accessible.name: App.trans("تنظیمات")
     property var routeArguments
     objectName: "SettingsScreen"
     background: Rectangle { color: Theme.background }

@@ -9,6 +9,8 @@ import Abrinak
 // Route arguments: {entryId, entry}; an entry the cache does not know is kept there.
 Page {
     id: page
+    // The page's name for screen readers: its title.
+    Accessible.name: sharing.entryName
     property var routeArguments
     objectName: "ManageUsersScreen"
     background: Rectangle { color: Theme.background }

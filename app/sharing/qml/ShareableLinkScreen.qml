@@ -9,6 +9,8 @@ import Abrinak
 // Route arguments: {entryId, entry}; an entry the cache does not know is kept there.
 Page {
     id: page
+    // The page's name for screen readers: its title.
+    Accessible.name: link.entryName + "، " + App.trans("لینک قابل اشتراک گذاری")
     property var routeArguments
     objectName: "ShareableLinkScreen"
     background: Rectangle { color: Theme.background }

@@ -7,6 +7,9 @@ import Abrinak
 // with a progress ring, the status text and a close button per row.
 Page {
     id: root
+    // The page's name for screen readers.
+    title: App.trans("انتقال فایل ها")
+    Accessible.name: title
     property var routeArguments
     objectName: "TransfersScreen"
     background: Rectangle { color: Theme.background }

@@ -20,7 +20,22 @@ ItemDelegate {
     leftPadding: 16
     rightPadding: 16
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     Accessible.name: App.trans(titleText)
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    AccessibleControl {
+        role: Accessible.Button
+        name: App.trans(root.titleText)
+        description: UpdateState.currentVersion + (root.available ? " → " + UpdateState.latestVersion : "")
+        pressable: true
+        onPressAction: root.clicked()
+    }
+    background: Rectangle {
+        radius: 16
+        color: root.down ? Theme.pressWash : root.visualFocus ? Theme.selectionTint : root.hovered ? Theme.hoverWash : "transparent"
+        FocusRing { shown: root.visualFocus; radius: 16 }
+    }
     onClicked: {
         root.tapped();
         UpdateState.checkForUpdatesManuallyLater();
@@ -59,6 +74,7 @@ ItemDelegate {
             AppText {
                 Layout.fillWidth: true
                 source: root.titleText
+                readable: false
                 size: root.dense ? 13 : 14
                 weight: root.available ? 700 : 500
                 color: root.available ? Theme.primary : Theme.mainText
@@ -69,6 +85,7 @@ ItemDelegate {
                 source: "\u2066" + UpdateState.currentVersion
                         + (root.available ? "  →  " + UpdateState.latestVersion : "") + "\u2069"
                 translate: false
+                readable: false
                 size: Theme.bodySmall
                 color: Theme.bodyText
             }

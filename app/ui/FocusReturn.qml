@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Abrinak
+
+// Gives the keyboard focus back to where it was when a popup (dialog or sheet)
+// opened, once it has closed: unless the page changed meanwhile or another popup
+// has taken the focus (a sheet's row that opens a dialog).
+QtObject {
+    id: root
+    property Item _item: null
+    property var _window: null
+    property string _stack
+
+    function _inPopup(item: Item): bool {
+        for (let i = item; i; i = i.parent) {
+            if (i === Overlay.overlay || (_window && i === _window.Overlay.overlay))
+                return true;
+        }
+        return false;
+    }
+    /// Called as the popup opens, with an item of the window it opens in.
+    function remember(anchor: Item) {
+        _window = anchor ? anchor.Window.window : null;
+        const item = _window ? _window.activeFocusItem : null;
+        // Focus inside another popup (which is closing) is not worth coming back to.
+        _item = item && !_inPopup(item) ? item : null;
+        _stack = App.navigator.stack.join("/");
+    }
+    function restore() {
+        const item = _item;
+        const w = _window;
+        _item = null;
+        if (!item || !w || App.navigator.stack.join("/") !== _stack)
+            return;
+        Qt.callLater(() => {
+            const now = w.activeFocusItem;
+            if (item.visible && !(now && _inPopup(now)))
+                item.forceActiveFocus(Qt.OtherFocusReason);
+        });
+    }
+}
