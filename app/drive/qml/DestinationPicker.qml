@@ -10,7 +10,7 @@ import Abrinak
 Page {
     id: root
     // The page's name for screen readers: its title.
-    Accessible.name: root.screenTitle
+    Accessible.name: root.page && root.page.hasFolder ? App.displayName(root.page.name) : App.trans("تمام فایل ها")
     property var routeArguments
     objectName: "DestinationPicker"
     background: Rectangle { color: Theme.background }

@@ -9,6 +9,8 @@ Page {
     property var routeArguments
     property string pageKind
     property string screenTitle
+    // The page's name for screen readers: its title.
+    Accessible.name: App.trans(screenTitle)
     readonly property alias container: listing
     background: Rectangle { color: Theme.background }
 
