@@ -206,6 +206,8 @@ QCoro::Task<> dispatch(CliSession &s, const QString &command, CliArgs args)
         co_await cmdShare(s, std::move(args));
     else if (command == QLatin1String("link"))
         co_await cmdLink(s, std::move(args));
+    else if (command == QLatin1String("mount"))
+        co_await cmdMount(s, std::move(args));
 }
 
 } // namespace

@@ -20,3 +20,5 @@ QCoro::Task<> cmdLink(CliSession &s, CliArgs args);
 
 QCoro::Task<> cmdGet(CliSession &s, CliArgs args);
 QCoro::Task<> cmdPut(CliSession &s, CliArgs args);
+
+QCoro::Task<> cmdMount(CliSession &s, CliArgs args);

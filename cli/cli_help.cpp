@@ -61,6 +61,14 @@ const QList<CliCommandSpec> &cliCommands()
           O{QStringLiteral("password"), false,
             QStringLiteral("protect the link with a password (read like the sign-in password)")}},
          1, 1},
+        {QStringLiteral("mount"), QStringLiteral("mount [DIR] [--cache-size MIB] [--refresh-after SECONDS]"),
+         QStringLiteral("Show the drive as the folder DIR (default: ~/Abrinak) until Ctrl+C or \"fusermount3 -u DIR\".\n"
+                        "Files are fetched when read and kept in a cache; files written there are uploaded\n"
+                        "when closed. A mount left by a killed process is taken away first."),
+         {O{QStringLiteral("cache-size"), true, QStringLiteral("the cache of file contents in MiB (default 2048)")},
+          O{QStringLiteral("refresh-after"), true,
+            QStringLiteral("a folder's listing is fetched again after SECONDS (default 30)")}},
+         0, 1},
     };
     return commands;
 }
@@ -100,6 +108,8 @@ QString cliCommandHelp(const CliCommandSpec &spec)
                     : o.name == QLatin1String("type")     ? QStringLiteral(" TYPE")
                     : o.name == QLatin1String("expires")  ? QStringLiteral(" DATE")
                     : o.name == QLatin1String("level")    ? QStringLiteral(" LEVEL")
+                    : o.name == QLatin1String("cache-size") ? QStringLiteral(" MIB")
+                    : o.name == QLatin1String("refresh-after") ? QStringLiteral(" SECONDS")
                                                           : QStringLiteral(" PATH");
             text += QStringLiteral("  %1%2\n").arg(left.leftJustified(15), o.help);
         }

@@ -3,6 +3,7 @@
 #include "auth/auth_objects.h"
 #include "drive/drive_objects.h"
 #include "entries/entries_objects.h"
+#include "mount/mount_objects.h"
 #include "preview/preview_objects.h"
 #include "settings/settings_objects.h"
 #include "sharing/sharing_objects.h"
@@ -28,4 +29,5 @@ void registerAppObjects(Registry &registry, std::optional<QString> storedUserRec
     registerDriveObjects(registry, std::move(storedUserRecord));
     registerSharingObjects(registry);
     registerPreviewObjects(registry);
+    registerMountObjects(registry);
 }

@@ -15,6 +15,7 @@
 #include "notifications/notifications.h"
 #include "notifications/push_messaging.h"
 #include "setup/app_registration.h"
+#include "mount/mount_objects.h"
 #include "transfers/transfer_queue.h"
 #include "updates/updates_objects.h"
 
@@ -112,4 +113,7 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     // Making the queue restores it: downloads continue, running uploads start again.
     if (options.restoreTransfers && registry.get<AuthState>()->hasUser())
         registry.get<TransferQueue>();
+    // The app's window also mounts the drive as a folder when the settings say so.
+    if (options.restoreTransfers)
+        registry.get<MountController>()->apply();
 }

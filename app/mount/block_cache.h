@@ -1,0 +1,88 @@
+#pragma once
+// The mount's private cache of file contents on disk: one sparse file per entry
+// version, filled block by block as parts are read, least recently used versions
+// dropped past a size limit, and its index kept so that the next mount reuses it.
+// Thread-safe: the file system's threads read it while the fetch thread fills it.
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class CachedFile
+{
+public:
+    CachedFile(QString key, qint64 size, int fd, std::vector<bool> present);
+    ~CachedFile();
+    CachedFile(const CachedFile &) = delete;
+    CachedFile &operator=(const CachedFile &) = delete;
+
+    [[nodiscard]] const QString &key() const { return _key; }
+    [[nodiscard]] qint64 size() const { return _size; }
+    [[nodiscard]] qint64 blockCount() const { return qint64(_present.size()); }
+    [[nodiscard]] bool hasBlock(qint64 block) const;
+    /// Every block that [offset, offset + length) touches is here.
+    [[nodiscard]] bool hasRange(qint64 offset, qint64 length) const;
+    [[nodiscard]] bool complete() const;
+    /// Bytes of the blocks present.
+    [[nodiscard]] qint64 presentBytes() const;
+    /// Reads what is present (call after hasRange); -errno on failure.
+    qint64 read(char *into, qint64 length, qint64 offset) const;
+    /// Writes one whole block (the last may be short) and marks it present.
+    bool writeBlock(qint64 block, const char *data, qint64 length);
+    [[nodiscard]] std::vector<bool> presentCopy() const;
+    [[nodiscard]] int fd() const { return _fd; }
+
+    mutable std::atomic<qint64> lastUsedMs{0};
+
+private:
+    QString _key;
+    qint64 _size;
+    int _fd;
+    mutable std::mutex _mutex;
+    std::vector<bool> _present;
+    qint64 _presentCount = 0;
+};
+using CachedFilePtr = std::shared_ptr<CachedFile>;
+
+class BlockCache
+{
+public:
+    static constexpr qint64 blockSize = 1 << 20;
+    static constexpr qint64 defaultLimitBytes = 2LL * 1024 * 1024 * 1024;
+
+    /// `folder` must be a private folder of the user's own; the index in it is read
+    /// (and anything it names that is not a cache file of ours is ignored).
+    BlockCache(QString folder, qint64 limitBytes);
+    ~BlockCache();
+
+    /// The cached copy of this content version, made empty when there is none. None
+    /// when the folder cannot take it.
+    CachedFilePtr open(const QString &versionKey, qint64 size);
+    /// Takes a whole local file (a finished upload's staged content) as the cached
+    /// copy of `versionKey`; the file is moved, not copied.
+    bool adopt(const QString &versionKey, const QString &path, qint64 size);
+    /// Drops least recently used copies that nobody reads until the cache fits.
+    void trim();
+    /// Writes the index (at the mount's end and now and then).
+    void save();
+    [[nodiscard]] qint64 usedBytes() const;
+    [[nodiscard]] qint64 limitBytes() const { return _limit; }
+    void setLimitBytes(qint64 bytes);
+    [[nodiscard]] const QString &folder() const { return _folder; }
+
+    static qint64 blocksFor(qint64 size) { return (size + blockSize - 1) / blockSize; }
+    /// Cache keys are "<id>-<ms>-<size>": anything else from the index is refused.
+    static bool validKey(const QString &key);
+
+private:
+    QString dataPath(const QString &key) const;
+    void load();
+
+    QString _folder;
+    qint64 _limit;
+    mutable std::mutex _mutex;
+    std::unordered_map<QString, CachedFilePtr> _files;
+};
