@@ -94,6 +94,8 @@ struct Node
     std::vector<fuse_ino_t> children;
     QHash<QString, fuse_ino_t> byName;
     std::vector<std::function<void(int)>> listWaiters;
+    /// Lookups of names the listing lacks, waiting for the refresh on its way.
+    std::vector<std::function<void()>> refreshWaiters;
 
     // Files: the staged content while it differs from the backend's.
     QString stagedPath;
@@ -565,7 +567,8 @@ struct DriveMount::State
         }
         if (!start)
             return;
-        // A listing saved by an earlier mount answers at once; it is refreshed when old.
+        // A listing saved by an earlier mount answers at once, and is fetched again in
+        // the background: others may have changed the folder since.
         QString path;
         {
             std::lock_guard lock(m);
@@ -575,9 +578,17 @@ struct DriveMount::State
         if (f.open(QIODevice::ReadOnly)) {
             if (auto saved = SavedListing::decode(f.readAll())) {
                 merge(dirIno, saved->entries, saved->fetchedMs);
-                finishListing(dirIno, 0);
-                if (nowMs() - saved->fetchedMs > options.refreshAfterMs)
-                    refresh(dirIno);
+                std::vector<std::function<void(int)>> waiting;
+                {
+                    std::lock_guard lock(m);
+                    NodePtr dir = node(dirIno);
+                    waiting.swap(dir->listWaiters);
+                    dir->fetching = false;
+                }
+                // Started first, so that lookups of names the saved listing lacks wait for it.
+                refresh(dirIno);
+                for (auto &w : waiting)
+                    w(0);
                 return;
             }
         }
@@ -642,9 +653,16 @@ struct DriveMount::State
         if (first) {
             finishListing(dirIno, err);
         } else {
-            std::lock_guard lock(m);
-            if (NodePtr dir = node(dirIno))
-                dir->fetching = false;
+            std::vector<std::function<void()>> waiting;
+            {
+                std::lock_guard lock(m);
+                if (NodePtr dir = node(dirIno)) {
+                    dir->fetching = false;
+                    waiting.swap(dir->refreshWaiters);
+                }
+            }
+            for (auto &w : waiting)
+                w();
         }
     }
 
@@ -1077,6 +1095,15 @@ struct MountOps
             }
             listed = dir->listed;
             stale = listed && nowMs() - dir->listedAtMs > s->options.refreshAfterMs;
+            if (listed && dir->fetching && !dir->byName.contains(name)) {
+                // A name the listing lacks may be in the listing on its way.
+                ++s->deferred;
+                dir->refreshWaiters.push_back([s, req, parent, name] {
+                    replyLookup(s, req, parent, name);
+                    --s->deferred;
+                });
+                return;
+            }
         }
         if (listed) {
             replyLookup(s, req, parent, name);
@@ -1087,10 +1114,22 @@ struct MountOps
         toCore(s, [s, req, parent, name] {
             ++s->deferred;
             s->ensureListed(parent, [s, req, parent, name](int err) {
-                if (err)
+                if (err) {
                     fuse_reply_err(req, err);
-                else
-                    replyLookup(s, req, parent, name);
+                } else {
+                    std::unique_lock lock(s->m);
+                    NodePtr dir = s->node(parent);
+                    if (dir && dir->fetching && !dir->byName.contains(name)) {
+                        ++s->deferred;
+                        dir->refreshWaiters.push_back([s, req, parent, name] {
+                            replyLookup(s, req, parent, name);
+                            --s->deferred;
+                        });
+                    } else {
+                        lock.unlock();
+                        replyLookup(s, req, parent, name);
+                    }
+                }
                 --s->deferred;
             });
         });

@@ -41,6 +41,8 @@ Page {
                 AppDivider { Layout.fillWidth: true }
                 DownloadLocationSection { Layout.fillWidth: true }
                 AppDivider { Layout.fillWidth: true }
+                MountSection { Layout.fillWidth: true }
+                AppDivider { Layout.fillWidth: true }
                 DocumentCacheSection { Layout.fillWidth: true }
                 AppDivider { Layout.fillWidth: true }
                 ThemeSection { Layout.fillWidth: true }
