@@ -2,7 +2,7 @@
 #include "mount/drive_mount.h"
 
 #include "core/app_http_client.h"
-#include "drive/entry_presentation.h"
+#include "drive/preview_cache.h"
 #include "drive/offlined_entries.h"
 #include "drive/space_usage_state.h"
 #include "entries/file_entries_api.h"
@@ -765,14 +765,13 @@ struct DriveMount::State
     /// store's or the preview cache's. -1 when there is none.
     int localCopy(const MountEntry &e) const
     {
-        auto openIfSame = [&e](const QString &path, bool checkTime) -> int {
+        auto openIfSame = [&e](const QString &path) -> int {
             const QByteArray p = QFile::encodeName(path);
             const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0)
                 return -1;
             struct stat st{};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == e.size
-                && (!checkTime || qint64(st.st_mtim.tv_sec) * 1000 + 999 >= e.updatedMs))
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == e.size)
                 return fd;
             ::close(fd);
             return -1;
@@ -781,15 +780,13 @@ struct DriveMount::State
         if (!options.offlineFolder.isEmpty() && OfflinedEntries::hasStoredName(fe)) {
             const QString name = OfflinedEntries::localName(fe);
             if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
-                if (int fd = openIfSame(options.offlineFolder + QLatin1Char('/') + name, false); fd >= 0)
+                if (int fd = openIfSame(options.offlineFolder + QLatin1Char('/') + name); fd >= 0)
                     return fd;
         }
-        if (!options.previewCacheFolder.isEmpty()) {
-            const QString name = entry_presentation::previewCacheFileName(fe);
-            if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
-                if (int fd = openIfSame(options.previewCacheFolder + QLatin1Char('/') + name, true); fd >= 0)
-                    return fd;
-        }
+        // A preview's copy is of one version of the entry (its path says which).
+        if (const auto copy = options.previewCache.existingCopy(fe))
+            if (int fd = openIfSame(*copy); fd >= 0)
+                return fd;
         return -1;
     }
 

@@ -6,6 +6,7 @@
 // thread of their own. Writes are staged on disk and uploaded through the transfer
 // queue when the file is closed.
 #include "core/backend_error.h"
+#include "drive/preview_cache.h"
 
 #include <QObject>
 #include <QString>
@@ -29,8 +30,8 @@ struct DriveMountOptions
     int requestTimeoutMs = 30000;
     /// Folder of the offline store's copies, read with no request (none: not used).
     QString offlineFolder;
-    /// Folder of the preview cache's copies (none: not used).
-    QString previewCacheFolder;
+    /// The previews' copies (none: not used).
+    PreviewCache previewCache;
 };
 
 /// The errno that a refusal or failure of the backend gives the file system.

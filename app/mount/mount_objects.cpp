@@ -37,7 +37,8 @@ DriveMountOptions driveMountOptions(Registry &registry, const QString &mountPoin
         o.offlineFolder = QFileInfo(offline->getPath(probe)).absolutePath();
     }
     // The copies the previews and "open with" keep.
-    o.previewCacheFolder = LocalStorage::temporaryFolder() + QStringLiteral("/open-in-external-cache");
+    if (LocalStorage *storage = registry.get<LocalStorage>())
+        o.previewCache = PreviewCache(*storage);
     const qint64 mib = QSettings().value(QLatin1String(MountController::cacheSizeKey), 2048).toLongLong();
     o.cacheLimitBytes = std::clamp<qint64>(mib, 64, 1024 * 1024) * 1024 * 1024;
     if (AppHttpClient *client = registry.get<AppHttpClient>())
