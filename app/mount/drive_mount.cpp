@@ -91,6 +91,9 @@ struct Node
     bool listed = false;
     qint64 listedAtMs = 0;
     bool fetching = false;
+    /// Counts the changes this process made to the folder: a listing fetched before
+    /// one of them is older than the tree and is fetched again.
+    quint64 localChanges = 0;
     std::vector<fuse_ino_t> children;
     QHash<QString, fuse_ino_t> byName;
     std::vector<std::function<void(int)>> listWaiters;
@@ -384,7 +387,8 @@ struct DriveMount::State
     }
 
     /// Puts a fetched listing into the tree and tells the kernel what changed. m not held.
-    void merge(fuse_ino_t dirIno, const QList<MountEntry> &entries, qint64 fetchedMs)
+    bool merge(fuse_ino_t dirIno, const QList<MountEntry> &entries, qint64 fetchedMs,
+               std::optional<quint64> changesAtFetch = std::nullopt)
     {
         QList<std::pair<fuse_ino_t, QString>> entryNotices;
         QList<fuse_ino_t> inodeNotices;
@@ -392,7 +396,9 @@ struct DriveMount::State
             std::lock_guard lock(m);
             NodePtr dir = node(dirIno);
             if (!dir)
-                return;
+                return true;
+            if (changesAtFetch && *changesAtFetch != dir->localChanges)
+                return false;
             // A name held by a file whose new content is not yet acknowledged stays its own.
             QHash<QString, fuse_ino_t> stagedNames;
             for (fuse_ino_t c : dir->children)
@@ -476,6 +482,7 @@ struct DriveMount::State
             for (fuse_ino_t ino : inodeNotices)
                 notice(ino);
         }
+        return true;
     }
 
     void saveListing(fuse_ino_t dirIno)
@@ -625,21 +632,27 @@ struct DriveMount::State
     QCoro::Task<> fetchInto(fuse_ino_t dirIno, bool first)
     {
         QPointer<DriveMount> alive(self);
-        Json query;
-        {
-            std::lock_guard lock(m);
-            NodePtr dir = node(dirIno);
-            if (!dir)
-                co_return;
-            query = listingQuery(*dir);
-        }
         int err = 0;
         try {
-            const qint64 started = nowMs();
-            QList<MountEntry> entries = co_await fetchAll(query);
-            if (!alive)
-                co_return;
-            merge(dirIno, entries, started);
+            for (int attempt = 0;; ++attempt) {
+                Json query;
+                quint64 changes = 0;
+                {
+                    std::lock_guard lock(m);
+                    NodePtr dir = node(dirIno);
+                    if (!dir)
+                        co_return;
+                    query = listingQuery(*dir);
+                    changes = dir->localChanges;
+                }
+                const qint64 started = nowMs();
+                QList<MountEntry> entries = co_await fetchAll(query);
+                if (!alive)
+                    co_return;
+                // Changed here meanwhile: this listing may predate the change.
+                if (merge(dirIno, entries, started, attempt < 3 ? std::optional<quint64>(changes) : std::nullopt))
+                    break;
+            }
             saveListing(dirIno);
         } catch (const BackendError &e) {
             err = errnoForBackendError(e);
@@ -892,6 +905,8 @@ struct DriveMount::State
                 inoOfId[created.id] = n->ino;
                 n->uploading = false;
                 parentIno = n->parentIno;
+                if (NodePtr dir = node(parentIno))
+                    ++dir->localChanges;
                 if (n->stagedPath == rec.path && !n->dirty && n->writers == 0) {
                     n->stagedPath.clear();
                     adopt = true;
@@ -1056,6 +1071,10 @@ struct MountOps
         conn->want &= ~unsigned(FUSE_CAP_READDIRPLUS_AUTO);
         if (conn->capable & FUSE_CAP_ASYNC_READ)
             conn->want |= FUSE_CAP_ASYNC_READ;
+        // O_TRUNC comes with the open, not as a truncate of its own before it (which
+        // would upload an empty version first).
+        if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC)
+            conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
     }
 
     static void replyLookup(DriveMount::State *s, fuse_req_t req, fuse_ino_t parent, const QString &name)
@@ -1465,6 +1484,7 @@ struct MountOps
             if (dir) {
                 dir->children.push_back(n->ino);
                 dir->byName.insert(name, n->ino);
+                ++dir->localChanges;
             }
             h->ino = n->ino;
             e = s->entryOf(*n);
@@ -1781,6 +1801,7 @@ struct MountOps
                         if (NodePtr dir = s->node(parent)) {
                             dir->children.push_back(ino);
                             dir->byName.insert(name, ino);
+                            ++dir->localChanges;
                         }
                         e = s->entryOf(*n);
                     }
@@ -1806,6 +1827,7 @@ struct MountOps
         const fuse_ino_t ino = dir->byName.take(name);
         if (ino)
             std::erase(dir->children, ino);
+        ++dir->localChanges;
     }
 
     static void removeEntry(fuse_req_t req, fuse_ino_t parent, const char *cname, bool folder)
@@ -1977,6 +1999,7 @@ struct MountOps
                 NodePtr nd = s->node(newParent);
                 nd->children.push_back(ino);
                 nd->byName.insert(newName, ino);
+                ++nd->localChanges;
                 fuse_reply_err(req, 0);
                 return;
             }
@@ -2047,6 +2070,7 @@ struct MountOps
                         if (NodePtr nd = s->node(newParent)) {
                             nd->children.push_back(ino);
                             nd->byName.insert(newName, ino);
+                            ++nd->localChanges;
                         }
                     }
                 }
