@@ -203,9 +203,11 @@ QCoro::Task<> DriveContextActions::_delete(QList<FileEntryPtr> entries, bool per
 {
     const Lifetime::Watch alive = _lifetime.watch();
     try {
-        co_await _drive->deleteEntries(idsOf(entries), permanently);
-        if (alive) {
+        const bool deleted = co_await _drive->deleteEntries(idsOf(entries), permanently);
+        if (alive)
             _drive->deselectAll();
+        // A cancelled deletion leaves everything as it was: the preview stays open.
+        if (alive && deleted) {
             QVariantList ids;
             for (const FileEntryPtr &e : entries)
                 ids.append(e->id);

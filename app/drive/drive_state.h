@@ -95,7 +95,8 @@ public:
     void removeEntries(const QList<qint64> &ids, bool notify = false);
     QCoro::Task<QList<FileEntryPtr>> moveOrCopyEntries(QList<FileEntryPtr> entries, std::optional<qint64> destination,
                                                        EntryMoveType type);
-    QCoro::Task<> deleteEntries(QList<qint64> ids, bool deleteForever = false);
+    /// True when the user confirmed and the backend deleted them.
+    QCoro::Task<bool> deleteEntries(QList<qint64> ids, bool deleteForever = false);
     QCoro::Task<> restoreEntries(QList<qint64> ids);
     QCoro::Task<> addToStarred(QList<qint64> ids);
     QCoro::Task<> removeFromStarred(QList<qint64> ids);

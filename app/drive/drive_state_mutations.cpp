@@ -3,7 +3,9 @@
 
 #include "core/localization.h"
 #include "core/screen_services.h"
+#include "core/text_helpers.h"
 #include "drive/entry_cache.h"
+#include "drive/entry_presentation.h"
 #include "entries/file_entries_api.h"
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
@@ -130,20 +132,26 @@ QCoro::Task<QList<FileEntryPtr>> DriveState::moveOrCopyEntries(QList<FileEntryPt
     co_return out;
 }
 
-QCoro::Task<> DriveState::deleteEntries(QList<qint64> ids, bool deleteForever)
+QCoro::Task<bool> DriveState::deleteEntries(QList<qint64> ids, bool deleteForever)
 {
     const Lifetime::Watch alive = _lifetime.watch();
     if (!_confirmer)
-        co_return;
-    const std::optional<bool> confirmed = co_await _confirmer->askConfirmation(
-        QStringLiteral("حذف"), QStringLiteral("آیا شما مطمین هستید که میخواهید این فایل را پاک کنید؟"),
-        QStringLiteral("حذف"));
+        co_return false;
+    // The dialog names what goes (the entry, or how many) and says when it is for good.
+    QStringList names;
+    for (qint64 id : std::as_const(ids)) {
+        const FileEntryPtr e = _cache->get(id);
+        names.append(e ? displayName(e->name) : QString());
+    }
+    const entry_presentation::DeletionConfirmation texts = entry_presentation::deletionConfirmation(names, deleteForever);
+    const std::optional<bool> confirmed = co_await _confirmer->askConfirmation(texts.confirm, texts.message, texts.title);
     if (!alive || confirmed != true)
-        co_return;
+        co_return false;
     const RemovalOverlay overlay(this, QStringLiteral("در حال حذف"));
     co_await _api->deleteFiles(ids, deleteForever);
     if (alive)
         removeEntries(ids);
+    co_return true;
 }
 
 QCoro::Task<> DriveState::restoreEntries(QList<qint64> ids)

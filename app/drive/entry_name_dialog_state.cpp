@@ -46,6 +46,20 @@ QString EntryNameDialogState::submitLabel() const
     return trans(entry() ? QStringLiteral("تغییر نام") : QStringLiteral("ایجاد جدید"));
 }
 
+int EntryNameDialogState::nameSelectionEnd(const QString &name, bool isFolder)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (isFolder || dot <= 0)
+        return int(name.size());
+    return int(dot);
+}
+
+bool EntryNameDialogState::isFolder() const
+{
+    const FileEntryPtr e = entry();
+    return e ? e->isFolder() : _fileType == QLatin1String("folder");
+}
+
 QString EntryNameDialogState::initialName() const
 {
     const FileEntryPtr e = entry();

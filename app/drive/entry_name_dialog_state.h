@@ -30,6 +30,11 @@ public:
     explicit EntryNameDialogState(DriveState *drive, QObject *parent = nullptr);
 
     Q_INVOKABLE void submit(const QString &name);
+    /// Where the selection of a name being renamed ends: before its last extension
+    /// for a file ("report.final" of "report.final.pdf"), as file managers do; the
+    /// whole name for a folder, a name without an extension and a dot file.
+    Q_INVOKABLE [[nodiscard]] static int nameSelectionEnd(const QString &name, bool isFolder);
+    Q_INVOKABLE [[nodiscard]] bool isFolder() const;
     QCoro::Task<FileEntryPtr> submitTask(QString name);
 
     [[nodiscard]] qint64 entryId() const { return _entryId; }

@@ -1,5 +1,6 @@
 #include "drive/entry_presentation.h"
 
+#include "core/localization.h"
 #include "core/text_helpers.h"
 #include "entries/file_entries_api.h"
 
@@ -274,6 +275,24 @@ ListingFooter listingFooter(bool hasCurrentPage, bool isLoading, bool hasError, 
 bool isShared(const FileEntry &entry)
 {
     return entry.users.size() > 1;
+}
+
+DeletionConfirmation deletionConfirmation(const QStringList &names, bool permanent)
+{
+    const bool one = names.size() == 1;
+    const Replacements what{{QStringLiteral("name"), one ? names.constFirst() : QString()},
+                            {QStringLiteral("count"), QString::number(names.size())}};
+    DeletionConfirmation d;
+    if (permanent) {
+        d.confirm = d.title = trans(QStringLiteral("حذف برای همیشه"));
+        d.message = one ? trans(QStringLiteral("«:name» برای همیشه پاک می شود. این کار قابل بازگشت نیست."), what)
+                        : trans(QStringLiteral(":count مورد برای همیشه پاک می شوند. این کار قابل بازگشت نیست."), what);
+    } else {
+        d.confirm = d.title = trans(QStringLiteral("حذف"));
+        d.message = one ? trans(QStringLiteral("آیا مطمئن هستید که میخواهید «:name» را پاک کنید؟ به سطل زباله می رود و از آنجا بازگردانی می شود."), what)
+                        : trans(QStringLiteral("آیا مطمئن هستید که میخواهید :count مورد را پاک کنید؟ به سطل زباله می روند و از آنجا بازگردانی می شوند."), what);
+    }
+    return d;
 }
 
 } // namespace entry_presentation

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class FileEntriesApi;
@@ -78,5 +79,17 @@ ListingFooter listingFooter(bool hasCurrentPage, bool isLoading, bool hasError, 
 
 /// Shared with someone: more than one person has access.
 bool isShared(const FileEntry &entry);
+
+/// The deletion confirmation's texts: confirm button, message, title.
+struct DeletionConfirmation
+{
+    QString confirm;
+    QString message;
+    QString title;
+};
+/// Names the entry (one, `name` shown as given: the caller isolates it) or the
+/// count; a deletion for good says that it cannot be undone, one to the trash
+/// says where the entries go.
+DeletionConfirmation deletionConfirmation(const QStringList &names, bool permanent);
 
 } // namespace entry_presentation

@@ -57,6 +57,24 @@ class TestDriveActions : public QObject
     }
 
 private Q_SLOTS:
+    void renameSelection_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("end");
+        QTest::newRow("file") << "report.final.pdf" << false << 12;
+        QTest::newRow("no extension") << "README" << false << 6;
+        QTest::newRow("dot file") << ".bashrc" << false << 7;
+        QTest::newRow("folder with a dot") << "v1.2" << true << 4;
+    }
+    void renameSelection()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(int, end);
+        QCOMPARE(EntryNameDialogState::nameSelectionEnd(name, folder), end);
+    }
+
     void initTestCase()
     {
         QVERIFY(rig.start());

@@ -199,6 +199,36 @@ private Q_SLOTS:
         QVERIFY(!isSvg(e));
     }
 
+    void deletionTexts_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("permanent");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("one to the trash") << QStringList{QStringLiteral("a.txt")} << false << QStringLiteral("حذف")
+                                          << QStringList{QStringLiteral("a.txt"), QStringLiteral("سطل زباله")};
+        QTest::newRow("three to the trash") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << false
+                                            << QStringLiteral("حذف") << QStringList{QStringLiteral("3 مورد"), QStringLiteral("سطل زباله")};
+        QTest::newRow("one for good") << QStringList{QStringLiteral("a.txt")} << true << QStringLiteral("حذف برای همیشه")
+                                      << QStringList{QStringLiteral("a.txt"), QStringLiteral("قابل بازگشت نیست")};
+        QTest::newRow("two for good") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << true
+                                      << QStringLiteral("حذف برای همیشه")
+                                      << QStringList{QStringLiteral("2 مورد"), QStringLiteral("قابل بازگشت نیست")};
+    }
+    void deletionTexts()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, permanent);
+        QFETCH(QString, title);
+        QFETCH(QStringList, said);
+        const DeletionConfirmation d = deletionConfirmation(names, permanent);
+        QCOMPARE(d.title, title);
+        QCOMPARE(d.confirm, title);
+        for (const QString &part : said)
+            QVERIFY2(d.message.contains(part), qPrintable(d.message));
+        QCOMPARE(d.message.contains(QStringLiteral("قابل بازگشت نیست")), permanent);
+    }
+
     void tokensStayOutOfLogsAndCache()
     {
         QCOMPARE(redactAccessTokens(QStringLiteral("Error transferring http://h/x?accessToken=abc%7C1&thumbnail=true - 404")),

@@ -13,6 +13,7 @@
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
+#include "support/await.h"
 
 #include <QApplication>
 #include <QFile>
@@ -367,6 +368,10 @@ private Q_SLOTS:
             // Right-click on a selected row acts on the whole selection.
             STEP(runFromSheet(two.id, QStringLiteral("delete")));
             QTRY_VERIFY(confirmation() && confirmation()->property("opened").toBool());
+            // It says how many go, and where: to the trash, from where they come back.
+            QVERIFY2(Dialogs::instance()->confirmationMessage().contains(QStringLiteral("2 مورد")),
+                     qPrintable(Dialogs::instance()->confirmationMessage()));
+            QVERIFY(Dialogs::instance()->confirmationMessage().contains(QStringLiteral("سطل زباله")));
             rig.screenshot(confirm ? QStringLiteral("delete-confirm-1280") : QStringLiteral("delete-cancel-1280"));
             QVERIFY(clickOn(confirm ? QStringLiteral("confirmationConfirm") : QStringLiteral("confirmationCancel")));
             QTRY_VERIFY(!confirmation());
@@ -385,6 +390,50 @@ private Q_SLOTS:
         QCOMPARE(rig.namesIn(folder.id), QStringList{keep.name});
         const QStringList trash = rig.namesIn(std::nullopt, true);
         QVERIFY(trash.contains(one.name) && trash.contains(two.name));
+    }
+
+    void deleteForeverNamesTheEntryAndSaysItIsFinal()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("برای همیشه"));
+        const qint64 id = rig.upload(QStringLiteral("گزارش نهایی.pdf"), QByteArray("pdf"), folder.id);
+        awaitTask(rig.api()->deleteFiles({id}, false));
+        Navigator::instance()->push(QStringLiteral("trash"));
+        QTRY_VERIFY(drive()->activePage()->kind() == QStringLiteral("trash") && drive()->hasCurrentPage());
+        STEP(settle());
+        QTRY_VERIFY(rig.find(row(id)));
+        STEP(runFromSheet(id, QStringLiteral("deleteForever")));
+        QTRY_VERIFY(confirmation() && confirmation()->property("opened").toBool());
+        Dialogs *d = Dialogs::instance();
+        QCOMPARE(d->confirmationTitle(), QStringLiteral("حذف برای همیشه"));
+        QCOMPARE(d->confirmationConfirmText(), QStringLiteral("حذف برای همیشه"));
+        QVERIFY2(bare(d->confirmationMessage()).contains(QStringLiteral("گزارش نهایی.pdf")), qPrintable(d->confirmationMessage()));
+        QVERIFY(d->confirmationMessage().contains(QStringLiteral("قابل بازگشت نیست")));
+        QTest::qWait(300);
+        rig.screenshot(QStringLiteral("delete-forever-1280"));
+        rig.window()->resize(420, 800);
+        QTest::qWait(300);
+        rig.screenshot(QStringLiteral("delete-forever-420"));
+        rig.window()->resize(1280, 800);
+        QVERIFY(clickOn(QStringLiteral("confirmationCancel")));
+        QTRY_VERIFY(!confirmation());
+        QVERIFY(rig.namesIn(std::nullopt, true).contains(QStringLiteral("گزارش نهایی.pdf")));
+    }
+
+    void renameSelectsTheNameWithoutItsExtension()
+    {
+        const FileEntry folder = rig.createFolder(QStringLiteral("پسوند"));
+        const qint64 id = rig.upload(QStringLiteral("report.final.pdf"), QByteArray("pdf"), folder.id);
+        STEP(openFolder(folder));
+        STEP(runFromSheet(id, QStringLiteral("rename")));
+        QQuickItem *field = rig.waitFor(QStringLiteral("entryNameField"));
+        QVERIFY(field);
+        STEP(settle());
+        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("report.final"));
+        // Typing keeps the type of the file.
+        type(QStringLiteral("new"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("new.pdf"));
+        QTest::keyClick(rig.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.find(QStringLiteral("entryNameField")));
     }
 
     void starsAMultiSelection()

@@ -383,6 +383,33 @@ private Q_SLOTS:
         QCOMPARE(img->width(), fitted);
     }
 
+    void cancelledDeletionKeepsThePreview()
+    {
+        const FileEntryPtr entry = upload(QStringLiteral("keep-me.txt"), QByteArray("stay"));
+        QQuickItem *page = openPreview(*entry);
+        QVERIFY(page);
+        Dialogs *d = Dialogs::instance();
+        for (const bool confirm : {false, true}) {
+            QTest::qWait(300);
+            clickItem(findVisible(page, QStringLiteral("moreOptionsButton")));
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = findVisible(QStringLiteral("action:delete"))) != nullptr);
+            QTest::qWait(300);
+            clickItem(row);
+            QTRY_VERIFY(d->confirmationId() != 0);
+            QVERIFY(d->confirmationMessage().contains(u"keep-me.txt"));
+            d->answerConfirmation(d->confirmationId(), confirm);
+            if (!confirm) {
+                // Cancelled: the screen stays.
+                QTRY_COMPARE(d->confirmationId(), 0);
+                QTest::qWait(500);
+                QCOMPARE(nav()->currentRoute(), QStringLiteral("filePreview"));
+            }
+        }
+        // Deleted from its own "more": the preview closes.
+        QTRY_VERIFY(nav()->currentRoute() != QStringLiteral("filePreview"));
+    }
+
     void previewedCopyServesTheThumbnail()
     {
         // The copy an earlier preview downloaded is what a thumbnail falls back to

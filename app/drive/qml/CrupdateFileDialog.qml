@@ -44,9 +44,10 @@ AppDialog {
             // Set once: the typed text stays while the server's message shows.
             // The name as shown (one line, no direction controls) but not
             // isolated: the isolate marks would become part of the new name.
+            // A file's name is selected without its extension, so typing keeps the type.
             Component.onCompleted: {
                 text = App.plainName(state.initialName);
-                selectAll();
+                select(0, state.nameSelectionEnd(text, state.isFolder()));
             }
         }
         Row {
