@@ -35,6 +35,28 @@ ApplicationWindow {
         return item instanceof TextInput || item instanceof TextEdit;
     }
 
+    /// The item lies inside `ancestor` (the pages, or the popups' overlay).
+    function within(item: Item, ancestor: Item): bool {
+        for (let i = item; i; i = i.parent) {
+            if (i === ancestor)
+                return true;
+        }
+        return false;
+    }
+    /// The focus rules of the pages: the page on top holds the keyboard focus
+    /// (so Escape and the page's keys work) unless a popup holds it. The focus
+    /// returns to it after every navigation, and whenever it falls out of the
+    /// pages: its item went away, or a control outside them (the snack bar's
+    /// action) kept it after a click.
+    function refocusPage() {
+        const item = root.activeFocusItem;
+        // An open popup (a dialog, a sheet) keeps its own focus.
+        if (item && (root.within(item, stack) || root.within(item, root.Overlay.overlay)))
+            return;
+        stack.forceActiveFocus();
+    }
+    onActiveFocusItemChanged: if (!activeFocusItem || activeFocusItem === contentItem) Qt.callLater(refocusPage)
+
     Component {
         id: routeHost
         RouteHost {}
@@ -99,11 +121,13 @@ ApplicationWindow {
             } else {
                 stack.push(routeHost, props, how);
             }
+            root.refocusPage();
         }
         function onPopped() {
             const top = stack.currentItem as RouteHost;
             const animate = top ? App.navigator.animates(top.routeName) : true;
             stack.pop(animate ? StackView.PopTransition : StackView.Immediate);
+            root.refocusPage();
         }
     }
 

@@ -543,6 +543,13 @@ private Q_SLOTS:
             QVERIFY(f.readAll() == content);
         }
         rig.screenshot(QStringLiteral("transfers-1280"));
+
+        // The snack bar's action kept the keyboard focus after its click; a click on a
+        // row then leaves Escape closing the screen all the same.
+        QVERIFY(clickOn(QStringLiteral("transferRow:download:first.txt")));
+        QTest::qWait(200);
+        QTest::keyClick(rig.window(), Qt::Key_Escape);
+        QTRY_VERIFY(route() != QStringLiteral("transfers"));
     }
 };
 
