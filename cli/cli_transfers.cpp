@@ -7,7 +7,9 @@
 #include "entries/file_entries_api.h"
 #include "transfers/download_destination.h"
 #include "transfers/download_facility.h"
+#include "transfers/upload_intake.h"
 #include "transfers/upload_manager.h"
+#include "transfers/upload_source.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -139,40 +141,6 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
         s.out(QStringLiteral("Downloaded %1 file(s), %2.").arg(running.size()).arg(cliSizeText(total)));
 }
 
-namespace {
-
-struct PlannedUpload
-{
-    QString path;
-    std::optional<QString> parentId;
-};
-
-/// Recreates the local folder in the drive and plans its files' uploads.
-QCoro::Task<> planLocalFolder(CliSession &s, QString path, std::optional<qint64> parent, QList<PlannedUpload> &plan,
-                              int depth)
-{
-    if (depth > maxDepth)
-        throw CliError(CliExit::refused, QStringLiteral("Folders nested too deep under %1.").arg(path));
-    // Arguments as named values: GCC 12 frees temporaries of a throwing co_await twice.
-    const QString name = QFileInfo(path).fileName();
-    std::optional<QString> parentId;
-    if (parent)
-        parentId = QString::number(*parent);
-    const FileEntry folder = co_await s.api()->createFolder(name, parentId);
-    // Links are not followed: a link to a parent would never end.
-    const QFileInfoList children = QDir(path).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name | QDir::DirsFirst);
-    for (const QFileInfo &c : children) {
-        const QString childPath = c.filePath();
-        if (c.isDir())
-            co_await planLocalFolder(s, childPath, folder.id, plan, depth + 1);
-        else
-            plan.append({childPath, QString::number(folder.id)});
-    }
-}
-
-} // namespace
-
 QCoro::Task<> cmdPut(CliSession &s, CliArgs args)
 {
     s.requireUser();
@@ -182,17 +150,19 @@ QCoro::Task<> cmdPut(CliSession &s, CliArgs args)
         parent = co_await resolveFolder(s, to);
     }
     for (const QString &item : args.positional)
-        if (!QFileInfo::exists(item))
+        if (uploadsource::check(item).kind == uploadsource::Kind::missing)
             throw CliError(CliExit::usage, QStringLiteral("No such file or folder: %1").arg(item));
-    QList<PlannedUpload> plan;
-    for (const QString &item : args.positional) {
-        const QFileInfo info(item);
-        const QString path = info.absoluteFilePath();
-        if (info.isDir())
-            co_await planLocalFolder(s, path, parent, plan, 0);
-        else
-            plan.append({path, parent ? std::optional<QString>(QString::number(*parent)) : std::nullopt});
-    }
+    // The app's own intake: files uploaded, folders recreated, FIFOs, devices and the
+    // like never read (a FIFO would hang, /dev/zero never end, /proc files read empty).
+    std::optional<QString> parentId;
+    if (parent)
+        parentId = QString::number(*parent);
+    const uploadintake::Plan planned = co_await uploadintake::plan(s.api(), args.positional, parentId);
+    for (const QString &path : planned.skipped + planned.missing)
+        s.err(QStringLiteral("Skipped %1: not a regular file or folder.").arg(path));
+    if (planned.error)
+        throw CliError(planned.error->noInternet ? CliExit::noConnection : CliExit::refused, planned.error->message);
+    const QList<uploadintake::PlannedFile> &plan = planned.files;
 
     UploadManager *uploads = s.registry.get<UploadManager>();
     CliWaiter waiter;
@@ -258,6 +228,9 @@ QCoro::Task<> cmdPut(CliSession &s, CliArgs args)
         else if (s.json)
             s.outJson(st.entry->toJson());
     }
+    const qsizetype skipped = planned.skipped.size() + planned.missing.size();
+    if (skipped > 0)
+        failures.append(QStringLiteral("%1 item(s) skipped: only regular files and folders are uploaded.").arg(skipped));
     if (!failures.isEmpty()) {
         // A lost connection says so by its exit code.
         bool offline = false;

@@ -182,7 +182,7 @@ void fuzzHandOff(const QByteArray &input)
     if (again.feed(handoff::encode(paths)) != handoff::Reader::State::complete || again.paths() != paths)
         std::abort();
     for (const QString &p : paths) {
-        if (p.isEmpty() || p.contains(QLatin1Char('\n')))
+        if (p.isEmpty() || p.contains(QChar(0)))
             std::abort();
     }
 }

@@ -9,19 +9,22 @@ QByteArray encode(const QStringList &paths)
 {
     QByteArray text;
     for (const QString &p : paths) {
+        // No file is named so: nothing is sent that the reader would have to drop.
+        if (p.isEmpty() || p.contains(QChar(0)))
+            continue;
         text += p.toUtf8();
-        text += '\n';
+        text += '\0';
     }
     QByteArray message(headerBytes, Qt::Uninitialized);
-    qToBigEndian<quint32>(tag, message.data());
+    qToBigEndian<quint32>(anyPathTag, message.data());
     qToBigEndian<quint32>(quint32(text.size()), message.data() + 4);
     return message + text;
 }
 
-QStringList parseText(const QByteArray &text)
+QStringList parseText(const QByteArray &text, char separator)
 {
     QStringList paths;
-    for (const QByteArray &line : text.split('\n')) {
+    for (const QByteArray &line : text.split(separator)) {
         if (line.isEmpty())
             continue;
         // The sender writes no byte-order mark: one at a line's start belongs to the
@@ -29,7 +32,7 @@ QStringList parseText(const QByteArray &text)
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString path = decoder.decode(line);
-        if (decoder.hasError())
+        if (decoder.hasError() || path.contains(QChar(0)))
             continue;
         paths.append(path);
     }
@@ -55,14 +58,16 @@ Reader::State Reader::feed(const QByteArray &bytes)
         return _state;
     // One message per connection: anything after it is not read.
     _buffer.truncate(total);
-    return _state = (_tag == tag ? State::complete : State::otherTag);
+    if (_tag == anyPathTag)
+        _separator = '\0';
+    return _state = (_tag == tag || _tag == anyPathTag ? State::complete : State::otherTag);
 }
 
 QStringList Reader::paths() const
 {
     if (_state != State::complete)
         return {};
-    return parseText(_buffer.mid(headerBytes));
+    return parseText(_buffer.mid(headerBytes), _separator);
 }
 
 } // namespace handoff

@@ -10,8 +10,7 @@
 #include "transfers/transfer_queue.h"
 #include "transfers/transfers_screen.h"
 
-#include <QFileInfo>
-#include <QSet>
+#include <QPointer>
 
 ShellUploadListener::ShellUploadListener(ShellChannel *channel, AuthState *auth, Navigator *navigator,
                                          SnackBarPresenter *snackBars, std::function<TransferQueue *()> queue,
@@ -82,32 +81,28 @@ void ShellUploadListener::_uploadPending()
             _snackBars->presentSnackBar(trans(QStringLiteral("برای آپلود فایلها ابتدا وارد حساب کاربری شوید.")));
         return;
     }
-    QStringList paths;
-    QSet<QString> seen;
-    for (const QString &p : std::as_const(_pending)) {
-        if (!seen.contains(p)) {
-            seen.insert(p);
-            paths.append(p);
-        }
-    }
-    _pending.clear();
-
     TransferQueue *queue = _queue ? _queue() : nullptr;
-    int queued = 0;
-    for (const QString &path : std::as_const(paths)) {
-        // QFileInfo follows links: a link to a file counts, one to a folder does not.
-        const QFileInfo info(path);
-        if (path.isEmpty() || !info.isFile() || !queue)
-            continue;
-        queue->addUpload(FileUpload(info.absoluteFilePath(), std::nullopt));
-        ++queued;
-    }
-    qCDebug(lcDesktop).noquote() << "shell uploads:" << queued << "of" << paths.size() << "paths queued";
-    if (queued == 0) {
-        if (_snackBars)
-            _snackBars->presentSnackBar(trans(QStringLiteral("فایلی برای آپلود پیدا نشد.")));
+    if (!queue)
         return;
-    }
+    _queueBatch(queue, std::exchange(_pending, {}));
+}
+
+QCoro::Task<> ShellUploadListener::_queueBatch(TransferQueue *queue, QStringList paths)
+{
+    // The one intake: repeats removed, files queued, folders recreated at the root with
+    // what they hold, anything else skipped and said (the queue says it).
+    QPointer<ShellUploadListener> self(this);
+    const qsizetype handed = paths.size();
+    const uploadintake::Plan plan = co_await queue->addUploads(std::move(paths), std::nullopt);
+    if (!self)
+        co_return;
+    const int queued = int(plan.files.size());
+    qCDebug(lcDesktop).noquote() << QStringLiteral("shell uploads: %1 files and %2 folders queued of %3 paths")
+                                        .arg(queued)
+                                        .arg(plan.folders)
+                                        .arg(handed);
+    if (queued == 0 && plan.folders == 0)
+        co_return;
     Q_EMIT batchQueued(queued);
     TransfersScreen::open(_navigator, queue);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The app's end of the shell channel: collects the paths handed to the program,
-// waits for a quiet moment and a signed-in user, then queues every existing file
-// as an upload to the drive's root and opens the transfers screen once per batch.
+// waits for a quiet moment and a signed-in user, then hands them to the queue's
+// intake for the drive's root (files uploaded, folders recreated, the rest skipped
+// and said) and opens the transfers screen once per batch.
+#include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -29,13 +31,14 @@ public:
     [[nodiscard]] QStringList pendingPaths() const { return _pending; }
 
 Q_SIGNALS:
-    /// A batch went to the queue (tests and the log follow it).
+    /// A batch went to the queue: the number of files queued (tests and the log follow it).
     void batchQueued(int count);
 
 private:
     void _receive(const QVariant &value);
     void _schedule();
     void _uploadPending();
+    QCoro::Task<> _queueBatch(TransferQueue *queue, QStringList paths);
 
     ShellChannel *_channel;
     AuthState *_authState;

@@ -220,9 +220,8 @@ void DriveState::uploadFiles(const QStringList &paths)
 {
     if (!_transferQueue)
         return;
-    const std::optional<QString> parent = _activeFolderId();
-    for (const QString &path : paths)
-        _transferQueue->addUpload(FileUpload(path, parent));
+    // The queue's one intake checks them (regular files, folders recreated, the rest said).
+    _transferQueue->addUploads(paths, _activeFolderId());
 }
 
 void DriveState::_onUploadCompleted(const FileEntryPtr &entry)
@@ -230,6 +229,12 @@ void DriveState::_onUploadCompleted(const FileEntryPtr &entry)
     if (!entry)
         return;
     if (!_activePage->acceptsUploads())
+        return;
+    // Only what landed in the folder on display joins its list (a folder handed over
+    // brings files for the folders made inside it).
+    const std::optional<QString> parent = entry->parentId ? std::optional(QString::number(*entry->parentId))
+                                                          : std::nullopt;
+    if (parent.value_or(QString()) != _activeFolderId().value_or(QString()) || _entryIds.contains(entry->id))
         return;
     entry->permissions = {EntryPermission::download, EntryPermission::update, EntryPermission::delete_};
     addEntries({entry});

@@ -1,5 +1,7 @@
 #include "transfers/streamed_upload.h"
+
 #include "transfers/transfers_log.h"
+#include "transfers/upload_source.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -101,8 +103,13 @@ bool StreamedUpload::start()
 {
     if (_finished)
         return true; // aborted before it started
-    if (!_file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a FIFO would hang the upload, a device never end.
+    const int fd = uploadsource::openRegular(_file.fileName());
+    if (fd < 0 || !_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     _fileLeft = _file.size();
 
     const bool tls = _url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;

@@ -4,6 +4,7 @@
 #include "core/navigator.h"
 #include "core/notifier.h"
 #include "core/registry.h"
+#include "core/screen_services.h"
 #include "entries/file_entries_api.h"
 #include "notifications/notifications.h"
 #include "transfers/transfers_screen.h"
@@ -23,8 +24,13 @@ void registerTransferObjects(Registry &registry)
     registry.lazy<UploadManager>([](Registry &r) { return new UploadManager(r.get<FileEntriesApi>()); });
     registry.lazy<TransferQueue>([](Registry &r) {
         // The notifications service is registered as the app's Notifier during start-up.
-        return new TransferQueue([&r] { return r.get<Notifier>(); }, r.get<DownloadManager>(), r.get<UploadManager>(),
-                                 r.get<LocalStorage>());
+        auto *queue = new TransferQueue([&r] { return r.get<Notifier>(); }, r.get<DownloadManager>(),
+                                        r.get<UploadManager>(), r.get<LocalStorage>());
+        queue->setEntriesApi(r.get<FileEntriesApi>());
+        if (SnackBarPresenter *snackBars = r.get<SnackBarPresenter>())
+            QObject::connect(queue, &TransferQueue::uploadsSkipped, queue,
+                             [snackBars](const QString &message) { snackBars->presentSnackBar(message); });
+        return queue;
     });
     // A click on a transfers notification opens the screen the same way the app
     // does, so completed transfers are cleared when it is left.

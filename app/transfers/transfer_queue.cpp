@@ -171,16 +171,17 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
         co_return;
     const QString key = *upload.fingerprint();
     const auto earlier = std::dynamic_pointer_cast<UploadTransfer>(transfer(key));
-    if (earlier && earlier->status != TransferQueueStatus::completed) {
-        if (earlier->fileUpload.path() == upload.path() && earlier->fileUpload.parentId() == upload.parentId()) {
-            // The same upload asked for again: one request, one entry.
-            if (earlier->status != TransferQueueStatus::inProgress)
-                co_await resumeTransfer(key);
-            co_return;
-        }
-        // Another file under the same key takes the place: the one replaced stops.
-        uploadManager->cancel(*earlier);
+    if (earlier && earlier->fileUpload.path() == upload.path() && earlier->fileUpload.parentId() == upload.parentId()) {
+        // The same upload asked for again: one request, one entry. A paused, failed or
+        // finished one is sent again under its key: the backend answers with the entry
+        // it holds (a new one only if that entry is gone, or the file changed since).
+        if (earlier->status != TransferQueueStatus::inProgress)
+            co_await resumeTransfer(key);
+        co_return;
     }
+    // Another file under the same key takes the place: the one replaced stops.
+    if (earlier && earlier->status != TransferQueueStatus::completed)
+        uploadManager->cancel(*earlier);
     auto t = std::make_shared<UploadTransfer>(std::move(upload));
     _insert(key, t);
     _publishChange(t->type());
@@ -192,6 +193,19 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
         co_return;
     t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(key), t->uploadKey);
     _publishChange(key, t);
+}
+
+QCoro::Task<uploadintake::Plan> TransferQueue::addUploads(QStringList paths, std::optional<QString> parentId)
+{
+    QPointer<TransferQueue> self(this);
+    uploadintake::Plan plan = co_await uploadintake::take(this, _entriesApi, std::move(paths), std::move(parentId));
+    if (!self)
+        co_return plan;
+    if (const std::optional<QString> message = uploadintake::skippedMessage(plan))
+        Q_EMIT uploadsSkipped(*message);
+    else if (plan.error)
+        Q_EMIT uploadsSkipped(plan.error->message);
+    co_return plan;
 }
 
 QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entry, QString destination,
@@ -297,8 +311,12 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
     const Lifetime::Watch alive = _lifetime.watch();
     t->status = TransferQueueStatus::inProgress;
     std::optional<QString> taskId;
-    if (t->type() == FileTransferType::upload)
+    if (t->type() == FileTransferType::upload) {
+        // A finished upload's callback is gone with its task: the new one reports here too.
+        if (t->taskId && !uploadManager->hasCallback(*t->taskId))
+            uploadManager->registerCallback(*t->taskId, uploadCallback(key));
         taskId = uploadManager->restart(*t);
+    }
     else if (restart)
         taskId = co_await downloadManager->restart(*t);
     else

@@ -7,6 +7,7 @@
 #include "transfers/download_manager.h"
 #include "transfers/file_transfer.h"
 #include "transfers/queue_file_writer.h"
+#include "transfers/upload_intake.h"
 #include "transfers/upload_manager.h"
 
 #include <QCoroTask>
@@ -51,6 +52,12 @@ public:
     /// with that upload (resumed if it was paused or failed) instead of a second one.
     /// The request starts once the queue file that names the upload is on disk.
     QCoro::Task<> addUpload(FileUpload upload);
+    /// Local paths as the user handed them over (picker, drop, a later start): through
+    /// the one intake (repeats removed, files queued, folders recreated in the drive
+    /// through the entries API, the rest skipped and said with uploadsSkipped).
+    QCoro::Task<uploadintake::Plan> addUploads(QStringList paths, std::optional<QString> parentId);
+    /// The API that recreates handed-over folders in the drive (none: folders are skipped).
+    void setEntriesApi(FileEntriesApi *api) { _entriesApi = api; }
     /// The transfer's key, or none when the download manager refused it.
     QCoro::Task<std::optional<QString>> addDownload(FileEntryPtr entry, QString destination,
                                                     FileTransferType type = FileTransferType::download);
@@ -84,6 +91,8 @@ Q_SIGNALS:
     /// Entries created by finished uploads.
     void uploadCompleted(FileEntryPtr entry);
     void restored();
+    /// Handed-over paths that were not uploaded, in a sentence for the user.
+    void uploadsSkipped(const QString &message);
 
 private:
     /// One kind's share of the queue, kept as transfers change: the notification of
@@ -137,6 +146,7 @@ private:
     DownloadManager *downloadManager;
     UploadManager *uploadManager;
     LocalStorage *localStorage;
+    FileEntriesApi *_entriesApi = nullptr;
     LastProgressUpdate lastProgressUpdate;
     std::shared_ptr<TransferMap> _transfers;
     std::array<Tally, 3> _tallies;

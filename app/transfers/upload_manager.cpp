@@ -37,11 +37,48 @@ struct UploadManager::RequestEnd
     void await_resume() const noexcept {}
 };
 
+/// Waits for one of the manager's sending turns.
+struct UploadManager::Turn
+{
+    UploadManager *manager;
+    Lifetime::Watch alive;
+
+    bool await_ready() const noexcept { return !alive || manager->_sending < maxParallel; }
+    void await_suspend(std::coroutine_handle<> task) { manager->_waitingTurns.append(task); }
+    void await_resume() const noexcept
+    {
+        if (alive)
+            ++manager->_sending;
+    }
+};
+
+void UploadManager::_endTurn()
+{
+    --_sending;
+    if (_waitingTurns.isEmpty())
+        return;
+    // The next waiting upload goes on from the event loop, not from inside this one's end.
+    const std::coroutine_handle<> next = _waitingTurns.takeFirst();
+    ++_sending; // held for it until it runs
+    _turnsGiven.append(next);
+    QMetaObject::invokeMethod(
+        &_requests,
+        [this, next] {
+            if (_turnsGiven.removeOne(next)) {
+                --_sending; // taken again by its await_resume
+                next.resume();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 UploadManager::~UploadManager()
 {
     // The requests are deleted with the manager, and a queued resumption with
     // them: the waiting tasks resume here, while the manager is whole, and end.
     _lifetime.end();
+    for (const std::coroutine_handle<> &task : std::exchange(_waitingTurns, {}) + std::exchange(_turnsGiven, {}))
+        task.resume();
     cancelTokens.clear();
     while (!_waiting.isEmpty()) {
         const auto it = _waiting.constBegin();
@@ -127,6 +164,22 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload, QString 
         upload.path(), upload.fileName(), "application/octet-stream", &_requests);
     cancelTokens.insert(taskId, request);
     report(UploadTaskStatus::running, 0, nullptr, std::nullopt);
+
+    // A cancel while it waits aborts the request before it starts (it then ends at once).
+    const QPointer<StreamedUpload> guard(request);
+    co_await Turn{this, alive};
+    if (!alive || !guard)
+        co_return;
+    struct TurnEnd
+    {
+        UploadManager *m;
+        Lifetime::Watch alive;
+        ~TurnEnd()
+        {
+            if (alive)
+                m->_endTurn();
+        }
+    } turnEnd{this, alive};
 
     if (!request->start()) {
         // Not an HTTP failure, but a failure all the same: ending without a report

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,6 +30,10 @@ using UploadCallback = std::function<void(UploadTaskStatus, std::optional<int>, 
 class UploadManager
 {
 public:
+    /// Requests sent at the same time; later ones wait their turn (a folder of thousands
+    /// of files would otherwise open as many files and connections at once).
+    static constexpr int maxParallel = 4;
+
     explicit UploadManager(FileEntriesApi *api);
     /// Ends the running requests; their tasks end without a report.
     ~UploadManager();
@@ -54,6 +59,8 @@ public:
 
 private:
     struct RequestEnd;
+    struct Turn;
+    void _endTurn();
     QCoro::Task<> _upload(QString taskId, FileUpload upload, QString uploadKey);
 
     FileEntriesApi *api;
@@ -65,4 +72,8 @@ private:
     QHash<StreamedUpload *, std::coroutine_handle<>> _waiting;
     /// Ended first in the destructor, which resumes the waiting tasks.
     Lifetime _lifetime;
+    int _sending = 0;
+    QList<std::coroutine_handle<>> _waitingTurns;
+    /// Turns handed on and not yet taken (their task resumes from the event loop).
+    QList<std::coroutine_handle<>> _turnsGiven;
 };

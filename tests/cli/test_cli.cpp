@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -119,6 +121,28 @@ private Q_SLOTS:
         QCOMPARE(r.code, CliExit::refused);
         QVERIFY(r.err.contains(local(QStringLiteral("down/project/b.txt"))));
         QCOMPARE(QFileInfo(local(QStringLiteral("down/project/b.txt"))).size(), 10);
+    }
+
+    void putSkipsWhatIsNotARegularFile()
+    {
+        // A FIFO would hang the upload, /dev/zero never end, a /proc file read empty:
+        // none is read, each is named, and the exit code says something was left out.
+        QVERIFY(QDir().mkpath(local(QStringLiteral("odd"))));
+        const QString pipe = local(QStringLiteral("odd/pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        writeFile(local(QStringLiteral("odd/ok.txt")), 10, 5);
+        CliRun r = cli({QStringLiteral("put"), pipe, QStringLiteral("/dev/zero"), QStringLiteral("/proc/self/environ")});
+        QCOMPARE(r.code, CliExit::refused);
+        for (const QString &path : {pipe, QStringLiteral("/dev/zero"), QStringLiteral("/proc/self/environ")})
+            QVERIFY2(r.err.contains(QStringLiteral("Skipped %1: not a regular file or folder.").arg(path)), qPrintable(r.err));
+        const QStringList root = names(cli({QStringLiteral("ls")}).out);
+        for (const char *name : {"pipe", "zero", "environ"})
+            QVERIFY(!root.contains(QString::fromLatin1(name)));
+
+        r = cli({QStringLiteral("put"), local(QStringLiteral("odd"))});
+        QCOMPARE(r.code, CliExit::refused);
+        QVERIFY(r.err.contains(pipe));
+        QCOMPARE(names(cli({QStringLiteral("ls"), QStringLiteral("odd")}).out), QStringList{QStringLiteral("ok.txt")});
     }
 
     void jsonLinesAreTheBackendsRecords()

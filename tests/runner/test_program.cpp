@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,7 +169,7 @@ private Q_SLOTS:
         // Each arrival well within the quiet time of the one before: one batch.
         const bool close = arrivals.at(1) - arrivals.at(0) < 0.5 && arrivals.at(2) - arrivals.at(1) < 0.5;
         if (close) {
-            QVERIFY(logCount("shell uploads: 3 of 3 paths queued"));
+            QVERIFY(logCount("shell uploads: 3 files and 0 folders queued of 3 paths"));
             QCOMPARE(logCount("shell uploads:"), batchesBefore + 1);
         } else {
             // A loaded machine started them further apart than the quiet time.
@@ -177,14 +178,19 @@ private Q_SLOTS:
         }
         const int batchesAfterThree = logCount("shell uploads:");
 
-        // The same path twice: one upload. A folder alone: nothing, and the message.
+        // The same path twice: one upload. A folder: made again in the drive with its files.
         auto twice = start({QStringLiteral("--upload"), file(QStringLiteral("twice.txt")), file(QStringLiteral("twice.txt"))});
         QVERIFY(finishedWithZero(*twice));
         QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads:") == batchesAfterThree + 1, 5000);
-        QVERIFY(firstLog.mid(firstLog.lastIndexOf("shell uploads:")).startsWith("shell uploads: 1 of 1 paths queued"));
-        auto folder = start({QStringLiteral("--upload"), home.filePath(QStringLiteral("files"))});
+        QVERIFY(firstLog.mid(firstLog.lastIndexOf("shell uploads:")).startsWith("shell uploads: 1 files and 0 folders queued of 2 paths"));
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("files/album"))));
+        auto folder = start({QStringLiteral("--upload"), QFileInfo(file(QStringLiteral("album/in-album.txt"))).path()});
         QVERIFY(finishedWithZero(*folder));
-        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads: 0 of 1 paths queued"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(logCount("shell uploads: 1 files and 1 folders queued of 1 paths"), 5000);
+        // Any path travels: one with a line feed in a folder's name too.
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("files/line\nfeed"))));
+        auto lineFeed = start({QStringLiteral("--upload"), file(QStringLiteral("line\nfeed/after-feed.txt"))});
+        QVERIFY(finishedWithZero(*lineFeed));
         // Only the window: nothing handed over, and this start ends too.
         auto bare = start({QStringLiteral("--upload")});
         QVERIFY(finishedWithZero(*bare));
@@ -193,7 +199,8 @@ private Q_SLOTS:
             const QStringList names = rootNames();
             return names.count(QStringLiteral("own.txt")) == 1 && names.count(QStringLiteral("one.txt")) == 1
                 && names.count(QStringLiteral("two.txt")) == 1 && names.count(QStringLiteral("three.txt")) == 1
-                && names.count(QStringLiteral("twice.txt")) == 1;
+                && names.count(QStringLiteral("twice.txt")) == 1 && names.count(QStringLiteral("album")) == 1
+                && names.count(QStringLiteral("after-feed.txt")) == 1;
         }(), 15000);
         QVERIFY(first->state() == QProcess::Running);
         stopFirst();

@@ -72,6 +72,11 @@ private Q_SLOTS:
         using L = QStringList;
         QTest::newRow("paths in order") << handoff::encode({"/a b/c.txt", "/د.txt"}) << int(S::complete)
                                         << L{"/a b/c.txt", "/د.txt"};
+        // Any name travels: line feeds, carriage returns and leading spaces included.
+        QTest::newRow("line feed in a name") << handoff::encode({"/a\nb.txt", "\n", " /c\r"}) << int(S::complete)
+                                             << L{"/a\nb.txt", "\n", " /c\r"};
+        QTest::newRow("separated by NUL") << message(handoff::anyPathTag, QByteArray("/a\0\0/b\n/c\0", 10))
+                                          << int(S::complete) << L{"/a", "/b\n/c"};
         QTest::newRow("empty lines dropped") << message(handoff::tag, "\n/a\n\n\n/b") << int(S::complete) << L{"/a", "/b"};
         QTest::newRow("carriage return kept") << message(handoff::tag, "/a\r\n/b\r\n") << int(S::complete)
                                               << L{"/a\r", "/b\r"};
@@ -83,7 +88,7 @@ private Q_SLOTS:
         QTest::newRow("byte-order mark kept")
             << message(handoff::tag, QByteArray("\xEF\xBB\xBF\n\xEF\xBB\xBF/a\n")) << int(S::complete)
             << L{QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF/a")};
-        QTest::newRow("other tag") << message(0x41420002, "/a\n") << int(S::otherTag) << L{};
+        QTest::newRow("other tag") << message(0x41420009, "/a\n") << int(S::otherTag) << L{};
         QTest::newRow("truncated") << handoff::encode({"/abc"}).chopped(2) << int(S::incomplete) << L{};
         QByteArray huge(8, '\0');
         qToBigEndian<quint32>(handoff::tag, huge.data());

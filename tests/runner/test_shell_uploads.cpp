@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString signInFirst = QStringLiteral("برای آپلود فایلها ابتدا وارد حساب کاربری شوید.");
@@ -57,17 +59,33 @@ class TestShellUploads : public QObject
         return path;
     }
 
-    /// Names of the entries at the drive's root.
-    QStringList rootNames()
+    /// Names of the entries at the drive's root, or in the folder of that id.
+    QStringList rootNames(std::optional<qint64> folder = std::nullopt)
     {
         Json query = Json::object();
         query["perPage"] = 200;
+        if (folder)
+            query["folderId"] = std::to_string(*folder);
         const QString text = awaitTask(registry.get<FileEntriesApi>()->loadEntries(std::move(query)));
         const Json body = parseJson(text.toUtf8());
         QStringList names;
         for (const Json &e : body.at("data"))
             names.append(FileEntry::fromJson(e).name);
         return names;
+    }
+
+    /// The id of the entry named `name` in the folder (none: the root).
+    std::optional<qint64> idOf(const QString &name, std::optional<qint64> folder = std::nullopt)
+    {
+        Json query = Json::object();
+        query["perPage"] = 200;
+        if (folder)
+            query["folderId"] = std::to_string(*folder);
+        const Json body = parseJson(awaitTask(registry.get<FileEntriesApi>()->loadEntries(std::move(query))).toUtf8());
+        for (const Json &e : body.at("data"))
+            if (FileEntry::fromJson(e).name == name)
+                return FileEntry::fromJson(e).id;
+        return std::nullopt;
     }
 
     bool uploadsSettled()
@@ -138,11 +156,12 @@ private Q_SLOTS:
         const QString a = file(QStringLiteral("batch-a.txt"));
         const QString b = file(QStringLiteral("batch-b.txt"));
         const QString c = file(QStringLiteral("batch-c.txt"));
-        // A link to a file counts as the file; folders, links to them and missing paths do not.
+        // A link to a file counts as the file; a folder and a link to one are folders.
         const QString link = home.filePath(QStringLiteral("link-to-c.txt"));
         QVERIFY(QFile::link(c, link));
         QVERIFY(QDir(home.path()).mkdir(QStringLiteral("folder")));
         QVERIFY(QFile::link(home.filePath(QStringLiteral("folder")), home.filePath(QStringLiteral("link-to-folder"))));
+        snackBars.shown.clear();
         program->deliver({a, a});
         QTest::qWait(200);
         program->deliver({b, home.filePath(QStringLiteral("folder")), home.filePath(QStringLiteral("missing.txt"))});
@@ -152,25 +171,66 @@ private Q_SLOTS:
         QCOMPARE(batches.first().first().toInt(), 3);
         QTest::qWait(ShellUploadListener::batchDelayMs + 200);
         QCOMPARE(batches.size(), 1);
-        // The transfers screen was opened once.
+        // The transfers screen was opened once; the missing path was named.
         QCOMPARE(navigator.stack().count(QStringLiteral("transfers")), 1);
+        QCOMPARE(snackBars.shown, QStringList{QStringLiteral("\"\u2068missing.txt\u2069\" پیدا نشد.")});
         QTRY_VERIFY_WITH_TIMEOUT(uploadsSettled(), 10000);
         const QStringList names = rootNames();
         QCOMPARE(names.count(QStringLiteral("batch-a.txt")), 1);
         QCOMPARE(names.count(QStringLiteral("batch-b.txt")), 1);
         QCOMPARE(names.count(QStringLiteral("link-to-c.txt")) + names.count(QStringLiteral("batch-c.txt")), 1);
-        QVERIFY(!names.contains(QStringLiteral("folder")));
+        QCOMPARE(names.count(QStringLiteral("folder")), 1);
+        QCOMPARE(names.count(QStringLiteral("link-to-folder")), 1);
         closeTransfers();
     }
 
-    void nothingToUploadSaysSo()
+    void foldersAreUploadedAsFolders()
     {
+        // A folder handed over is made again in the drive with what it holds, as the
+        // command line's put does; what is not a regular file inside it is said.
         QVERIFY(listener);
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("album/inner")));
+        file(QStringLiteral("album/one.jpg"));
+        file(QStringLiteral("album/inner/two.jpg"));
+        QVERIFY(::mkfifo(QFile::encodeName(home.filePath(QStringLiteral("album/pipe"))).constData(), 0600) == 0);
         QSignalSpy batches(listener.get(), &ShellUploadListener::batchQueued);
         snackBars.shown.clear();
-        program->deliver({home.filePath(QStringLiteral("folder"))});
+        program->deliver({home.filePath(QStringLiteral("album"))});
+        QTRY_COMPARE_WITH_TIMEOUT(batches.size(), 1, 5000);
+        QCOMPARE(batches.first().first().toInt(), 2);
+        QCOMPARE(snackBars.shown,
+                 QStringList{QStringLiteral("\"\u2068pipe\u2069\" آپلود نشد؛ فقط فایل ها و پوشه ها آپلود می شوند.")});
+        QTRY_VERIFY_WITH_TIMEOUT(uploadsSettled(), 10000);
+        const std::optional<qint64> album = idOf(QStringLiteral("album"));
+        QVERIFY(album);
+        QCOMPARE(rootNames(album), (QStringList{QStringLiteral("inner"), QStringLiteral("one.jpg")}));
+        const std::optional<qint64> inner = idOf(QStringLiteral("inner"), album);
+        QVERIFY(inner);
+        QCOMPARE(rootNames(inner), QStringList{QStringLiteral("two.jpg")});
+        closeTransfers();
+    }
+
+    void specialFilesAreNeverRead()
+    {
+        // A FIFO would hang the reader, /dev/zero never ends, and /proc files read empty:
+        // none is uploaded, and the user is told. Nothing at all found says so.
+        QVERIFY(listener);
+        const QString fifo = home.filePath(QStringLiteral("a-fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QSignalSpy batches(listener.get(), &ShellUploadListener::batchQueued);
+        snackBars.shown.clear();
+        const QStringList handed{fifo, QStringLiteral("/dev/zero"), QStringLiteral("/proc/self/environ"),
+                                 QStringLiteral("/proc/self/mem")};
+        program->deliver(handed);
+        QTRY_COMPARE_WITH_TIMEOUT(snackBars.shown.size(), 1, 3000);
+        QCOMPARE(snackBars.shown.first(), QStringLiteral("4 مورد آپلود نشد؛ فقط فایل ها و پوشه ها آپلود می شوند."));
+        snackBars.shown.clear();
+        program->deliver({home.filePath(QStringLiteral("nothing-here.txt"))});
         QTRY_COMPARE_WITH_TIMEOUT(snackBars.shown, QStringList{noFile}, 3000);
         QCOMPARE(batches.size(), 0);
+        for (const auto &[key, t] : registry.get<TransferQueue>()->transfers()->items())
+            if (const auto up = std::dynamic_pointer_cast<UploadTransfer>(t))
+                QVERIFY(!handed.contains(up->fileUpload.path()));
         QVERIFY(listener->pendingPaths().isEmpty());
         QVERIFY(navigator.currentRoute() != QLatin1String("transfers"));
     }

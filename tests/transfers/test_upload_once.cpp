@@ -150,7 +150,7 @@ private Q_SLOTS:
     void queuedTwice()
     {
         // The same file handed over twice while it uploads, and once more while paused:
-        // one request at a time, one entry. Once done, queueing it again is a new upload.
+        // one request at a time, one entry.
         const QString path = rig.makeFile(QStringLiteral("twice.bin"), 48 << 20, 9);
         const QString key = *FileUpload(path, std::nullopt).fingerprint();
         awaitTask(rig.queue->addUpload(FileUpload(path, std::nullopt)));
@@ -167,10 +167,18 @@ private Q_SLOTS:
         QVERIFY(completes(key));
         QCOMPARE(entriesNamed(QStringLiteral("twice.bin")), 1);
 
+        // Finished and queued once more (a late second hand-over): the entry it made.
+        const qint64 id = t->fileEntry->id;
         awaitTask(rig.queue->addUpload(FileUpload(path, std::nullopt)));
-        QVERIFY(rig.queue->transfer(key) != t);
         QVERIFY(completes(key));
-        QCOMPARE(entriesNamed(QStringLiteral("twice.bin")), 2);
+        QCOMPARE(rig.queue->transfer(key)->fileEntry->id, id);
+        QCOMPARE(entriesNamed(QStringLiteral("twice.bin")), 1);
+        // That entry deleted for good, the same file queued again is a new upload.
+        awaitTask(rig.api->deleteFiles({id}, true));
+        awaitTask(rig.queue->addUpload(FileUpload(path, std::nullopt)));
+        QVERIFY(completes(key));
+        QVERIFY(rig.queue->transfer(key)->fileEntry->id != id);
+        QCOMPARE(entriesNamed(QStringLiteral("twice.bin")), 1);
     }
 };
 

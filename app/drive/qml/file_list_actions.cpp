@@ -188,9 +188,8 @@ QStringList FileListActions::localFilePaths(const QList<QUrl> &urls) const
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QString path = url.toLocalFile();
-        if (QFileInfo(path).isFile())
-            paths.append(path);
+        // Checked by the queue's intake, as picked and handed-over files are.
+        paths.append(url.toLocalFile());
     }
     return paths;
 }

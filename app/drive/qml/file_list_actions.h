@@ -47,7 +47,7 @@ public:
     /// A stored copy of the entry (offline copy, else the preview cache), as a
     /// file address; empty when there is none.
     Q_INVOKABLE [[nodiscard]] QUrl localCopyUrl(qint64 entryId) const;
-    /// Local files among dropped addresses (folders and remote addresses are left out).
+    /// The local paths among dropped addresses (remote addresses are left out).
     Q_INVOKABLE [[nodiscard]] QStringList localFilePaths(const QList<QUrl> &urls) const;
     /// Uploads the dropped files into the folder shown; the number queued.
     Q_INVOKABLE int uploadDropped(const QList<QUrl> &urls);
