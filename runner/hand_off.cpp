@@ -50,6 +50,8 @@ Reader::State Reader::feed(const QByteArray &bytes)
         if (length > maxTextBytes)
             return _state = State::invalid;
         _length = length;
+        // One allocation for the whole message, not a doubling per piece.
+        _buffer.reserve(headerBytes + qsizetype(length));
     }
     if (!_length)
         return _state;

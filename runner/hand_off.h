@@ -36,6 +36,8 @@ public:
     [[nodiscard]] State state() const { return _state; }
     /// The paths of a complete message with our tag.
     [[nodiscard]] QStringList paths() const;
+    /// Frees the message's bytes (once its paths were taken).
+    void release() { _buffer = QByteArray(); }
 
 private:
     QByteArray _buffer;

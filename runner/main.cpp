@@ -13,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 /// Relative paths mean the folder this start was made in, not the running instance's.
@@ -40,8 +42,17 @@ int main(int argc, char *argv[])
     SingleInstance instance;
     // A running instance takes the files and shows its window; this start ends.
     // When none answers, this start runs as an instance of its own.
-    if (!instance.acquire() && instance.handOff(uploads))
-        return 0;
+    if (!instance.acquire()) {
+        switch (instance.handOff(uploads)) {
+        case SingleInstance::HandOff::delivered:
+            return 0;
+        case SingleInstance::HandOff::notTaken:
+            std::fprintf(stderr, "The running Abrinak did not take the files in time; try again.\n");
+            return 1;
+        case SingleInstance::HandOff::noInstance:
+            break;
+        }
+    }
 
     attachConsole();
 
@@ -49,6 +60,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     ShellChannel channel;
     ProgramShell shell(&channel, uploads);
+    instance.setReady([&shell] { return shell.canTakeMore(); });
     QObject::connect(&instance, &SingleInstance::pathsReceived, &app,
                      [&shell](const QStringList &paths) { shell.deliver(paths); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [] { abrinak::showMainWindow(); });

@@ -18,6 +18,10 @@ public:
     void deliver(const QStringList &paths);
 
     [[nodiscard]] bool appReady() const { return _appReady; }
+    /// Paths kept for an app that has not asked yet are bounded: beyond this many,
+    /// later starts wait (their hand-offs are not read) until it asks.
+    static constexpr qsizetype maxPending = 100000;
+    [[nodiscard]] bool canTakeMore() const { return _appReady || _pending.size() < maxPending; }
     [[nodiscard]] QStringList pending() const { return _pending; }
 
 private:

@@ -86,69 +86,114 @@ bool SingleInstance::acquire()
     return true;
 }
 
+void SingleInstance::resume()
+{
+    _accept();
+}
+
 void SingleInstance::_accept()
 {
-    while (QLocalSocket *socket = _server->nextPendingConnection()) {
+    // Connections beyond the ones being read wait, accepted by the server or in the
+    // system's queue: their bytes stay in the socket buffers, not in this process.
+    while (_server && _reading < maxReading && (!_ready || _ready())) {
+        QLocalSocket *socket = _server->nextPendingConnection();
+        if (!socket)
+            return;
         if (!peerIsThisUser(socket)) {
             qCWarning(lcInstance) << "a hand-off from another user was refused";
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        auto reader = std::make_shared<handoff::Reader>();
-        // A peer that never finishes its message is dropped.
-        QTimer::singleShot(receiveTimeoutMs, socket, &QLocalSocket::abort);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
-            if (reader->state() != handoff::Reader::State::incomplete) {
-                socket->readAll();
-                return;
-            }
-            switch (reader->feed(socket->readAll())) {
-            case handoff::Reader::State::incomplete:
-                return;
-            case handoff::Reader::State::complete: {
-                const QStringList paths = reader->paths();
-                qCDebug(lcInstance).noquote() << "a later start handed over" << paths.size() << "paths";
-                Q_EMIT pathsReceived(paths);
-                Q_EMIT activationRequested();
-                socket->write("\1", 1);
-                socket->flush();
-                socket->disconnectFromServer();
-                return;
-            }
-            case handoff::Reader::State::otherTag:
-            case handoff::Reader::State::invalid:
-                qCInfo(lcInstance) << "a message that is not a hand-off was ignored";
-                socket->abort();
-                return;
-            }
-        });
+        _read(socket);
     }
+    // The app is full: look again shortly.
+    if (_server && _reading < maxReading && _ready && !_ready() && _server->hasPendingConnections())
+        QTimer::singleShot(200, this, &SingleInstance::_accept);
 }
 
-bool SingleInstance::handOff(const QStringList &paths, HandOffTiming timing) const
+void SingleInstance::_read(QLocalSocket *socket)
 {
-    QLocalSocket socket;
-    bool found = false;
-    for (int i = 0; i < timing.tries && !found; ++i) {
-        socket.connectToServer(socketPath());
-        found = socket.waitForConnected(timing.intervalMs);
-        if (!found) {
-            socket.abort();
-            QThread::msleep(timing.intervalMs);
+    ++_reading;
+    auto reader = std::make_shared<handoff::Reader>();
+    // A peer that never finishes its message is dropped.
+    QTimer::singleShot(receiveTimeoutMs, socket, &QLocalSocket::abort);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this] {
+        --_reading;
+        QTimer::singleShot(0, this, &SingleInstance::_accept);
+    });
+    const auto feed = [this, socket, reader] {
+        if (reader->state() != handoff::Reader::State::incomplete) {
+            socket->readAll();
+            return;
         }
-    }
-    if (!found)
-        return false;
+        switch (reader->feed(socket->readAll())) {
+        case handoff::Reader::State::incomplete:
+            return;
+        case handoff::Reader::State::complete: {
+            const QStringList paths = reader->paths();
+            reader->release();
+            qCDebug(lcInstance).noquote() << "a later start handed over" << paths.size() << "paths";
+            Q_EMIT pathsReceived(paths);
+            Q_EMIT activationRequested();
+            // The answer says the paths are taken: the sender may end.
+            socket->write("\1", 1);
+            socket->flush();
+            socket->disconnectFromServer();
+            return;
+        }
+        case handoff::Reader::State::otherTag:
+        case handoff::Reader::State::invalid:
+            qCInfo(lcInstance) << "a message that is not a hand-off was ignored";
+            socket->abort();
+            return;
+        }
+    };
+    connect(socket, &QLocalSocket::readyRead, this, feed);
+    // Bytes that came before it was this socket's turn.
+    if (socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, socket, feed);
+}
+
+SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, HandOffTiming timing) const
+{
+    const QByteArray message = handoff::encode(paths);
     QElapsedTimer clock;
     clock.start();
-    socket.write(handoff::encode(paths));
-    while (socket.bytesToWrite() > 0 && clock.elapsed() < timing.sendTimeoutMs)
-        socket.waitForBytesWritten(int(timing.sendTimeoutMs - clock.elapsed()));
-    // The answer only says the message was read; a hung instance is not retried.
-    if (socket.bytesToWrite() == 0 && clock.elapsed() < timing.sendTimeoutMs)
-        socket.waitForReadyRead(int(timing.sendTimeoutMs - clock.elapsed()));
-    socket.abort();
-    return true;
+    bool found = false;
+    // A busy instance reads others first, and drops a message that took too long once
+    // its turn came: sent again until it says it has it.
+    for (int attempt = 0;; ++attempt) {
+        QLocalSocket socket;
+        bool connected = false;
+        for (int i = 0; i < timing.tries && !connected; ++i) {
+            socket.connectToServer(socketPath());
+            connected = socket.waitForConnected(timing.intervalMs);
+            if (!connected) {
+                socket.abort();
+                if (found && clock.elapsed() >= timing.sendTimeoutMs)
+                    break;
+                QThread::msleep(timing.intervalMs);
+            }
+        }
+        if (!connected)
+            return found ? HandOff::notTaken : HandOff::noInstance;
+        found = true;
+        socket.write(message);
+        while (socket.state() == QLocalSocket::ConnectedState && socket.bytesToWrite() > 0
+               && clock.elapsed() < timing.sendTimeoutMs)
+            socket.waitForBytesWritten(int(std::min<qint64>(1000, timing.sendTimeoutMs - clock.elapsed())));
+        while (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() == 0
+               && clock.elapsed() < timing.sendTimeoutMs)
+            socket.waitForReadyRead(int(std::min<qint64>(1000, timing.sendTimeoutMs - clock.elapsed())));
+        const bool taken = socket.bytesAvailable() > 0 && socket.read(1) == "\1";
+        socket.abort();
+        if (taken)
+            return HandOff::delivered;
+        if (clock.elapsed() >= timing.sendTimeoutMs)
+            return HandOff::notTaken;
+        qCInfo(lcInstance) << "the running instance did not take the files yet; sending again";
+        QThread::msleep(timing.intervalMs);
+    }
 }

@@ -5,8 +5,10 @@
 // socket beside it for the hand-offs of later starts.
 #include <QLocalServer>
 #include <QLockFile>
+#include <QLocalSocket>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class SingleInstance : public QObject
@@ -14,8 +16,11 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     static constexpr const char *defaultName = "Abrinak.SingleInstance";
-    /// How long a peer may take to deliver its message before it is dropped.
+    /// How long a peer may take to deliver its message, once its turn came, before it is dropped.
     static constexpr int receiveTimeoutMs = 5000;
+    /// Hand-offs read at the same time; later ones wait in the socket's queue (their
+    /// senders wait too), so what is held stays a few messages whatever the crowd.
+    static constexpr int maxReading = 4;
 
     explicit SingleInstance(QString name = QString::fromLatin1(defaultName), QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -33,12 +38,23 @@ public:
     {
         int tries = 100;
         int intervalMs = 100;
-        int sendTimeoutMs = 5000;
+        /// How long a found instance may take to say it has the message (a busy one
+        /// reads others first); the message is sent again until then.
+        int sendTimeoutMs = 60000;
+    };
+    enum class HandOff {
+        delivered, ///< the running instance has the paths
+        noInstance, ///< nothing answered in all the tries
+        notTaken, ///< an instance answered but did not take the message in time
     };
     /// A later start: finds the running instance and sends it the paths (none: it
-    /// only shows its window). False when nothing answered in all the tries.
-    bool handOff(const QStringList &paths, HandOffTiming timing) const;
-    bool handOff(const QStringList &paths) const { return handOff(paths, HandOffTiming{}); }
+    /// only shows its window).
+    HandOff handOff(const QStringList &paths, HandOffTiming timing) const;
+    HandOff handOff(const QStringList &paths) const { return handOff(paths, HandOffTiming{}); }
+    /// Whether the app can take more paths now; while it cannot, no hand-off is read.
+    void setReady(std::function<bool()> ready) { _ready = std::move(ready); }
+    /// Reads waiting hand-offs if there is room (after the app took what it held).
+    void resume();
 
 Q_SIGNALS:
     /// A later start handed these paths over (possibly none).
@@ -48,8 +64,11 @@ Q_SIGNALS:
 
 private:
     void _accept();
+    void _read(QLocalSocket *socket);
 
     QString _name;
     std::unique_ptr<QLockFile> _lock;
     std::unique_ptr<QLocalServer> _server;
+    std::function<bool()> _ready;
+    int _reading = 0;
 };

@@ -64,8 +64,12 @@ void ShellUploadListener::_receive(const QVariant &value)
 
 void ShellUploadListener::_schedule()
 {
-    if (!_pending.isEmpty())
-        _timer.start(); // restarts a running wait
+    if (_pending.isEmpty())
+        return;
+    if (_pending.size() >= maxBatch && _authState && _authState->hasUser())
+        _timer.start(0);
+    else
+        _timer.start(batchDelayMs); // restarts a running wait
 }
 
 void ShellUploadListener::_uploadPending()

@@ -21,6 +21,9 @@ class ShellUploadListener : public QObject
 public:
     /// Quiet time after the last path before a batch is queued.
     static constexpr int batchDelayMs = 600;
+    /// A batch this long is queued at once, without waiting for quiet: a stream of
+    /// hand-offs never piles up more than this.
+    static constexpr qsizetype maxBatch = 10000;
 
     /// `queue` is asked for the transfer queue only when a batch is queued, so the
     /// queue is not made before anything is handed over.

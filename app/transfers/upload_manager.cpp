@@ -38,16 +38,18 @@ struct UploadManager::RequestEnd
 };
 
 /// Waits for one of the manager's sending turns.
+/// Holds plain pointers only: GCC 12 destroys the temporaries of a co_await
+/// expression twice, so the awaiter owns nothing.
 struct UploadManager::Turn
 {
     UploadManager *manager;
-    Lifetime::Watch alive;
+    const Lifetime::Watch *alive;
 
-    bool await_ready() const noexcept { return !alive || manager->_sending < maxParallel; }
+    bool await_ready() const noexcept { return !*alive || manager->_sending < maxParallel; }
     void await_suspend(std::coroutine_handle<> task) { manager->_waitingTurns.append(task); }
     void await_resume() const noexcept
     {
-        if (alive)
+        if (*alive)
             ++manager->_sending;
     }
 };
@@ -167,7 +169,7 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload, QString 
 
     // A cancel while it waits aborts the request before it starts (it then ends at once).
     const QPointer<StreamedUpload> guard(request);
-    co_await Turn{this, alive};
+    co_await Turn{this, &alive};
     if (!alive || !guard)
         co_return;
     struct TurnEnd

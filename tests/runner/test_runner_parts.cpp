@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QThread>
@@ -155,7 +157,7 @@ private Q_SLOTS:
         bool sent = false;
         std::unique_ptr<QThread> thread(QThread::create([&sent] {
             SingleInstance peer(QStringLiteral("test.instance"));
-            sent = peer.handOff({"/x", "/y"}, {5, 20, 3000});
+            sent = peer.handOff({"/x", "/y"}, {5, 20, 3000}) == SingleInstance::HandOff::delivered;
         }));
         thread->start();
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
@@ -170,8 +172,41 @@ private Q_SLOTS:
         SingleInstance nobody(QStringLiteral("test.nobody"));
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!nobody.handOff({"/x"}, {3, 20, 1000}));
+        QCOMPARE(nobody.handOff({"/x"}, {3, 20, 1000}), SingleInstance::HandOff::noInstance);
         QVERIFY(clock.elapsed() >= 40);
+    }
+
+    void crowdOfLargeHandOffsIsAllTaken()
+    {
+        // 200 later starts at once, each with a message of a mebibyte: the instance reads
+        // a few at a time and every sender waits for its turn; none is dropped.
+        SingleInstance first(QStringLiteral("test.crowd"));
+        QVERIFY(first.acquire());
+        int received = 0;
+        qsizetype paths = 0;
+        connect(&first, &SingleInstance::pathsReceived, this, [&](const QStringList &p) {
+            ++received;
+            paths += p.size();
+        });
+        constexpr int senders = 200;
+        QStringList list;
+        for (int k = 0; k < 1000; ++k)
+            list.append(QStringLiteral("/crowd/%1/").arg(k) + QString(1000, QLatin1Char('x')));
+        std::atomic_int delivered = 0;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < senders; ++i) {
+            threads.emplace_back(QThread::create([&list, &delivered] {
+                SingleInstance peer(QStringLiteral("test.crowd"));
+                if (peer.handOff(list) == SingleInstance::HandOff::delivered)
+                    ++delivered;
+            }));
+            threads.back()->start();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(threads.begin(), threads.end(), [](const auto &t) { return t->isFinished(); }),
+                                 120000);
+        QCOMPARE(delivered.load(), senders);
+        QCOMPARE(received, senders);
+        QCOMPARE(paths, qsizetype(senders) * 1000);
     }
 
     void foreignMessagesAreIgnored()
