@@ -62,7 +62,13 @@ void write_json(httplib::Response &res, int status, const json &body) {
   // "application/json" it picks Brotli at its highest quality for any client that
   // accepts it (Qt does), 30-60 ms for one page of a listing, where the whole answer
   // takes 1-2 ms and loopback carries the plain text at no cost.
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+  write_json_text(res, status, body.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void write_json_text(httplib::Response &res, int status, std::string text) {
+  res.status = status;
+  res.body = std::move(text);
+  res.set_header("Content-Type", "application/json; charset=utf-8");
 }
 
 void write_error(httplib::Response &res, const HttpError &e) {
@@ -160,7 +166,8 @@ void App::dispatch(const httplib::Request &req, httplib::Response &res) {
       if (!r.read_only) lock.lock();
       const auto started = std::chrono::steady_clock::now();
       const json out = r.json_handler(ctx);
-      write_json(res, ctx.status, out);
+      if (ctx.json_text) write_json_text(res, ctx.status, std::move(*ctx.json_text));
+      else write_json(res, ctx.status, out);
       // The handler's own time, for benchmarks that want the backend's share of a request.
       const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
       char timing[64];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "db.h"
+#include "entry_json.h"
 #include "options.h"
 #include "throttle.h"
 #include "util.h"
@@ -54,6 +55,8 @@ struct Ctx {
   json body = json::object();
   std::optional<int64_t> user_id;
   int status = 200;
+  // A handler that wrote its answer's JSON text itself leaves it here (and returns null).
+  std::optional<std::string> json_text;
 
   // A body value, or the query parameter of that name.
   [[nodiscard]] const json &field(const std::string &key) const;
@@ -78,6 +81,7 @@ public:
   std::filesystem::path tmp_dir;
   Db db;
   IdLists listings;
+  EntryTexts entry_texts;
   Throttles throttles;
   // Key of the signed unlock keys of password-protected public pages; new at every start.
   std::string page_secret;
@@ -122,6 +126,7 @@ constexpr uint64_t kMaxRequestBody = 4ull << 20;
 bool is_upload_path(const std::string &path);
 
 void write_json(httplib::Response &res, int status, const json &body);
+void write_json_text(httplib::Response &res, int status, std::string text);
 void write_error(httplib::Response &res, const HttpError &e);
 
 void register_auth_routes(App &app);

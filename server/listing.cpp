@@ -77,8 +77,10 @@ json list_entries(App &app, Ctx &c) {
         where += " AND e.parent_id = ?";
         args.emplace_back(*fid);
       } else {
-        where += " AND e.path LIKE ?";
-        args.emplace_back(folder->s("path") + "/%");
+        // Below the folder: paths from "P/" up to "P0" ('0' follows '/'), a range of the path index.
+        where += " AND e.path > ? AND e.path < ?";
+        args.emplace_back(folder->s("path") + "/");
+        args.emplace_back(folder->s("path") + "0");
       }
     }
   }
@@ -146,38 +148,35 @@ json list_entries(App &app, Ctx &c) {
     args.emplace_back(uid);
   }
 
-  // The listing's order as ids, read once while nothing changes; a page is a slice of it.
+  // The listing's order as ids, read once while what it reads is unchanged (a folder's or a
+  // root's own rows: a change anywhere else leaves it); a page is a slice of it.
+  std::optional<int64_t> scope;
+  if (folder && text.empty() && where == "1 = 1 AND e.parent_id = ? AND e.deleted_at IS NULL") scope = folder->i("id");
+  if (!scoped) scope = Db::root_key(uid);
   const auto ids = app.listings.get(app.db,
                                     "SELECT e.id AS id FROM entries e WHERE " + where +
                                         " ORDER BY (e.type = 'folder') DESC, " + order + " " + dir + ", e.id " + dir,
-                                    args);
+                                    args, scope);
   const auto total = static_cast<int64_t>(ids->size());
   // Asked for by id, the ids are the page: the caller has already sliced its list.
   const bool by_ids = c.has_query("entryIds");
   const int64_t offset = by_ids ? 0 : (page - 1) * per_page;
-  std::vector<Row> rows;
-  if (offset < total) {
-    const auto first = ids->begin() + offset;
-    const auto last = ids->begin() + std::min(total, offset + per_page);
-    DbArgs page_ids(first, last);
-    std::map<int64_t, Row> found;
-    for (auto &r : app.db.query("SELECT e.* FROM entries e WHERE e.id IN (" + placeholders(page_ids.size()) + ")",
-                                page_ids))
-      found.emplace(r.i("id"), std::move(r));
-    // One removed since the list was read is left out of the page.
-    for (auto it = first; it != last; ++it)
-      if (auto f = found.find(*it); f != found.end()) rows.push_back(std::move(f->second));
+  std::vector<int64_t> page_ids;
+  if (offset < total) page_ids.assign(ids->begin() + offset, ids->begin() + std::min(total, offset + per_page));
+  // The answer is written as text: each entry's JSON comes made from the cache while it holds.
+  std::string out = "{\"current_page\":" + std::to_string(page) + ",\"data\":[";
+  const auto written = static_cast<int64_t>(app.entry_texts.append(app.db, page_ids, uid, out));
+  out += "],\"from\":" + std::to_string(written ? offset + 1 : 0) +
+         ",\"last_page\":" + std::to_string(std::max<int64_t>(1, (total + per_page - 1) / per_page)) +
+         ",\"per_page\":" + std::to_string(per_page) + ",\"to\":" + std::to_string(written ? offset + written : 0) +
+         ",\"total\":" + std::to_string(total);
+  if (folder) {
+    out += ",\"folder\":";
+    if (!app.entry_texts.append(app.db, {folder->i("id")}, uid, out)) out += "null";
   }
-  json data = entries_json(app.db, rows, uid);
-  json out = {{"current_page", page},
-              {"data", data},
-              {"from", rows.empty() ? 0 : offset + 1},
-              {"last_page", std::max<int64_t>(1, (total + per_page - 1) / per_page)},
-              {"per_page", per_page},
-              {"to", rows.empty() ? 0 : offset + static_cast<int64_t>(rows.size())},
-              {"total", total}};
-  if (folder) out["folder"] = entry_json(app.db, *folder, uid);
-  return out;
+  out += '}';
+  c.json_text = std::move(out);
+  return nullptr;
 }
 
 } // namespace devserver

@@ -33,6 +33,7 @@ int main(int argc, char **argv) {
   try {
     App app(opt);
     create_schema(app.db);
+    app.db.watch_changes();
     const auto demo = prepare_demo_account(app);
     if (const auto swept = sweep_unnamed_blobs(app))
       std::cerr << "removed " << swept << " stored files that no entry names (left by an interrupted run)\n";

@@ -56,10 +56,13 @@ std::string checked_name(const Ctx &c) {
 }
 
 bool sibling_exists(Db &db, const std::optional<Row> &parent, int64_t owner, const std::string &name) {
+  // A folder's entries all have its owner: the same one probe of the index for a folder and a root.
   if (parent)
-    return db.one("SELECT 1 FROM entries WHERE parent_id = ? AND name = ? AND deleted_at IS NULL",
-                  {parent->i("id"), name}).has_value();
-  return db.one("SELECT 1 FROM entries WHERE parent_id IS NULL AND owner_id = ? AND name = ? AND deleted_at IS NULL",
+    return db.one("SELECT 1 FROM entries INDEXED BY entries_siblings WHERE owner_id = ? AND parent_id = ? AND name = ? "
+                  "AND deleted_at IS NULL",
+                  {parent->i("owner_id"), parent->i("id"), name}).has_value();
+  return db.one("SELECT 1 FROM entries INDEXED BY entries_siblings WHERE owner_id = ? AND parent_id IS NULL AND name = ? "
+                "AND deleted_at IS NULL",
                 {owner, name}).has_value();
 }
 
@@ -98,8 +101,8 @@ void set_parent(Db &db, const Row &entry, const std::optional<Row> &dest) {
   const auto new_path = (dest ? dest->s("path") + "/" : std::string()) + std::to_string(entry.i("id"));
   db.exec("UPDATE entries SET parent_id = ?, path = ?, updated_at = ? WHERE id = ?",
           {dest ? DbValue(dest->i("id")) : DbValue(nullptr), new_path, iso_now(), entry.i("id")});
-  db.exec("UPDATE entries SET path = ? || substr(path, ?) WHERE path LIKE ?",
-          {new_path, static_cast<int64_t>(old_path.size() + 1), old_path + "/%"});
+  db.exec("UPDATE entries SET path = ? || substr(path, ?) WHERE path > ? AND path < ?",
+          {new_path, static_cast<int64_t>(old_path.size() + 1), old_path + "/", old_path + "0"});
 }
 
 json move_entries(App &app, Ctx &c) {
@@ -236,8 +239,10 @@ json delete_entries(App &app, Ctx &c) {
       const auto gone = delete_forever_rows(app, e);
       blobs.insert(blobs.end(), gone.begin(), gone.end());
     } else {
-      app.db.exec("UPDATE entries SET deleted_at = ? WHERE (id = ? OR path LIKE ?) AND deleted_at IS NULL",
-                  {iso_now(), id, e.s("path") + "/%"});
+      const auto now = iso_now();
+      app.db.exec("UPDATE entries SET deleted_at = ? WHERE id = ? AND deleted_at IS NULL", {now, id});
+      app.db.exec("UPDATE entries SET deleted_at = ? WHERE path > ? AND path < ? AND deleted_at IS NULL",
+                  {now, e.s("path") + "/", e.s("path") + "0"});
     }
   }
   tx.commit();
@@ -252,7 +257,8 @@ json restore_entries(App &app, Ctx &c) {
     Access a;
     const auto e = entry_for(app.db, id, uid, &a);
     if (!a.owner) fail(403, "اجازه بازگردانی این مورد را ندارید.");
-    app.db.exec("UPDATE entries SET deleted_at = NULL WHERE id = ? OR path LIKE ?", {id, e.s("path") + "/%"});
+    app.db.exec("UPDATE entries SET deleted_at = NULL WHERE id = ?", {id});
+    app.db.exec("UPDATE entries SET deleted_at = NULL WHERE path > ? AND path < ?", {e.s("path") + "/", e.s("path") + "0"});
     // A folder that is still in the trash cannot hold it: the entry comes back at the root.
     if (!e.null("parent_id")) {
       const auto parent = find_entry(app.db, e.i("parent_id"));

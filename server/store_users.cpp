@@ -18,6 +18,7 @@ const char *const kUsersColumns = R"SQL((
   phone_verified_at TEXT,
   invited INTEGER NOT NULL DEFAULT 0,
   available_space INTEGER NOT NULL DEFAULT 10737418240,
+  space_used INTEGER NOT NULL DEFAULT 0,
   fcm_token TEXT,
   fcm_device TEXT,
   created_at TEXT NOT NULL,
@@ -57,8 +58,9 @@ void make_ids_unique(Db &db, const std::string &table, const char *columns) {
     names += '"';
   }
   const std::string rebuilt = table + "_rebuilt";
-  // Foreign keys off while the old table is dropped: its rows must not cascade away.
-  db.script("PRAGMA foreign_keys=OFF;");
+  // Foreign keys off while the old table is dropped: its rows must not cascade away. The legacy
+  // rename leaves triggers that name the table (and find it again under the same name) alone.
+  db.script("PRAGMA foreign_keys=OFF; PRAGMA legacy_alter_table=ON;");
   try {
     db.script("BEGIN; CREATE TABLE " + rebuilt + " " + columns + "; INSERT INTO " + rebuilt + " (" + names +
               ") SELECT " + names + " FROM " + table + "; DROP TABLE " + table + "; ALTER TABLE " + rebuilt +
@@ -66,10 +68,10 @@ void make_ids_unique(Db &db, const std::string &table, const char *columns) {
     if (!db.query("PRAGMA foreign_key_check").empty()) throw std::runtime_error("foreign keys broken by rebuilding " + table);
     db.script("COMMIT;");
   } catch (...) {
-    db.script("ROLLBACK; PRAGMA foreign_keys=ON;");
+    db.script("ROLLBACK; PRAGMA foreign_keys=ON; PRAGMA legacy_alter_table=OFF;");
     throw;
   }
-  db.script("PRAGMA foreign_keys=ON;");
+  db.script("PRAGMA foreign_keys=ON; PRAGMA legacy_alter_table=OFF;");
 }
 
 } // namespace
@@ -77,6 +79,11 @@ void make_ids_unique(Db &db, const std::string &table, const char *columns) {
 void create_schema(Db &db) {
   make_ids_unique(db, "users", kUsersColumns);
   make_ids_unique(db, "entries", kEntriesColumns);
+  // Data files of earlier versions summed the space used at each upload: the figure is made once.
+  bool has_space_used = false;
+  for (const auto &c : db.query("SELECT name FROM pragma_table_info('users')"))
+    has_space_used = has_space_used || c.s("name") == "space_used";
+  if (!has_space_used) db.script("ALTER TABLE users ADD COLUMN space_used INTEGER NOT NULL DEFAULT 0;");
   db.script(R"SQL(
 CREATE TABLE IF NOT EXISTS tokens (
   id INTEGER PRIMARY KEY,
@@ -95,7 +102,22 @@ CREATE TABLE IF NOT EXISTS user_codes (
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   purpose TEXT NOT NULL,
   expires_at INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS entries_parent_name ON entries(parent_id, name);
+-- The name check of a new or renamed entry among its siblings (all of them have the folder's
+-- owner; the root's are one owner's): one probe however many entries the folder or the account has.
+DROP INDEX IF EXISTS entries_parent_name;
+CREATE INDEX IF NOT EXISTS entries_siblings ON entries(owner_id, parent_id, name, deleted_at);
+-- An account's space used is kept up to date with every change of its files, in the change's
+-- own transaction, instead of being summed over all of them at each upload.
+CREATE TRIGGER IF NOT EXISTS space_used_insert AFTER INSERT ON entries WHEN NEW.type != 'folder' BEGIN
+  UPDATE users SET space_used = space_used + NEW.file_size WHERE id = NEW.owner_id;
+END;
+CREATE TRIGGER IF NOT EXISTS space_used_delete AFTER DELETE ON entries WHEN OLD.type != 'folder' BEGIN
+  UPDATE users SET space_used = space_used - OLD.file_size WHERE id = OLD.owner_id;
+END;
+CREATE TRIGGER IF NOT EXISTS space_used_update AFTER UPDATE OF file_size, owner_id, type ON entries BEGIN
+  UPDATE users SET space_used = space_used - OLD.file_size WHERE id = OLD.owner_id AND OLD.type != 'folder';
+  UPDATE users SET space_used = space_used + NEW.file_size WHERE id = NEW.owner_id AND NEW.type != 'folder';
+END;
 -- Covering: a folder's size and an account's space used are sums read from the index alone.
 CREATE INDEX IF NOT EXISTS entries_path_size ON entries(path, type, deleted_at, file_size);
 -- The files alone, for the sizes of folders: a folder holding only folders costs nothing to sum.
@@ -160,7 +182,16 @@ CREATE TABLE IF NOT EXISTS upload_keys (
   key TEXT NOT NULL,
   entry_id INTEGER NOT NULL REFERENCES entries(id) ON DELETE CASCADE,
   PRIMARY KEY (user_id, key));
+-- Deleting an entry looks for its keys: an index, not a scan of every upload's.
+CREATE INDEX IF NOT EXISTS upload_keys_entry ON upload_keys(entry_id);
 )SQL");
+  if (!db.one("SELECT 1 FROM meta WHERE key = 'space_used_kept'")) {
+    Transaction tx(db);
+    db.exec("UPDATE users SET space_used = (SELECT COALESCE(SUM(file_size), 0) FROM entries WHERE owner_id = users.id "
+            "AND type != 'folder')");
+    db.exec("INSERT INTO meta (key, value) VALUES ('space_used_kept', '1')");
+    tx.commit();
+  }
 }
 
 int64_t create_user(Db &db, const NewUser &u) {
@@ -225,10 +256,8 @@ void revoke_tokens(Db &db, int64_t user_id) {
 }
 
 int64_t space_used(Db &db, int64_t user_id) {
-  const auto row = db.one("SELECT COALESCE(SUM(file_size), 0) AS used FROM entries WHERE owner_id = ? AND type != "
-                          "'folder'",
-                          {user_id});
-  return row ? row->i("used") : 0;
+  const auto row = db.one("SELECT space_used FROM users WHERE id = ?", {user_id});
+  return row ? row->i("space_used") : 0;
 }
 
 } // namespace devserver

@@ -141,3 +141,28 @@ SERVER_TEST(misc, account_site_files_stay_inside_their_folder) {
   }
   std::filesystem::remove_all(site);
 }
+
+SERVER_TEST(misc, space_used_follows_every_change_of_files) {
+  TestServer s;
+  const auto [token, uid] = s.new_account("space@abrinak.test", "09350000051");
+  const auto used = [&] { return s.get(api("/user/space-usage"), token).body["used"].get<int64_t>(); };
+  CHECK_EQ(used(), 0);
+  const auto folder = s.post(api("/folders"), {{"name", "F"}}, token).body["folder"];
+  const auto a = s.upload(token, "a.bin", std::string(1000, 'a'), std::to_string(folder["id"].get<int64_t>()));
+  s.upload(token, "b.bin", std::string(300, 'b'));
+  CHECK_EQ(used(), 1300);
+  const auto copy = s.post(api("/file-entries/duplicate"), {{"entryIds", {folder["id"]}}}, token).body["entries"][0];
+  CHECK_EQ(used(), 2300);
+  // The trash still holds its files; deleting for good frees them.
+  CHECK_EQ(s.post(api("/file-entries/delete"), {{"entryIds", {a["id"]}}}, token).status, 200);
+  CHECK_EQ(used(), 2300);
+  CHECK_EQ(s.post(api("/file-entries/delete"), {{"entryIds", {copy["id"]}}, {"deleteForever", true}}, token).status, 200);
+  CHECK_EQ(used(), 1300);
+  // Files added by someone the folder is shared with count for its owner.
+  const auto [other, other_id] = s.new_account("helper@abrinak.test", "09350000052");
+  REQUIRE(s.post(api("/file-entries/" + std::to_string(folder["id"].get<int64_t>()) + "/share"),
+                 {{"emails", {"helper@abrinak.test"}}, {"permissions", {{"edit", true}}}}, token).status == 200);
+  s.upload(other, "c.bin", std::string(50, 'c'), std::to_string(folder["id"].get<int64_t>()));
+  CHECK_EQ(used(), 1350);
+  CHECK_EQ(s.get(api("/user/space-usage"), other).body["used"], 0);
+}
