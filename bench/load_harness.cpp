@@ -3,9 +3,10 @@
 //   mix    HOST PORT TOKEN FOLDER_ID PAGES SERVER_PID CLIENTS SECONDS HASH:SIZE...
 //          N clients, each on its own keep-alive connection, list pages of a big folder and
 //          download files (whole and by range); latency percentiles and the server's memory.
-//   sweep  HOST PORT TOKEN FOLDER_ID PAGES SECONDS C1,C2,...
-//          pages of 25 at each number of connections: requests per second.
-//   rw     HOST PORT TOKEN FOLDER_ID PAGES SECONDS READERS WRITERS WRITE_PARENT_ID
+//   sweep  HOST PORT TOKEN FOLDER_ID PAGES SECONDS C1,C2,... [ROUNDS]
+//          pages of 25 at each number of connections: requests per second (median of ROUNDS
+//          rounds over all levels, 3 by default).
+//   rw     HOST PORT TOKEN FOLDER_ID PAGES SECONDS READERS WRITERS WRITE_PARENT_ID [ROUNDS]
 //          readers alone, then the same readers beside writers (folders, small uploads,
 //          renames and deletions in a folder of their own): the readers' rate both times.
 //   writes HOST PORT TOKEN FOLDER_ID PAGES ROUNDS WRITE_PARENT_ID
@@ -311,30 +312,53 @@ std::pair<double, double> read_rate(const Common &c, int readers, double seconds
   return {static_cast<double>(counted) / elapsed, percentile(r.latencies, 0.99)};
 }
 
-int mode_sweep(const Common &c, double seconds, const std::string &counts) {
+int mode_sweep(const Common &c, double seconds, const std::string &counts, int rounds) {
   std::vector<int> levels;
   std::stringstream ss(counts);
   std::string item;
   while (std::getline(ss, item, ','))
     if (!item.empty()) levels.push_back(std::max(1, std::stoi(item)));
+  // Rounds over all levels, each level's median counting: the machine's other work weighs on
+  // every level alike.
+  std::vector<std::vector<double>> rates(levels.size());
+  for (int r = 0; r < rounds; ++r)
+    for (size_t k = 0; k < levels.size(); ++k) {
+      const auto [rate, p99] = read_rate(c, levels[k], seconds, 0, {});
+      rates[k].push_back(rate);
+      std::fprintf(stderr, "round=%d connections=%d req_per_s=%.0f p99_ms=%.2f\n", r + 1, levels[k], rate, p99);
+    }
   std::string line;
   double best = 0;
-  for (const int n : levels) {
-    const auto [rate, p99] = read_rate(c, n, seconds, 0, {});
+  for (size_t k = 0; k < levels.size(); ++k) {
+    const double rate = percentile(rates[k], 0.5);
     best = std::max(best, rate);
-    std::fprintf(stderr, "connections=%d req_per_s=%.0f p99_ms=%.2f\n", n, rate, p99);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "rps_c%d=%.0f ", n, rate);
+    std::snprintf(buf, sizeof buf, "rps_c%d=%.0f ", levels[k], rate);
     line += buf;
   }
   std::printf("%sbest_rps=%.0f\n", line.c_str(), best);
   return 0;
 }
 
-int mode_rw(const Common &c, double seconds, int readers, int writers, const std::string &parent) {
-  const auto [alone, alone_p99] = read_rate(c, readers, seconds, 0, parent);
+int mode_rw(const Common &c, double seconds, int readers, int writers, const std::string &parent, int rounds) {
+  // Alone and beside the writers in turn, each side's median counting.
+  std::vector<double> alone_rates, alone_p99s, beside_rates, beside_p99s;
   long writes = 0, werr = 0;
-  const auto [beside, beside_p99] = read_rate(c, readers, seconds, writers, parent, &writes, &werr);
+  for (int r = 0; r < rounds; ++r) {
+    const auto [a, ap] = read_rate(c, readers, seconds, 0, parent);
+    long w = 0, e = 0;
+    const auto [b, bp] = read_rate(c, readers, seconds, writers, parent, &w, &e);
+    std::fprintf(stderr, "round=%d readers_alone=%.0f beside_writers=%.0f writes=%ld\n", r + 1, a, b, w);
+    alone_rates.push_back(a);
+    alone_p99s.push_back(ap);
+    beside_rates.push_back(b);
+    beside_p99s.push_back(bp);
+    writes += w;
+    werr += e;
+  }
+  const double alone = percentile(alone_rates, 0.5), alone_p99 = percentile(alone_p99s, 0.5);
+  const double beside = percentile(beside_rates, 0.5), beside_p99 = percentile(beside_p99s, 0.5);
+  seconds *= rounds;
   std::printf("readers=%d writers=%d readers_alone_rps=%.0f readers_alone_p99_ms=%.2f readers_beside_writers_rps=%.0f "
               "readers_beside_writers_p99_ms=%.2f writes_per_s=%.0f write_errors=%ld readers_kept=%.2f\n",
               readers, writers, alone, alone_p99, beside, beside_p99, static_cast<double>(writes) / seconds, werr,
@@ -523,11 +547,12 @@ int main(int argc, char **argv) {
   Common c{argv[2], std::stoi(argv[3]), argv[4], argv[5], 1};
   if (mode == "sweep" && argc >= 9) {
     c.pages = std::max(1, std::stoi(argv[6]));
-    return mode_sweep(c, std::stod(argv[7]), argv[8]);
+    return mode_sweep(c, std::stod(argv[7]), argv[8], argc > 9 ? std::max(1, std::stoi(argv[9])) : 3);
   }
   if (mode == "rw" && argc >= 11) {
     c.pages = std::max(1, std::stoi(argv[6]));
-    return mode_rw(c, std::stod(argv[7]), std::stoi(argv[8]), std::stoi(argv[9]), argv[10]);
+    return mode_rw(c, std::stod(argv[7]), std::stoi(argv[8]), std::stoi(argv[9]), argv[10],
+                   argc > 11 ? std::max(1, std::stoi(argv[11])) : 3);
   }
   if (mode == "writes" && argc >= 9) {
     c.pages = std::max(1, std::stoi(argv[6]));

@@ -80,7 +80,8 @@ void write_error(httplib::Response &res, const HttpError &e) {
 
 App::App(Options o)
     : opt(std::move(o)), data_dir(std::filesystem::absolute(opt.data_dir)), files_dir(data_dir / "files"),
-      tmp_dir(data_dir / "tmp"), db((std::filesystem::create_directories(data_dir), (data_dir / "drive.sqlite").string())),
+      tmp_dir(data_dir / "tmp"),
+      db((std::filesystem::create_directories(data_dir), (data_dir / "drive.sqlite").string()), 64),
       page_secret(random_bytes(32)) {
   std::filesystem::create_directories(files_dir);
   std::filesystem::create_directories(tmp_dir);
@@ -163,7 +164,10 @@ void App::dispatch(const httplib::Request &req, httplib::Response &res) {
       std::unique_lock<std::recursive_mutex> lock(db.mutex(), std::defer_lock);
       if (r.read_only) reading.emplace(db);
       ctx.user_id = authenticate(req, false);
-      if (!r.read_only) lock.lock();
+      if (!r.read_only) {
+        lock_waiting(db.mutex());
+        lock = std::unique_lock<std::recursive_mutex>(db.mutex(), std::adopt_lock);
+      }
       const auto started = std::chrono::steady_clock::now();
       const json out = r.json_handler(ctx);
       if (ctx.json_text) write_json_text(res, ctx.status, std::move(*ctx.json_text));

@@ -38,10 +38,11 @@ int main(int argc, char **argv) {
     if (const auto swept = sweep_unnamed_blobs(app))
       std::cerr << "removed " << swept << " stored files that no entry names (left by an interrupted run)\n";
 
-    // Timeouts and limits of a connection live in the connection layer (connection.h).
-    GuardedServer srv;
-    const int threads = opt.threads;
-    srv.new_task_queue = [threads] { return new LifoThreadPool(static_cast<size_t>(threads)); };
+    // Timeouts and limits of a connection live in the connection layer (connection.h). As many
+    // requests run at once as the machine has processors; more workers only stand in for ones
+    // that wait (for a client, for the writer), up to --threads.
+    const size_t processors = std::max(2u, std::thread::hardware_concurrency());
+    GuardedServer srv(processors, static_cast<size_t>(opt.threads));
     srv.set_keep_alive_max_count(1000);
     srv.set_tcp_nodelay(true);
     register_auth_routes(app);

@@ -229,7 +229,7 @@ void serve_entries(App &app, const httplib::Request &req, httplib::Response &res
   }
   std::vector<ZipStream::Item> items;
   {
-    std::lock_guard lock(app.db.mutex());
+    Db::ReadScope reading(app.db);
     items = zip_items(app, entries);
   }
   serve_zip(req, res, std::move(items), entries.size() == 1 ? entries.front().s("name") + ".zip" : "download.zip");
@@ -249,7 +249,8 @@ void register_file_routes(App &app, httplib::Server &srv) {
     const auto uid = c.user();
     std::vector<Row> entries;
     {
-      std::lock_guard lock(app.db.mutex());
+      // Read on a read connection: a download never waits for a writer.
+      Db::ReadScope reading(app.db);
       for (const auto &hash : split(c.m[1].str(), ',')) {
         const auto row = find_entry_by_hash(app.db, trim(hash));
         if (!row) fail(404, "فایل پیدا نشد.");
@@ -265,7 +266,7 @@ void register_file_routes(App &app, httplib::Server &srv) {
   app.raw("GET", R"(file-entries/(\d+))", [&app](Ctx &c) {
     const auto uid = c.user();
     Row entry = [&] {
-      std::lock_guard lock(app.db.mutex());
+      Db::ReadScope reading(app.db);
       return entry_for(app.db, c.id_at(1), uid);
     }();
     if (entry.s("type") == "folder") fail(422, "پوشه پیش نمایش ندارد.");

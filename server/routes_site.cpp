@@ -74,7 +74,7 @@ struct PublicLink {
 };
 
 std::optional<PublicLink> find_public(App &app, const std::string &hash, httplib::Response &res) {
-  std::lock_guard lock(app.db.mutex());
+  Db::ReadScope reading(app.db);
   const auto link = app.db.one("SELECT * FROM links WHERE hash = ?", {hash});
   const auto entry = link ? find_entry(app.db, link->i("entry_id")) : std::nullopt;
   if (!link || !entry || !entry->null("deleted_at")) {
@@ -123,7 +123,7 @@ void public_page(App &app, const httplib::Request &req, httplib::Response &res, 
   const auto &e = pl->entry;
   const bool folder = e.s("type") == "folder";
   std::string body = "<h1>" + html_escape(e.s("name")) + "</h1>";
-  std::lock_guard lock(app.db.mutex());
+  Db::ReadScope reading(app.db);
   if (folder) {
     body += "<p class=\"muted\">پوشه</p><ul>";
     for (const auto &child : app.db.query("SELECT name, type FROM entries WHERE parent_id = ? AND deleted_at IS NULL "

@@ -180,7 +180,8 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
   auto upload_key = req.get_header_value("Idempotency-Key");
   if (upload_key.size() > 200) upload_key.clear();
 
-  std::lock_guard lock(app.db.mutex());
+  lock_waiting(app.db.mutex());
+  std::lock_guard lock(app.db.mutex(), std::adopt_lock);
   try {
     if (!upload_key.empty()) {
       if (const auto known = app.db.one("SELECT e.* FROM upload_keys k JOIN entries e ON e.id = k.entry_id "
