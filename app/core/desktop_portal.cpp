@@ -22,25 +22,27 @@ bool available(const QDBusConnection &bus)
 }
 
 namespace {
-QCoro::Task<bool> call(QDBusMessage message, QDBusConnection bus)
+QCoro::Task<bool> call(const QDBusMessage &message, const QDBusConnection &bus)
 {
     if (!available(bus))
         co_return false;
-    const QDBusMessage reply = co_await bus.asyncCall(message, callTimeoutMs);
+    const QDBusPendingCall pending = bus.asyncCall(message, callTimeoutMs);
+    const QDBusMessage reply = co_await pending;
     // The answer is a request handle; the desktop then opens the address or the file.
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 } // namespace
 
-QCoro::Task<bool> openUri(QUrl url, QDBusConnection bus)
+QCoro::Task<bool> openUri(const QUrl &url, const QDBusConnection &bus)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                     QString::fromLatin1(openUriInterface), QStringLiteral("OpenURI"));
     m << QString() << url.toString(QUrl::FullyEncoded) << QVariantMap();
-    co_return co_await call(std::move(m), std::move(bus));
+    const bool taken = co_await call(m, bus);
+    co_return taken;
 }
 
-QCoro::Task<bool> openFile(int descriptor, QDBusConnection bus)
+QCoro::Task<bool> openFile(int descriptor, const QDBusConnection &bus)
 {
     if (descriptor < 0)
         co_return false;
@@ -48,7 +50,8 @@ QCoro::Task<bool> openFile(int descriptor, QDBusConnection bus)
                                                     QString::fromLatin1(openUriInterface), QStringLiteral("OpenFile"));
     // The descriptor is duplicated into the message: the caller keeps its own.
     m << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(descriptor)) << QVariantMap();
-    co_return co_await call(std::move(m), std::move(bus));
+    const bool taken = co_await call(m, bus);
+    co_return taken;
 }
 
 } // namespace desktop_portal

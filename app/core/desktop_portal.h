@@ -18,8 +18,10 @@ inline constexpr int callTimeoutMs = 5000;
 /// Whether the bus has a portal running or one it can start.
 [[nodiscard]] bool available(const QDBusConnection &bus);
 /// OpenURI: true when the portal took the address (it then asks the desktop to open it).
-QCoro::Task<bool> openUri(QUrl url, QDBusConnection bus);
+/// (Arguments by reference to the caller's own objects: GCC 12 frees temporaries
+/// made inside a co_await too early.)
+QCoro::Task<bool> openUri(const QUrl &url, const QDBusConnection &bus);
 /// OpenFile with a descriptor of the file (read only, no "ask"); true when taken.
-QCoro::Task<bool> openFile(int descriptor, QDBusConnection bus);
+QCoro::Task<bool> openFile(int descriptor, const QDBusConnection &bus);
 
 } // namespace desktop_portal

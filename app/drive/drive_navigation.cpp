@@ -8,7 +8,6 @@
 #include "transfers/transfer_queue.h"
 #include "transfers/transfers_screen.h"
 
-#include <QDesktopServices>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -77,6 +76,7 @@ DriveNavigation::DriveNavigation(DriveNavigationServices services, QObject *pare
     , _config(services.config)
     , _auth(services.auth)
     , _transferQueue(std::move(services.transferQueue))
+    , _upgradeOpener(new SecretAddressOpener(this))
 {
 }
 
@@ -104,7 +104,7 @@ void DriveNavigation::openUpgrade()
 {
     if (!_config || !_auth || !_auth->user())
         return;
-    QDesktopServices::openUrl(upgradeAddress(_config->localConfig.accountSiteUrl(), _auth->user()->accessToken.value_or(QString())));
+    _upgradeOpener->open(upgradeAddress(_config->localConfig.accountSiteUrl(), _auth->user()->accessToken.value_or(QString())));
 }
 
 void DriveNavigation::openTransfers()

@@ -2,6 +2,8 @@
 // The rules of the drive's frame: the five main destinations, which one is
 // selected, how the sidebar and the bottom bar switch between them, the
 // signed-in user's initials and the account upgrade address.
+#include "core/secret_address_opener.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -84,7 +86,8 @@ public:
     {
         return availableSpaceText(bytesAvailable);
     }
-    /// Opens the upgrade page of the signed-in user in the system's browser.
+    /// Opens the upgrade page of the signed-in user in the system's browser (see
+    /// SecretAddressOpener: the address carries the token).
     Q_INVOKABLE void openUpgrade();
     /// Opens the transfers screen (completed transfers are cleared when it closes).
     Q_INVOKABLE void openTransfers();
@@ -95,4 +98,6 @@ private:
     AppConfig *_config;
     AuthState *_auth;
     std::function<TransferQueue *()> _transferQueue;
+    /// The pricing page's address carries the access token: never on a command line.
+    SecretAddressOpener *_upgradeOpener;
 };

@@ -10,7 +10,9 @@ class DesktopUpdateOpener : public UpdateOpener
 public:
     QCoro::Task<bool> openFile(const CheckedInstaller &installer) override
     {
-        if (co_await desktop_portal::openFile(installer.descriptor, QDBusConnection::sessionBus()))
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const bool taken = co_await desktop_portal::openFile(installer.descriptor, bus);
+        if (taken)
             co_return true;
         // The path lies in the user's private folder: nobody else can swap it.
         co_return QDesktopServices::openUrl(QUrl::fromLocalFile(installer.path));
