@@ -152,8 +152,10 @@ private Q_SLOTS:
         QObject::connect(&client, &AppHttpClient::requestFailed, [&] { ++heard; });
         if (followed) {
             JSON_COMPARE(awaitTask(client.get(QStringLiteral("/drive/file-entries"))), (Json{{"where", "backend"}}));
-            QCOMPARE(backend.requests().size(), 2);
-            QCOMPARE(backend.last().headers.value("authorization"), QByteArray("Bearer secret-token"));
+            // (Qt may send a request again on a fresh connection: count by path.)
+            QVERIFY(backend.count(QStringLiteral("/api/v1/moved")) >= 1);
+            for (const FixtureRequest &r : backend.requests())
+                QCOMPARE(r.headers.value("authorization"), QByteArray("Bearer secret-token"));
         } else {
             const BackendError e = failureOf(client.get(QStringLiteral("/drive/file-entries")));
             QCOMPARE(e.status, 307);
