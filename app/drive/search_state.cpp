@@ -116,8 +116,11 @@ void SearchState::removeType()
 void SearchState::_onDriveChanged()
 {
     const bool suggestions = suggestionsMode();
-    // The suggestions never sit above a listing of an earlier search.
-    if (suggestions && _drive && _drive->entryCount() > 0)
+    // The suggestions never sit above a listing of an earlier search. Only a
+    // search page's listing is its own: once another page is shown (the screen
+    // is being left, or was left while this object lingers) that listing stays.
+    if (suggestions && _drive && _drive->activePage() && _drive->activePage()->isSearch()
+        && _drive->entryCount() > 0)
         _drive->clearEntries();
     _wasSuggestions = suggestions;
     Q_EMIT changed();
