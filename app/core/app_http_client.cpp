@@ -272,6 +272,10 @@ QCoro::Task<QByteArray> AppHttpClient::send(QByteArray verb, QString path, Json 
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     const auto netError = reply->error();
     const bool cancelled = _requestsEnded || (cancelToken && cancelToken->isCancelled());
+    if (!cancelled && _reachable != (status > 0 && !limits->timedOut)) {
+        _reachable = !_reachable;
+        Q_EMIT reachableChanged(_reachable);
+    }
     if (!limits->tooLarge && reply->isOpen())
         limits->body += reply->readAll();
     if (limits->body.size() > maxBytes)

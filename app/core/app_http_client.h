@@ -108,7 +108,12 @@ public:
 
     QNetworkAccessManager *network() { return &_nam; }
 
+    /// The last request that ended (not cancelled) reached the backend: it
+    /// answered, whatever the answer. True until a request says otherwise.
+    [[nodiscard]] bool reachable() const { return _reachable; }
+
 Q_SIGNALS:
+    void reachableChanged(bool reachable);
     /// A request failed, before the task that sent it sees the error (the sign-in
     /// state turns a 401 into a sign-out here). Not for the requests the client
     /// ends itself (endRequests()).
@@ -132,6 +137,7 @@ private:
     QSet<QNetworkReply *> _running;
     /// endRequests() ran: nothing more is sent.
     bool _requestsEnded = false;
+    bool _reachable = true;
 };
 
 /// Same scheme, host and port (a missing port is the scheme's own).

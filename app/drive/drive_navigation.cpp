@@ -78,6 +78,13 @@ DriveNavigation::DriveNavigation(DriveNavigationServices services, QObject *pare
     , _transferQueue(std::move(services.transferQueue))
     , _upgradeOpener(new SecretAddressOpener(this))
 {
+    if (_client)
+        connect(_client, &AppHttpClient::reachableChanged, this, &DriveNavigation::onlineChanged);
+}
+
+bool DriveNavigation::online() const
+{
+    return !_client || _client->reachable();
 }
 
 void DriveNavigation::_openMainRoute(const QString &route)

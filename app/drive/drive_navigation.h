@@ -60,6 +60,8 @@ struct DriveNavigationServices
 class DriveNavigation : public QObject
 {
     Q_OBJECT
+    /// The backend answered the last request: the user card's dot is green.
+    Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
 public:
     explicit DriveNavigation(DriveNavigationServices services, QObject *parent = nullptr);
     Q_INVOKABLE [[nodiscard]] QStringList routes() const { return mainRoutes(); }
@@ -91,6 +93,11 @@ public:
     Q_INVOKABLE void openUpgrade();
     /// Opens the transfers screen (completed transfers are cleared when it closes).
     Q_INVOKABLE void openTransfers();
+
+    [[nodiscard]] bool online() const;
+
+Q_SIGNALS:
+    void onlineChanged();
 
 private:
     Navigator *_navigator;

@@ -64,8 +64,12 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
         return new OfflinedEntries(r.get<FileEntriesApi>(), r.get<TransferQueue>());
     });
     registry.lazy<DriveState>([](Registry &r) {
-        return new DriveState(r.get<FileEntriesApi>(), r.get<EntryCache>(), r.get<OfflinedEntries>(),
-                              r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>());
+        auto *drive = new DriveState(r.get<FileEntriesApi>(), r.get<EntryCache>(), r.get<OfflinedEntries>(),
+                                     r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>());
+        // Uploads, copies and deletions change the space used.
+        if (SpaceUsageState *usage = r.get<SpaceUsageState>())
+            QObject::connect(drive, &DriveState::storageChanged, usage, &SpaceUsageState::refreshSoon);
+        return drive;
     });
     registry.lazy<DestinationPickerState>([](Registry &r) {
         return new DestinationPickerState(r.get<DriveState>(), r.get<Navigator>(), r.get<SnackBarPresenter>(),

@@ -160,6 +160,8 @@ Q_SIGNALS:
     void entriesUpdated(const QList<qint64> &ids);
     /// A load started without being waited for failed with an error of the app.
     void loadFailed(const QString &error);
+    /// Entries were uploaded, copied, deleted or restored: the space used may differ.
+    void storageChanged();
 
 private:
     friend class RemovalOverlay;

@@ -119,6 +119,8 @@ QCoro::Task<QList<FileEntryPtr>> DriveState::moveOrCopyEntries(QList<FileEntryPt
     for (const FileEntryPtr &e : entries)
         ids.append(e->id);
     const QList<FileEntry> result = co_await _api->moveOrCopyEntries(ids, destination, type);
+    if (alive && type != EntryMoveType::move)
+        Q_EMIT storageChanged();
     QList<FileEntryPtr> out;
     for (const FileEntry &e : result)
         out.append(std::make_shared<FileEntry>(e));
@@ -149,8 +151,10 @@ QCoro::Task<bool> DriveState::deleteEntries(QList<qint64> ids, bool deleteForeve
         co_return false;
     const RemovalOverlay overlay(this, QStringLiteral("در حال حذف"));
     co_await _api->deleteFiles(ids, deleteForever);
-    if (alive)
-        removeEntries(ids);
+    if (!alive)
+        co_return true;
+    removeEntries(ids);
+    Q_EMIT storageChanged();
     co_return true;
 }
 
@@ -159,8 +163,10 @@ QCoro::Task<> DriveState::restoreEntries(QList<qint64> ids)
     const Lifetime::Watch alive = _lifetime.watch();
     const RemovalOverlay overlay(this, QStringLiteral("درحال بازگردانی"));
     co_await _api->restoreEntries(ids);
-    if (alive)
-        removeEntries(ids);
+    if (!alive)
+        co_return;
+    removeEntries(ids);
+    Q_EMIT storageChanged();
 }
 
 QCoro::Task<> DriveState::addToStarred(QList<qint64> ids)
@@ -228,6 +234,7 @@ void DriveState::_onUploadCompleted(const FileEntryPtr &entry)
 {
     if (!entry)
         return;
+    Q_EMIT storageChanged();
     if (!_activePage->acceptsUploads())
         return;
     // Only what landed in the folder on display joins its list (a folder handed over

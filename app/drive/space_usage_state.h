@@ -1,5 +1,6 @@
 #pragma once
-// The user's storage usage, fetched when the settings screen asks for it.
+// The user's storage usage: fetched when the drive's frame first shows for a
+// user, when the settings screen opens, and again after uploads and deletions.
 #include "core/json.h"
 #include "core/lifetime.h"
 
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 class AppHttpClient;
@@ -45,6 +47,13 @@ public:
     QCoro::Task<SpaceUsage> sync();
     /// For QML: starts `sync`; a failure is reported through `syncFailed`.
     Q_INVOKABLE void refresh();
+    /// Starts `sync` unless the usage shown is the signed-in user's already (or
+    /// is being fetched): the drive's frame asks each time it shows.
+    Q_INVOKABLE void ensureLoaded();
+    /// A refresh shortly after: uploads and deletions that finish together ask once.
+    void refreshSoon();
+    /// Waiting before a `refreshSoon` sync.
+    static constexpr int refreshDelayMs = 400;
 
     [[nodiscard]] const SpaceUsage &usage() const { return _usage; }
     [[nodiscard]] qint64 bytesUsed() const { return _usage.bytesUsed; }
@@ -59,7 +68,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _refresh();
+    [[nodiscard]] QString _currentToken() const;
     QPointer<AppHttpClient> _client;
     SpaceUsage _usage;
+    /// The token of the user the shown usage was fetched for (none: not fetched).
+    std::optional<QString> _loadedFor;
+    bool _syncing = false;
+    QTimer _soon;
     Lifetime _lifetime;
 };

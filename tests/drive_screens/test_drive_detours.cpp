@@ -11,6 +11,7 @@
 #include "core/registry.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
+#include "drive/space_usage_state.h"
 #include "entries/file_entries_api.h"
 #include "support/await.h"
 
@@ -35,6 +36,14 @@ class TestDriveDetours : public QObject
             return Navigator::instance()->currentRoute() == route && host && host->property("loaded").toBool()
                 && host->parentItem() && !host->parentItem()->property("busy").toBool() && topPage();
         });
+    }
+    static SpaceUsageState *usage() { return Registry::instance().get<SpaceUsageState>(); }
+    /// The item's box in the window's coordinates.
+    static QRectF box(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    /// `inner` lies inside `outer` (half a pixel of rounding allowed).
+    static bool within(const QRectF &inner, const QRectF &outer)
+    {
+        return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
     }
     /// The ids of the drive's root as the backend lists them.
     QList<qint64> rootIds()
@@ -69,6 +78,15 @@ private Q_SLOTS:
         QVERIFY(!rootIds().isEmpty());
     }
     void cleanupTestCase() { rig.stop(); }
+    void cleanup()
+    {
+        // A check that failed half-way leaves no drawer or odd size behind.
+        if (rig.find(QStringLiteral("drawerContent"))) {
+            QTest::keyClick(rig.window(), Qt::Key_Escape);
+            waitUntil([&] { return !rig.find(QStringLiteral("drawerContent")); }, 3000);
+        }
+        rig.window()->resize(1280, 800);
+    }
 
     void backFromSearchTheFilesAreThere_data()
     {
@@ -110,7 +128,102 @@ private Q_SLOTS:
         QVERIFY(showsTheRoot());
         QTest::qWait(500);
         QVERIFY(showsTheRoot());
-        rig.window()->resize(1280, 800);
+    }
+
+    void spaceUsageLoadedWithTheFrameAndAfterChanges()
+    {
+        // Signed in and on home, the settings screen never opened: the usage is there.
+        Navigator::instance()->pushAndClear(QStringLiteral("/"));
+        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(waitUntil([] { return usage()->bytesAvailable() > 0; }, 10000));
+        QQuickItem *text = rig.waitFor(QStringLiteral("storageUsageText"));
+        QVERIFY(text);
+        QVERIFY(!text->property("text").toString().contains(QStringLiteral("0 B")));
+        QQuickItem *greeting = rig.waitFor(QStringLiteral("availableSpace"));
+        QVERIFY(greeting);
+        QVERIFY(!greeting->property("text").toString().contains(QStringLiteral(" ۰ ")));
+
+        // An upload that finishes raises it; deleting the file for good lowers it.
+        const qint64 before = usage()->bytesUsed();
+        const qint64 id = rig.upload(QStringLiteral("usage.bin"), QByteArray(300 * 1024, 'u'), std::nullopt);
+        QVERIFY(id);
+        QVERIFY(waitUntil([&] { return usage()->bytesUsed() >= before + 300 * 1024; }, 10000));
+        const QString shown = text->property("text").toString();
+        QCoro::Task<> deletion = drive()->deleteEntries({id}, true);
+        QTRY_VERIFY(Dialogs::instance()->confirmationId() != 0);
+        Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), true);
+        awaitTask(std::move(deletion));
+        QVERIFY(waitUntil([&] { return usage()->bytesUsed() == before; }, 10000));
+        QTRY_VERIFY(text->property("text").toString() != shown);
+    }
+
+    void spaceUsageTextFitsTheSidebarAndTheDrawer_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("sidebar at 900") << 900;
+        QTest::newRow("sidebar at 1280") << 1280;
+        QTest::newRow("drawer at 420") << 420;
+        QTest::newRow("drawer at 360, the smallest") << 360;
+    }
+    void spaceUsageTextFitsTheSidebarAndTheDrawer()
+    {
+        QFETCH(int, width);
+        rig.window()->resize(width, 800);
+        Navigator::instance()->pushAndClear(QStringLiteral("/"));
+        QVERIFY(settledOn(QStringLiteral("/")));
+        QQuickItem *frame = nullptr;
+        if (width >= 900) {
+            frame = rig.waitFor(QStringLiteral("driveSidebar"));
+        } else {
+            QQuickItem *menu = rig.waitFor(QStringLiteral("menuButton"));
+            QVERIFY(menu);
+            rig.click(menu);
+            frame = rig.waitFor(QStringLiteral("drawerContent"));
+        }
+        QVERIFY(frame);
+        QQuickItem *text = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (QQuickItem *t : findAllVisible(QStringLiteral("storageUsageText"))) {
+                if (frame->isAncestorOf(t))
+                    text = t;
+            }
+            return text != nullptr;
+        }));
+        QTest::qWait(400); // the drawer slides in
+        const qreal painted = text->property("paintedWidth").toReal();
+        QVERIFY2(painted <= text->width() + 0.5, qPrintable(QStringLiteral("%1 > %2").arg(painted).arg(text->width())));
+        QVERIFY(within(box(text), box(frame)));
+        rig.screenshot(QStringLiteral("usage-%1").arg(width));
+    }
+
+    void theSidebarScrollsWhenItDoesNotFit_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("600 high") << 600;
+        QTest::newRow("776 high") << 776;
+        QTest::newRow("800 high") << 800;
+    }
+    void theSidebarScrollsWhenItDoesNotFit()
+    {
+        QFETCH(int, height);
+        rig.window()->resize(1280, height);
+        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+        QVERIFY(settledOn(QStringLiteral("/files")));
+        QQuickItem *list = rig.waitFor(QStringLiteral("sidebarList"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->height(), qreal(height));
+        const bool scrolls = list->property("contentHeight").toReal() > list->height() + 0.5;
+        // It says so: the scroll bar stays shown while the rows do not fit.
+        QQuickItem *bar = rig.find(QStringLiteral("sidebarScrollBar"));
+        QCOMPARE(bar != nullptr && bar->isVisible() && bar->opacity() > 0, scrolls);
+        // Every row can be brought into view whole, by keyboard too.
+        for (const char *name : {"sidebar:settings", "updateMenuTile", "upgradeButton", "sidebarLogout", "sidebar:/"}) {
+            QQuickItem *row = rig.find(QString::fromLatin1(name));
+            QVERIFY2(row, name);
+            row->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY2(within(box(row), box(list)), name);
+        }
+        rig.screenshot(QStringLiteral("sidebar-1280x%1").arg(height));
     }
 };
 

@@ -22,6 +22,7 @@ Drawer {
     }
 
     ScrollView {
+        objectName: "drawerContent"
         anchors.fill: parent
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true

@@ -20,6 +20,8 @@ FocusScope {
     readonly property bool wide: App.isWideLayout(width)
     objectName: "driveScaffold"
     focus: true
+    // The storage card and the greeting show the signed-in user's usage.
+    Component.onCompleted: if (SpaceUsageState) SpaceUsageState.ensureLoaded()
 
     function openDrawer() {
         if (drawer.item)

@@ -22,115 +22,155 @@ Rectangle {
         color: Theme.outline
     }
 
-    Column {
-        id: top
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.margins: 16
-        spacing: 16
-        Text {
-            text: "Abrinak"
-            color: Theme.primary
-            font.family: Theme.fontFamily
-            font.pixelSize: 22
-            font.bold: true
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-        FilledButton {
-            objectName: "sidebarUpload"
-            width: parent.width
-            fillWidth: true
-            iconName: "cloud_upload"
-            text: "آپلود فایل"
-            onClicked: root.uploadRequested()
-        }
-    }
-
+    // One column that scrolls as a whole when the window is too short for it
+    // (the scroll bar then stays shown); when it fits, the storage card, the
+    // user and "خروج" sit at the bottom.
     Flickable {
         id: list
-        anchors.top: top.bottom
-        anchors.topMargin: 12
-        anchors.bottom: bottom.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
         objectName: "sidebarList"
+        anchors.fill: parent
+        anchors.rightMargin: 1
         clip: true
-        contentHeight: items.height
+        contentWidth: width
+        contentHeight: Math.max(height, content.natural)
         boundsBehavior: Flickable.StopAtBounds
-        // On a short window the last rows need scrolling: say so.
-        ScrollIndicator.vertical: ScrollIndicator { active: list.contentHeight > list.height }
-        Column {
-            id: items
-            width: list.width
-            spacing: 2
-            Repeater {
-                model: DriveDestinations.items
-                delegate: SidebarTile {
-                    required property var modelData
-                    width: items.width
-                    objectName: "sidebar:" + modelData.route
-                    title: App.trans(modelData.label)
-                    iconName: modelData.iconName
-                    assetName: modelData.assetName
-                    selected: DriveNavigation.isSelected(modelData.route, App.navigator.currentRoute)
-                    onClicked: DriveNavigation._openMainRoute(modelData.route)
+        readonly property bool scrolls: content.natural > height
+        ScrollBar.vertical: ScrollBar {
+            id: bar
+            objectName: "sidebarScrollBar"
+            policy: list.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            padding: 2
+            contentItem: Rectangle {
+                implicitWidth: bar.hovered || bar.pressed ? 8 : 5
+                radius: width / 2
+                color: bar.pressed ? Theme.mutedText : Theme.faintText
+                opacity: bar.hovered || bar.pressed ? 0.9 : 0.55
+            }
+            background: Item {}
+        }
+        /// Keeps the focused row in view while the keyboard walks the sidebar.
+        function show(item: Item) {
+            const y = item.mapToItem(content, 0, 0).y;
+            if (y < contentY)
+                contentY = y;
+            else if (y + item.height > contentY + height)
+                contentY = Math.min(contentHeight - height, y + item.height - height);
+        }
+        Connections {
+            target: root.Window.window
+            function onActiveFocusItemChanged() {
+                const item = root.Window.activeFocusItem;
+                for (let p = item; p; p = p.parent) {
+                    if (p === content) {
+                        list.show(item);
+                        return;
+                    }
                 }
             }
-            AppDivider { width: parent.width }
-            SidebarTile {
-                width: parent.width
-                objectName: "sidebar:transfers"
-                title: App.trans("انتقال فایل ها")
-                iconName: "compare_arrows"
-                onClicked: DriveNavigation.openTransfers()
-            }
-            SidebarTile {
-                width: parent.width
-                objectName: "sidebar:offline"
-                title: App.trans("فایل های آفلاین")
-                iconName: "offline_pin"
-                onClicked: App.navigator.push("offlineEntries")
-            }
-            SidebarTile {
-                width: parent.width
-                objectName: "sidebar:trash"
-                title: App.trans("سطل زباله")
-                iconName: "delete"
-                onClicked: App.navigator.push("trash")
-            }
-            SidebarTile {
-                width: parent.width
-                objectName: "sidebar:settings"
-                title: App.trans("تنظیمات")
-                iconName: "settings"
-                onClicked: App.navigator.push("settings")
-            }
-            UpdateMenuTile {
-                width: parent.width
-                dense: true
-            }
         }
-    }
 
-    Column {
-        id: bottom
-        anchors.bottom: parent.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottomMargin: 8
-        StorageCard { width: parent.width }
-        DriveCurrentUser { width: parent.width }
-        SidebarTile {
-            x: 12
-            width: parent.width - 24
-            objectName: "sidebarLogout"
-            title: App.trans("خروج")
-            iconName: "logout"
-            onClicked: signOut.request()
+        Column {
+            id: content
+            width: list.width
+            /// The height without the spacer.
+            readonly property real natural: top.implicitHeight + 12 + items.implicitHeight + bottom.implicitHeight
+            Column {
+                id: top
+                x: 16
+                width: parent.width - 32
+                topPadding: 16
+                spacing: 16
+                Text {
+                    text: "Abrinak"
+                    color: Theme.primary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 22
+                    font.bold: true
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                FilledButton {
+                    objectName: "sidebarUpload"
+                    width: parent.width
+                    fillWidth: true
+                    iconName: "cloud_upload"
+                    text: "آپلود فایل"
+                    onClicked: root.uploadRequested()
+                }
+            }
+            Item { width: 1; height: 12 }
+            Column {
+                id: items
+                x: 12
+                width: parent.width - 24
+                spacing: 2
+                Repeater {
+                    model: DriveDestinations.items
+                    delegate: SidebarTile {
+                        required property var modelData
+                        width: items.width
+                        objectName: "sidebar:" + modelData.route
+                        title: App.trans(modelData.label)
+                        iconName: modelData.iconName
+                        assetName: modelData.assetName
+                        selected: DriveNavigation.isSelected(modelData.route, App.navigator.currentRoute)
+                        onClicked: DriveNavigation._openMainRoute(modelData.route)
+                    }
+                }
+                AppDivider { width: parent.width }
+                SidebarTile {
+                    width: parent.width
+                    objectName: "sidebar:transfers"
+                    title: App.trans("انتقال فایل ها")
+                    iconName: "compare_arrows"
+                    onClicked: DriveNavigation.openTransfers()
+                }
+                SidebarTile {
+                    width: parent.width
+                    objectName: "sidebar:offline"
+                    title: App.trans("فایل های آفلاین")
+                    iconName: "offline_pin"
+                    onClicked: App.navigator.push("offlineEntries")
+                }
+                SidebarTile {
+                    width: parent.width
+                    objectName: "sidebar:trash"
+                    title: App.trans("سطل زباله")
+                    iconName: "delete"
+                    onClicked: App.navigator.push("trash")
+                }
+                SidebarTile {
+                    width: parent.width
+                    objectName: "sidebar:settings"
+                    title: App.trans("تنظیمات")
+                    iconName: "settings"
+                    onClicked: App.navigator.push("settings")
+                }
+                UpdateMenuTile {
+                    width: parent.width
+                    dense: true
+                }
+            }
+            // Pushes the bottom part down when there is room to spare.
+            Item {
+                width: 1
+                height: Math.max(0, list.height - content.natural)
+            }
+            Column {
+                id: bottom
+                width: parent.width
+                bottomPadding: 8
+                StorageCard { width: parent.width }
+                DriveCurrentUser { width: parent.width }
+                SidebarTile {
+                    x: 12
+                    width: parent.width - 24
+                    objectName: "sidebarLogout"
+                    title: App.trans("خروج")
+                    iconName: "logout"
+                    onClicked: signOut.request()
+                }
+            }
         }
     }
     SignOutAction { id: signOut }
