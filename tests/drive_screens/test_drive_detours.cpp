@@ -4,7 +4,7 @@
 // a listing from the cache says so, and the home screen scrolls as one.
 #include "support/app_test_main.h"
 #include "support/app_window.h"
-#include "support_screens.h"
+#include "support/screen_rig.h"
 
 #include "core/dialogs.h"
 #include "core/navigator.h"
