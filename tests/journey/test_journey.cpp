@@ -256,9 +256,17 @@ private Q_SLOTS:
         QQuickWindow *w = appWindow();
         AuthState *auth = Registry::instance().get<AuthState>();
         Dialogs *dialogs = Dialogs::instance();
+        // Reached by keyboard first: on a short window the sidebar scrolls to it.
+        const auto press = [](const QString &tile) {
+            QQuickItem *item = findVisible(tile);
+            QVERIFY(item);
+            item->forceActiveFocus(Qt::TabFocusReason);
+            QTest::qWait(100);
+            clickItem(item);
+        };
         const auto askAndCancel = [&](const QString &tile) {
             QTest::qWait(300);
-            clickItem(findVisible(tile));
+            press(tile);
             QTRY_VERIFY(dialogs->confirmationId() != 0);
             QCOMPARE(dialogs->confirmationTitle(), QStringLiteral("خروج"));
             QVERIFY(auth->hasUser());
@@ -279,7 +287,7 @@ private Q_SLOTS:
         w->resize(1280, 800);
         QTRY_VERIFY(findVisible(QStringLiteral("sidebarLogout")));
         QTest::qWait(300);
-        clickItem(findVisible(QStringLiteral("sidebarLogout")));
+        press(QStringLiteral("sidebarLogout"));
         QTRY_VERIFY(dialogs->confirmationId() != 0);
         dialogs->answerConfirmation(dialogs->confirmationId(), true);
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("login"), 10000);
