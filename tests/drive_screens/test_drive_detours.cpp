@@ -149,10 +149,10 @@ private Q_SLOTS:
         QVERIFY(id);
         QVERIFY(waitUntil([&] { return usage()->bytesUsed() >= before + 300 * 1024; }, 10000));
         const QString shown = text->property("text").toString();
-        QCoro::Task<> deletion = drive()->deleteEntries({id}, true);
+        QCoro::Task<bool> deletion = drive()->deleteEntries({id}, true);
         QTRY_VERIFY(Dialogs::instance()->confirmationId() != 0);
         Dialogs::instance()->answerConfirmation(Dialogs::instance()->confirmationId(), true);
-        awaitTask(std::move(deletion));
+        QVERIFY(awaitTask(std::move(deletion)));
         QVERIFY(waitUntil([&] { return usage()->bytesUsed() == before; }, 10000));
         QTRY_VERIFY(text->property("text").toString() != shown);
     }
