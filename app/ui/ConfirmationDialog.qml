@@ -64,6 +64,8 @@ AppDialog {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "لغو"
                 textColor: Theme.bodyText
+                // The keyboard starts on the safe answer.
+                focus: true
                 onClicked: root.close()
             }
             RaisedButton {

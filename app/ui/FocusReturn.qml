@@ -8,6 +8,7 @@ import Abrinak
 QtObject {
     id: root
     property Item _item: null
+    property bool _visual: false
     property var _window: null
     property string _stack
 
@@ -24,6 +25,8 @@ QtObject {
         const item = _window ? _window.activeFocusItem : null;
         // Focus inside another popup (which is closing) is not worth coming back to.
         _item = item && !_inPopup(item) ? item : null;
+        // Shown with its ring again when it had one (the keyboard brought it there).
+        _visual = !!(_item && _item.visualFocus);
         _stack = App.navigator.stack.join("/");
     }
     function restore() {
@@ -35,7 +38,7 @@ QtObject {
         Qt.callLater(() => {
             const now = w.activeFocusItem;
             if (item.visible && !(now && _inPopup(now)))
-                item.forceActiveFocus(Qt.OtherFocusReason);
+                item.forceActiveFocus(root._visual ? Qt.TabFocusReason : Qt.OtherFocusReason);
         });
     }
 }

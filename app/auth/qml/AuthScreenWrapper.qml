@@ -25,7 +25,8 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: "qrc:/assets/icons/background.svg"
+        // The same shapes in the dark appearance's tones.
+        source: Theme.dark ? "qrc:/assets/icons/background-dark.svg" : "qrc:/assets/icons/background.svg"
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: Math.max(wrapper.width, 1)
         sourceSize.height: Math.max(wrapper.height, 1)
@@ -73,6 +74,7 @@ Item {
                 width: parent.width
                 visible: !wrapper.wide
                 AuthLogo {
+                    objectName: "pageLogo"
                     anchors.horizontalCenter: parent.horizontalCenter
                     logoHeight: wrapper.short_ ? 90 : 130
                 }

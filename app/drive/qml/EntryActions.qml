@@ -22,8 +22,9 @@ QtObject {
             _dialogComponent = Qt.createComponent("CrupdateFileDialog.qml");
         return _dialogComponent;
     }
-    /// {page, id}: the entry a listing's keyboard was on, kept while the listing is discarded.
-    property var focusedEntry: null
+    /// Listing key to the entry its keyboard was on, kept while the listing is
+    /// discarded (covered by a preview or a folder opened from it).
+    property var focusedEntries: ({})
 
     /// Opens the context-action sheet for the entries (ids as text or numbers).
     function openContextSheet(entryIds: var, hidePreview: bool): var {

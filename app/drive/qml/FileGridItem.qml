@@ -39,6 +39,8 @@ Item {
     Accessible.name: shownName + "، " + subtitle
     Accessible.selected: selected
     Accessible.selectable: !pickerMode
+    // The view holds the keyboard; its current entry is what screen readers follow.
+    Accessible.focused: current
     // What a tap does, for screen readers (a plain item keeps its declared role).
     Accessible.onPressAction: controller.clicked(index, entryId, Qt.NoModifier)
 

@@ -159,7 +159,7 @@ FocusScope {
     readonly property string pageKey: page ? page.hash : ""
     function rememberRow(row: int) {
         if (row >= 0 && pageKey.length > 0)
-            EntryActions.focusedEntry = { page: pageKey, id: DriveState.entries.idAt(row) };
+            EntryActions.focusedEntries[pageKey] = DriveState.entries.idAt(row);
     }
     Connections {
         target: root.view
@@ -202,7 +202,8 @@ FocusScope {
         if (!v || !w || !root.visible || v.count === 0)
             return;
         const now = w.activeFocusItem;
-        let free = !now || now === w.contentItem;
+        // The view itself with no current entry counts too: arrows would start nowhere.
+        let free = !now || now === w.contentItem || (now === v && v.currentIndex < 0);
         for (let i = root.parent; i && !free; i = i.parent)
             free = i === now;
         if (!free)
@@ -215,6 +216,7 @@ FocusScope {
     Connections {
         target: root.view
         function onCountChanged() { Qt.callLater(root._takeKeyboardIfFree) }
+        function onActiveFocusChanged() { Qt.callLater(root._takeKeyboardIfFree) }
     }
     Connections {
         target: root.Window.window
@@ -224,10 +226,10 @@ FocusScope {
     Component.onCompleted: Qt.callLater(root._takeKeyboardIfFree)
 
     function restoreFocusedRow(view: var) {
-        const kept = EntryActions.focusedEntry;
-        if (!kept || kept.page !== pageKey || view.currentIndex >= 0)
+        const kept = EntryActions.focusedEntries[pageKey];
+        if (kept === undefined || view.currentIndex >= 0)
             return;
-        const row = DriveState.entries.rowOf(kept.id);
+        const row = DriveState.entries.rowOf(kept);
         if (row >= 0) {
             view.currentIndex = row;
             view.positionViewAtIndex(row, ListView.Contain);

@@ -8,6 +8,8 @@ import Abrinak
 Page {
     id: root
     objectName: "FilePreviewScreen"
+    // The page's name for screen readers: the file shown.
+    Accessible.name: App.displayName(shownName)
     /// {"entryId", "entry": the entry JSON's variant form}; without an entry the
     /// screen shows the "no preview" card and offers no actions.
     property var routeArguments

@@ -89,6 +89,12 @@ Item {
                 padding: 16
                 background: null
                 Accessible.name: root.entry ? root.entry.name : ""
+                // Read-only text a screen reader can move through; Qt 6.4 marks it editable.
+                AccessibleControl {
+                    role: Accessible.EditableText
+                    name: root.entry ? root.entry.name : ""
+                    editable: false
+                }
             }
         }
     }

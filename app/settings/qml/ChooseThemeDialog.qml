@@ -31,8 +31,19 @@ AppDialog {
                 objectName: "themeOption_" + modelData.mode
                 Layout.fillWidth: true
                 text: App.trans(modelData.label)
+                Accessible.name: text
                 font.family: Theme.fontFamily
                 checked: root.current === modelData.mode
+                // The current mode takes the keyboard when the dialog opens; Return picks.
+                focus: checked
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    color: option.down ? Theme.pressWash : option.activeFocus ? Theme.selectionTint
+                                                         : option.hovered ? Theme.hoverWash : "transparent"
+                    FocusRing { shown: option.activeFocus }
+                }
                 onClicked: {
                     root.chosen(option.modelData.mode);
                     root.close();

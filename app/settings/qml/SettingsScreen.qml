@@ -22,6 +22,9 @@ Page {
             SpaceUsageState.refresh();
     }
 
+    // Tab moves through every row; the one it reaches is scrolled into view.
+    FocusScroller { flickable: scroll.contentItem as Flickable }
+
     ResponsiveBody {
         anchors.fill: parent
         maxWidth: 760

@@ -55,6 +55,7 @@ Page {
                 objectName: "transferRow:" + row.section + ":" + row.name
                 required property string key
                 required property string section
+                required property string sectionTitle
                 required property string name
                 required property string status
                 required property real progress
@@ -63,7 +64,25 @@ Page {
                 width: ListView.view.width
                 height: 64
                 hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
                 onClicked: if (row.status !== "completed") transfers.activate(row.key)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                // Read as the file's name, then the direction, the status and the progress.
+                Accessible.name: App.displayName(row.name)
+                AccessibleControl {
+                    role: Accessible.ListItem
+                    name: App.displayName(row.name)
+                    description: App.trans(row.sectionTitle) + "، " + row.statusText
+                    value: Math.round(row.progress * 100) + "%"
+                    pressable: row.status !== "completed"
+                    onPressAction: row.clicked()
+                }
+                background: Rectangle {
+                    color: row.down ? Theme.pressWash : row.visualFocus ? Theme.selectionTint
+                                                      : row.hovered ? Theme.hoverWash : "transparent"
+                    FocusRing { shown: row.visualFocus; radius: 0 }
+                }
 
                 contentItem: RowLayout {
                     spacing: 8
@@ -86,18 +105,22 @@ Page {
                             Layout.fillWidth: true
                             source: App.displayName(row.name)
                             translate: false
+                            readable: false
                             textStyle: Theme.titleSmallStyle
                         }
                         AppText {
                             Layout.fillWidth: true
                             source: row.statusText
                             translate: false
+                            readable: false
                             size: Theme.bodySmall
                             color: row.status === "error" ? Theme.error : Theme.bodyText
                         }
                     }
                     IconButton {
+                        objectName: "cancelTransfer"
                         iconName: "close"
+                        accessibleName: App.trans("لغو :name", { name: App.displayName(row.name) })
                         onClicked: transfers.cancel(row.key)
                     }
                 }
