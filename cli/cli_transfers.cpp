@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 /// Folders deeper than this are not followed (a loop or a hostile tree).
@@ -122,6 +124,7 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
         co_await waiter.next(std::chrono::milliseconds(200));
     }
     progress.finish();
+    QStringList diskFailures;
     for (const Running &r : running) {
         if (r.task && r.task->status() == DownloadTask::Status::completed) {
             if (s.json) {
@@ -131,8 +134,19 @@ QCoro::Task<> cmdGet(CliSession &s, CliArgs args)
             }
         } else {
             failed.append(r.item.destination);
+            // The local disk's own failures are said as such (a full disk, and where).
+            if (r.task && r.task->diskErrorNumber() != 0) {
+                const QString where = QFileInfo(r.task->diskFailurePath()).absolutePath();
+                diskFailures.append(r.task->diskErrorNumber() == ENOSPC || r.task->diskErrorNumber() == EDQUOT
+                                        ? QStringLiteral("Disk full: no space left in %1.").arg(where)
+                                        : QStringLiteral("Cannot write in %1: %2.")
+                                              .arg(where, QString::fromLocal8Bit(std::strerror(r.task->diskErrorNumber()))));
+            }
         }
     }
+    diskFailures.removeDuplicates();
+    for (const QString &line : std::as_const(diskFailures))
+        s.err(line);
     if (!failed.isEmpty())
         throw CliError(CliExit::refused,
                        QStringLiteral("Download failed: %1\nThe partial file is kept; run the same get again to resume.")

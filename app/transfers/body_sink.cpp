@@ -1,5 +1,7 @@
 #include "transfers/body_sink.h"
 
+#include <cerrno>
+
 BodySink::BodySink(QThreadPool *pool, std::function<void()> drained)
     : _pool(pool)
     , _drained(std::move(drained))
@@ -20,10 +22,13 @@ bool BodySink::open(const QString &path)
     _received = 0;
     _failed = false;
     _error.clear();
+    _errno = 0;
     _file.setFileName(path);
     // Unbuffered: the chunks are large already, and a failed write shows at once.
+    errno = 0;
     if (_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
+    _errno = errno;
     _error = _file.errorString();
     return false;
 }
@@ -58,13 +63,16 @@ void BodySink::drain()
         }
         // The file is touched by this thread only while a drain runs; open and
         // close wait for it to end.
+        errno = 0;
         const bool ok = _file.write(chunk) == chunk.size();
+        const int error = errno;
         {
             std::lock_guard lock(_mutex);
             _pending -= chunk.size();
             if (!ok) {
                 _failed = true;
                 _error = _file.errorString();
+                _errno = error;
                 _chunks.clear();
                 _pending = 0;
             }
@@ -90,6 +98,12 @@ bool BodySink::failed() const
 {
     std::lock_guard lock(_mutex);
     return _failed;
+}
+
+int BodySink::errorNumber() const
+{
+    std::lock_guard lock(_mutex);
+    return _errno;
 }
 
 QString BodySink::errorString() const

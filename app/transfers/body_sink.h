@@ -36,6 +36,8 @@ public:
     bool close();
     [[nodiscard]] QString fileName() const { return _file.fileName(); }
     [[nodiscard]] QString errorString() const;
+    /// The system's error number of the failed open or write (ENOSPC for a full disk), 0 if none.
+    [[nodiscard]] int errorNumber() const;
 
 private:
     void drain();
@@ -51,4 +53,5 @@ private:
     bool _running = false;
     bool _failed = false;
     QString _error;
+    int _errno = 0;
 };

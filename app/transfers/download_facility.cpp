@@ -1,5 +1,7 @@
 #include "transfers/download_facility.h"
 
+#include "core/localization.h"
+#include "core/text_helpers.h"
 #include "transfers/body_sink.h"
 #include "transfers/download_destination.h"
 #include "transfers/reply_reader.h"
@@ -10,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+
+#include <cerrno>
 
 namespace {
 
@@ -185,7 +189,7 @@ void DownloadFacility::start(DownloadTask *t)
     t->_waitingForDisk = false;
     if (!t->_sink->open(t->_toTemp ? tempPath(t) : t->partialPath())) {
         qCWarning(lcTransfers) << "cannot write" << t->_sink->fileName() << t->_sink->errorString();
-        fail(t);
+        fail(t, t->_sink->errorNumber() ? t->_sink->errorNumber() : EIO, t->_sink->fileName());
         return;
     }
 
@@ -220,8 +224,10 @@ void DownloadFacility::onEnded(const ReadJobPtr &job)
     t->_job.reset();
     if (job->writeFailed) {
         qCWarning(lcTransfers) << "write failed:" << t->_sink->errorString();
+        const int error = t->_sink->errorNumber();
+        const QString file = t->_sink->fileName();
         closeOut(t, *job, true);
-        fail(t);
+        fail(t, error ? error : EIO, file);
         return;
     }
     const bool ok = job->error == QNetworkReply::NoError && !job->failedStatus;
@@ -233,10 +239,15 @@ void DownloadFacility::onEnded(const ReadJobPtr &job)
         finishFile(t);
         return;
     }
+    const int writeError = t->_sink->errorNumber();
+    const QString file = t->_sink->fileName();
     const bool written = closeOut(t, *job, true);
     if (!ok || !written) {
         qCInfo(lcTransfers) << "download failed:" << job->status << job->error << "written:" << written;
-        fail(t);
+        if (!written)
+            fail(t, writeError ? writeError : EIO, file);
+        else
+            fail(t);
         return;
     }
     finishFile(t);
@@ -268,7 +279,7 @@ void DownloadFacility::finishFile(DownloadTask *t)
     QFile::remove(t->_destination);
     if (!QFile::rename(t->partialPath(), t->_destination)) {
         qCWarning(lcTransfers) << "cannot move the partial file to" << t->_destination;
-        fail(t);
+        fail(t, EACCES, t->_destination);
         return;
     }
     t->setProgress(1);
@@ -276,8 +287,23 @@ void DownloadFacility::finishFile(DownloadTask *t)
     _timer.start(0);
 }
 
-void DownloadFacility::fail(DownloadTask *t)
+/// What the user is told of a local write failure: a full disk and where, above all.
+static QString diskFailureText(int error, const QString &path)
 {
+    const QString folder = isolate(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    const Replacements where{{QStringLiteral("folder"), folder}};
+    if (error == ENOSPC || error == EDQUOT)
+        return trans(QStringLiteral("دیسک پر است: جایی برای ذخیره فایل در :folder نمانده است."), where);
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return trans(QStringLiteral("اجازه نوشتن در :folder وجود ندارد."), where);
+    return trans(QStringLiteral("ذخیره فایل در :folder ممکن نشد."), where);
+}
+
+void DownloadFacility::fail(DownloadTask *t, int diskError, const QString &path)
+{
+    t->_diskFailure = diskError ? diskFailureText(diskError, path) : QString();
+    t->_diskError = diskError;
+    t->_diskFailurePath = path;
     t->setStatus(DownloadTask::Status::failed);
     _timer.start(0);
 }

@@ -33,6 +33,12 @@ public:
     [[nodiscard]] Status status() const { return _status; }
     /// Fraction 0..1 of the whole file (bytes already on disk included).
     [[nodiscard]] double progress() const { return _progress; }
+    /// Why the last failure happened, in a sentence for the user, when it was the local
+    /// disk's doing (full, not writable); empty for a failure of the network or backend.
+    [[nodiscard]] const QString &diskFailure() const { return _diskFailure; }
+    /// The system's error number of that failure (ENOSPC for a full disk) and the file written, 0 if none.
+    [[nodiscard]] int diskErrorNumber() const { return _diskError; }
+    [[nodiscard]] const QString &diskFailurePath() const { return _diskFailurePath; }
 
 Q_SIGNALS:
     void statusChanged();
@@ -49,6 +55,9 @@ private:
     QString _destination;
     Status _status = Status::queued;
     double _progress = 0;
+    QString _diskFailure;
+    int _diskError = 0;
+    QString _diskFailurePath;
 
     // Running transfer.
     std::shared_ptr<ReadJob> _job; ///< the request being read, none when none runs
@@ -101,7 +110,8 @@ private:
     /// a write failed.
     bool closeOut(DownloadTask *task, const ReadJob &job, bool keepBody);
     void finishFile(DownloadTask *task);
-    void fail(DownloadTask *task);
+    /// `diskError`: the system's error number when writing failed, for what the user is told.
+    void fail(DownloadTask *task, int diskError = 0, const QString &path = {});
 
     QThread _readerThread;
     ReplyReader *_reader; ///< lives on _readerThread

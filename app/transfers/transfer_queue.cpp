@@ -1,6 +1,7 @@
 #include "transfers/transfer_queue.h"
 
 #include "core/notifier.h"
+#include "transfers/download_facility.h"
 #include "transfers/transfers_log.h"
 
 #include <QElapsedTimer>
@@ -146,7 +147,7 @@ UploadCallback TransferQueue::uploadCallback(const QString &key)
 DownloadCallback TransferQueue::downloadCallback(const QString &key, FileEntryPtr entry)
 {
     const Lifetime::Watch alive = _lifetime.watch();
-    return [this, alive, key, entry](std::optional<DownloadTaskStatus> status, int percentage, const QString &) {
+    return [this, alive, key, entry](std::optional<DownloadTaskStatus> status, int percentage, const QString &taskId) {
         if (!alive || !status)
             return;
         switch (*status) {
@@ -158,9 +159,14 @@ DownloadCallback TransferQueue::downloadCallback(const QString &key, FileEntryPt
             updateProgress(key, TransferProgress::of(t ? t->size() : 0, percentage));
             break;
         }
-        case DownloadTaskStatus::failed:
-            errorTransfer(key, BackendError(QStringLiteral("File download failed")));
+        case DownloadTaskStatus::failed: {
+            // A full or unwritable disk says so, and where; anything else is the Part's text.
+            const DownloadTask *task = downloadManager->downloader() ? downloadManager->downloader()->task(taskId)
+                                                                     : nullptr;
+            const QString disk = task ? task->diskFailure() : QString();
+            errorTransfer(key, BackendError(disk.isEmpty() ? QStringLiteral("File download failed") : disk));
             break;
+        }
         }
     };
 }

@@ -144,6 +144,8 @@ QCoro::Task<> TransferQueue::_restoreQueue()
                 auto t = std::make_shared<UploadTransfer>(std::move(upload), textOrNone(value, "uploadKey"));
                 t->status = status;
                 t->taskId = textOrNone(value, "taskId");
+                if (status == TransferQueueStatus::completed)
+                    t->progress = TransferProgress::of(t->size(), 100);
                 if (auto e = value.find("fileEntry"); e != value.end() && e->is_object())
                     t->fileEntry = std::make_shared<FileEntry>(FileEntry::fromJson(*e));
                 _insert(tkey, t);
@@ -175,6 +177,8 @@ QCoro::Task<> TransferQueue::_restoreQueue()
             t->taskId = textOrNone(value, "taskId");
             if (status != TransferQueueStatus::completed && !t->destination)
                 t->status = TransferQueueStatus::error;
+            if (status == TransferQueueStatus::completed)
+                t->progress = TransferProgress::of(t->size(), 100); // done is all of it, not nothing
             _insert(tkey, t);
             if (t->status != TransferQueueStatus::completed && t->destination)
                 toEnqueue.emplace_back(tkey, t);

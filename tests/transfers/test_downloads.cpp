@@ -204,6 +204,40 @@ private Q_SLOTS:
         for (DownloadTask *t : tasks)
             facility.cancel(t->address());
     }
+
+    void fullDiskSaysSoAndWhere()
+    {
+        // /dev/full takes the partial file's place: every write fails with ENOSPC, as on
+        // a full disk. The failure names the disk and the folder, not "File download failed".
+        const QString dir = folder(QStringLiteral("full"));
+        const QString dest = dir + QStringLiteral("/big.bin");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), dest + QStringLiteral(".partial")));
+        const auto key = awaitTask(rig.queue->addDownload(entry, dest));
+        QVERIFY(key);
+        const FileTransferPtr t = waitFor(*key, TransferQueueStatus::error);
+        QVERIFY(t && t->backednError);
+        QVERIFY2(t->backednError->message.startsWith(QStringLiteral("دیسک پر است")), qPrintable(t->backednError->message));
+        QVERIFY(t->backednError->message.contains(dir));
+        QVERIFY(!QFile::exists(dest));
+        awaitTask(rig.queue->cancelTransfer(*key));
+    }
+
+    void completedDownloadIsWholeAfterARestart()
+    {
+        // Stored as completed by a program that ended: restored whole, not at 0 %.
+        const QString dest = folder(QStringLiteral("restart")) + QStringLiteral("/done.bin");
+        const auto key = awaitTask(rig.queue->addDownload(entry, dest));
+        QVERIFY(waitFor(*key, TransferQueueStatus::completed));
+        rig.queue->flush();
+        TransferQueue *q = rig.makeQueue();
+        QVERIFY(waitUntil([&] { return q->isRestored(); }));
+        const FileTransferPtr t = q->transfer(*key);
+        QVERIFY(t);
+        QCOMPARE(t->status, TransferQueueStatus::completed);
+        QCOMPARE(t->progress.percentage, 100);
+        QCOMPARE(t->progress.bytesLeft, qint64(0));
+        q->clearCompleted();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDownloads)
