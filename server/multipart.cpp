@@ -130,7 +130,10 @@ std::optional<std::string> multipart_boundary(const std::string &content_type) {
 MultipartResult read_multipart(BodyReader &body, const std::string &boundary, const MultipartHandler &handler) {
   // The body is read as if it began with CRLF, so that every delimiter is CRLF "--" boundary.
   const std::string delim = "\r\n--" + boundary;
-  const size_t capacity = kPiece + kMaxPartHead + delim.size() + 4;
+  // A small body gets a buffer of its own size: big ones come mapped and unmapped by the
+  // allocator, which costs every thread of the process a flush of its address cache.
+  const uint64_t piece = std::min<uint64_t>(kPiece, body.length_left().value_or(kPiece) + 64);
+  const size_t capacity = static_cast<size_t>(piece) + kMaxPartHead + delim.size() + 4;
   std::unique_ptr<char[]> buf(new char[capacity]);
   std::memcpy(buf.get(), "\r\n", 2);
   size_t have = 2;

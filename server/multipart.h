@@ -38,6 +38,10 @@ public:
   ssize_t read(char *out, size_t n);
   [[nodiscard]] uint64_t consumed() const { return consumed_; }
   [[nodiscard]] bool at_end() const { return done_; }
+  // The bytes still to come when the length is known.
+  [[nodiscard]] std::optional<uint64_t> length_left() const {
+    return chunked_ ? std::nullopt : std::optional<uint64_t>(left_);
+  }
 
 private:
   bool next_chunk();

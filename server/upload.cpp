@@ -1,4 +1,4 @@
-// Uploads: a multipart body streamed from the connection to a temporary file, then stored.
+// Uploads: a multipart body streamed from the connection straight into the stored file.
 #include "crypto.h"
 #include "files.h"
 #include "multipart.h"
@@ -13,12 +13,12 @@ namespace devserver {
 
 namespace {
 
-// Collects an upload's file part in large writes to a temporary file.
+// Collects an upload's file part, in large writes, into the file it is stored as; removed again
+// unless kept (a kill meanwhile leaves a file no row names, which the sweep at start removes).
 class UploadSink {
 public:
   explicit UploadSink(const std::filesystem::path &path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    buffer_.reserve(4 << 20);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
   ~UploadSink() {
     if (fd_ >= 0) ::close(fd_);
@@ -30,10 +30,12 @@ public:
   bool ok() const { return fd_ >= 0 && !failed_; }
   void add(const char *data, size_t n) {
     size_ += n;
-    // Pieces of the reader's size go straight to the file; small ones are gathered first.
-    if (buffer_.empty() && n >= (256u << 10)) return write_all(data, n);
+    // Large pieces (the reader's) go straight to the file; small ones are gathered first, in a
+    // buffer small enough to come from the allocator's heap, not a mapping of its own.
+    if (buffer_.size() + n > kGather) flush();
+    if (n >= kGather) return write_all(data, n);
+    if (buffer_.capacity() == 0) buffer_.reserve(kGather);
     buffer_.insert(buffer_.end(), data, data + n);
-    if (buffer_.size() >= (4u << 20)) flush();
   }
   void flush() {
     write_all(buffer_.data(), buffer_.size());
@@ -48,15 +50,18 @@ public:
     }
   }
   uint64_t size() const { return size_; }
-  void keep_as(const std::filesystem::path &dest) {
+  // Written whole and closed; false when a write or the close failed.
+  bool finish() {
     flush();
-    ::close(fd_);
+    const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    std::filesystem::rename(path_, dest);
-    kept_ = true;
+    return closed && !failed_;
   }
+  void keep() { kept_ = true; }
+  [[nodiscard]] const std::filesystem::path &path() const { return path_; }
 
 private:
+  static constexpr size_t kGather = 64 << 10;
   std::filesystem::path path_;
   int fd_ = -1;
   std::vector<char> buffer_;
@@ -82,14 +87,6 @@ std::string base_name(const std::string &client_name) {
 
 constexpr uint64_t kDrainLimit = 256ull << 20;
 
-struct StoredUntilCommit {
-  std::filesystem::path path;
-  bool committed = false;
-  ~StoredUntilCommit() {
-    std::error_code ec;
-    if (!committed) std::filesystem::remove(path, ec);
-  }
-};
 
 } // namespace
 
@@ -129,6 +126,7 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
   std::string part;
   std::optional<std::string> client_name;
   std::unique_ptr<UploadSink> sink;
+  std::string storage_name;
   std::optional<HttpError> refused;
   bool too_large = false;
   MultipartHandler handler;
@@ -144,7 +142,8 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
       refused = HttpError(422, *bad, {{"file", {*bad}}});
       return false;
     }
-    sink = std::make_unique<UploadSink>(app.tmp_dir / ("upload-" + random_hex(12)));
+    storage_name = new_storage_name();
+    sink = std::make_unique<UploadSink>(app.blob_path(storage_name));
     if (!sink->ok()) refused = HttpError(500, "ذخیره فایل ممکن نشد.");
     return sink->ok();
   };
@@ -173,8 +172,7 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
   if (result == MultipartResult::Cut) return refuse(HttpError(400, "ارسال فایل ناقص بود."), false);
   if (result != MultipartResult::Done) return refuse(HttpError(400, "بدنه درخواست معتبر نیست."), false);
   if (!sink) return refuse(HttpError(422, "فایلی ارسال نشد.", {{"file", {"فایلی ارسال نشد."}}}), false);
-  sink->flush();
-  if (!sink->ok()) return refuse(HttpError(500, "ذخیره فایل ممکن نشد."), false);
+  if (!sink->finish()) return refuse(HttpError(500, "ذخیره فایل ممکن نشد."), false);
 
   // At most one entry per key and user; a key too long to be one of ours is not kept.
   auto upload_key = req.get_header_value("Idempotency-Key");
@@ -187,7 +185,7 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
       if (const auto known = app.db.one("SELECT e.* FROM upload_keys k JOIN entries e ON e.id = k.entry_id "
                                         "WHERE k.user_id = ? AND k.key = ? AND e.deleted_at IS NULL",
                                         {*uid, upload_key})) {
-        write_json(res, 200, {{"fileEntry", entry_json(app.db, *known, *uid)}});
+        write_json_text(res, 200, "{\"fileEntry\":" + entry_texts(app.db, {*known}, *uid)[0] + "}");
         return;
       }
     }
@@ -213,19 +211,17 @@ void handle_upload(App &app, const httplib::Request &req, httplib::Response &res
     e.mime = mime_for_extension(e.extension);
     e.type = kind_for(e.mime, e.extension);
     e.file_size = static_cast<int64_t>(sink->size());
-    e.file_name = new_storage_name();
-    // The file is in place before its row is committed, so no row names a missing file; until
-    // the commit it is removed again on any failure (after a kill, the sweep at start does it).
+    e.file_name = storage_name;
+    // The file is whole before its row is committed, so no row names a missing file; until the
+    // commit it is removed again on any failure (after a kill, the sweep at start does it).
     Transaction tx(app.db);
-    StoredUntilCommit stored{app.blob_path(e.file_name)};
-    sink->keep_as(stored.path);
     const auto id = insert_entry(app.db, e);
     if (parent) touch_entry(app.db, parent->i("id"));
     if (!upload_key.empty())
       app.db.exec("INSERT OR REPLACE INTO upload_keys (user_id, key, entry_id) VALUES (?,?,?)", {*uid, upload_key, id});
     tx.commit();
-    stored.committed = true;
-    write_json(res, 200, {{"fileEntry", entry_json(app.db, *find_entry(app.db, id), *uid)}});
+    sink->keep();
+    write_json_text(res, 200, "{\"fileEntry\":" + entry_texts(app.db, {*find_entry(app.db, id)}, *uid)[0] + "}");
   } catch (const HttpError &e) {
     write_error(res, e);
   }
