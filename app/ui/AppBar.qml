@@ -24,13 +24,13 @@ ToolBar {
 
     implicitHeight: Theme.appBarHeight
     padding: 0
-    leftPadding: 4
-    rightPadding: 8
+    leftPadding: Theme.spacingXSmall
+    rightPadding: Theme.spacingSmall
     background: Rectangle { color: root.backgroundColor }
 
     RowLayout {
         anchors.fill: parent
-        spacing: 4
+        spacing: Theme.spacingXSmall
         Loader {
             active: root.leading !== null
             visible: active

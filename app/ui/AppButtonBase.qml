@@ -56,7 +56,7 @@ Button {
     }
 
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingCompact
         MaterialIcon {
             visible: root.iconName.length > 0
             name: root.iconName

@@ -9,8 +9,8 @@ CheckBox {
     property bool translate: true
     /// What screen readers read: the label unless given.
     property string accessibleName: translate ? App.trans(text) : text
-    padding: 6
-    spacing: 8
+    padding: Theme.spacingCompact
+    spacing: Theme.spacingSmall
     font.family: Theme.fontFamily
     font.pixelSize: 14
     hoverEnabled: true

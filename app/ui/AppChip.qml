@@ -15,10 +15,10 @@ AbstractButton {
     signal deleteClicked()
 
     checkable: false
-    leftPadding: 8
-    rightPadding: 8
-    topPadding: 4
-    bottomPadding: 4
+    leftPadding: Theme.spacingSmall
+    rightPadding: Theme.spacingSmall
+    topPadding: Theme.spacingXSmall
+    bottomPadding: Theme.spacingXSmall
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
     font.family: Theme.fontFamily
@@ -26,7 +26,7 @@ AbstractButton {
     hoverEnabled: true
 
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingCompact
         Icon {
             visible: root.assetName.length > 0
             name: root.assetName

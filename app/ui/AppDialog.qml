@@ -18,9 +18,9 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(parent ? parent.width - 48 : 560, 560)
-    padding: 24
+    padding: Theme.spacingXLarge
     topPadding: titleText.length > 0 ? 12 : 24
-    bottomPadding: 16
+    bottomPadding: Theme.spacingLarge
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     font.family: Theme.fontFamily
 
@@ -61,8 +61,8 @@ Dialog {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
+            anchors.leftMargin: Theme.spacingXLarge
+            anchors.rightMargin: Theme.spacingXLarge
             source: root.titleText
             translate: false
             singleLine: false

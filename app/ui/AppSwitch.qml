@@ -8,7 +8,7 @@ Switch {
     id: root
     /// What screen readers read.
     property string accessibleName
-    padding: 4
+    padding: Theme.spacingXSmall
     hoverEnabled: true
     Accessible.name: accessibleName
     // Return and Enter turn it as Space does.

@@ -8,10 +8,10 @@ AppButtonBase {
     id: root
     flat: true
     iconSize: 18
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 8
-    bottomPadding: 8
+    leftPadding: Theme.spacingMedium
+    rightPadding: Theme.spacingMedium
+    topPadding: Theme.spacingSmall
+    bottomPadding: Theme.spacingSmall
     implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding)
 
     background: Rectangle {

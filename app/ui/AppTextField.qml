@@ -66,7 +66,7 @@ TextField {
     // text area does too (in a right-to-left page the prefix icon is at the right).
     leftPadding: LayoutMirroring.enabled ? _endSpace : _startSpace
     rightPadding: LayoutMirroring.enabled ? _startSpace : _endSpace
-    topPadding: 16
+    topPadding: Theme.spacingLarge
     bottomPadding: 16 + _errorSpace
     leftInset: 0
     rightInset: 0
@@ -153,7 +153,7 @@ TextField {
         name: root.prefixIcon
         color: root.hasError ? Theme.error : Theme.mutedText
         anchors.left: parent.left
-        anchors.leftMargin: 12
+        anchors.leftMargin: Theme.spacingMedium
         y: (root.height - root._errorSpace - height) / 2
     }
 
@@ -162,7 +162,7 @@ TextField {
         name: root.suffixIcon
         color: Theme.mutedText
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: Theme.spacingMedium
         y: (root.height - root._errorSpace - height) / 2
     }
 
@@ -170,7 +170,7 @@ TextField {
         id: suffixLoader
         sourceComponent: root.suffix
         anchors.right: parent.right
-        anchors.rightMargin: 6
+        anchors.rightMargin: Theme.spacingCompact
         y: (root.height - root._errorSpace - height) / 2
     }
 
@@ -183,8 +183,8 @@ TextField {
         textStyle: Theme.style(12, 400, Theme.error)
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.leftMargin: Theme.spacingLarge
+        anchors.rightMargin: Theme.spacingLarge
         anchors.bottom: parent.bottom
     }
 }

@@ -6,9 +6,9 @@ import Abrinak
 ToolTip {
     id: root
     delay: 600
-    padding: 8
-    leftPadding: 12
-    rightPadding: 12
+    padding: Theme.spacingSmall
+    leftPadding: Theme.spacingMedium
+    rightPadding: Theme.spacingMedium
     font.family: Theme.fontFamily
     font.pixelSize: 12
     contentItem: Text {

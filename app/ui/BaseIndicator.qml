@@ -64,8 +64,8 @@ Item {
             visible: root.hasRetry
             Layout.fillWidth: true
             minimumHeight: 45
-            topPadding: 10
-            bottomPadding: 10
+            topPadding: Theme.spacingSnug
+            bottomPadding: Theme.spacingSnug
             iconName: "refresh"
             text: "Try Again"
             fontSize: 16
@@ -77,7 +77,7 @@ Item {
         id: smallRow
         visible: root.small
         anchors.centerIn: parent
-        spacing: 4
+        spacing: Theme.spacingXSmall
         AppText {
             anchors.verticalCenter: parent.verticalCenter
             source: root.subtitle.length > 0 ? root.subtitle : root.title

@@ -56,9 +56,9 @@ AppDialog {
         implicitHeight: 72
         Row {
             anchors.right: parent.right
-            anchors.rightMargin: 20
+            anchors.rightMargin: Theme.spacingRoomy
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.spacingSmall
             AppTextButton {
                 objectName: "confirmationCancel"
                 anchors.verticalCenter: parent.verticalCenter
@@ -73,8 +73,8 @@ AppDialog {
                 anchors.verticalCenter: parent.verticalCenter
                 fillWidth: false
                 minimumHeight: 44
-                topPadding: 10
-                bottomPadding: 10
+                topPadding: Theme.spacingSnug
+                bottomPadding: Theme.spacingSnug
                 text: root.shownConfirm
                 translate: false
                 onClicked: {

@@ -6,8 +6,8 @@ import Abrinak
 RaisedButton {
     fillWidth: false
     minimumHeight: 46
-    topPadding: 10
-    bottomPadding: 10
-    leftPadding: 20
-    rightPadding: 20
+    topPadding: Theme.spacingSnug
+    bottomPadding: Theme.spacingSnug
+    leftPadding: Theme.spacingRoomy
+    rightPadding: Theme.spacingRoomy
 }

@@ -25,7 +25,7 @@ ToolButton {
 
     implicitWidth: iconSize + 16
     implicitHeight: iconSize + 16
-    padding: 8
+    padding: Theme.spacingSmall
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.name: accessibleName

@@ -69,7 +69,7 @@ Popup {
     Component {
         id: defaultContent
         Row {
-            spacing: 20
+            spacing: Theme.spacingRoomy
             Spinner {
                 id: spinner
                 size: 36

@@ -43,7 +43,7 @@ AppDialog {
             objectName: "messageContinue"
             // At the end side of the dialog (the left, right to left).
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacingLarge
             anchors.verticalCenter: parent.verticalCenter
             text: "ادامه"
             onClicked: root.close()

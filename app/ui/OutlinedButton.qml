@@ -8,8 +8,8 @@ AppButtonBase {
     id: root
     leftPadding: shownLabel.length > 0 ? 20 : 10
     rightPadding: leftPadding
-    topPadding: 10
-    bottomPadding: 10
+    topPadding: Theme.spacingSnug
+    bottomPadding: Theme.spacingSnug
     implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding)
 
     background: Rectangle {

@@ -27,8 +27,8 @@ AppButtonBase {
     // (Layouts set the width themselves through Layout.fillWidth.)
     width: fillWidth && parent ? parent.width : implicitWidth
     Layout.fillWidth: fillWidth
-    leftPadding: 24
-    rightPadding: 24
+    leftPadding: Theme.spacingXLarge
+    rightPadding: Theme.spacingXLarge
     topPadding: 15
     bottomPadding: 15
     font.pixelSize: fontSize
@@ -46,7 +46,7 @@ AppButtonBase {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 8
+            spacing: Theme.spacingSmall
             visible: !root.loading
             MaterialIcon {
                 visible: root.iconName.length > 0

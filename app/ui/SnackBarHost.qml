@@ -46,9 +46,9 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 8
-            spacing: 8
+            anchors.leftMargin: Theme.spacingLarge
+            anchors.rightMargin: Theme.spacingSmall
+            spacing: Theme.spacingSmall
             // The action button is at the end; the message takes the rest.
             AppText {
                 id: messageText

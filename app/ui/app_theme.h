@@ -81,11 +81,15 @@ class AppTheme : public QObject
     Q_PROPERTY(int radiusSheet MEMBER radiusSheet CONSTANT)
     /// Rows, tiles and segments, and the focus ring around them.
     Q_PROPERTY(int radiusRow MEMBER radiusRow CONSTANT)
+    /// Spacing: the gaps, margins and paddings of the screens, smallest to largest.
     Q_PROPERTY(int spacingTiny MEMBER spacingTiny CONSTANT)
     Q_PROPERTY(int spacingXSmall MEMBER spacingXSmall CONSTANT)
+    Q_PROPERTY(int spacingCompact MEMBER spacingCompact CONSTANT)
     Q_PROPERTY(int spacingSmall MEMBER spacingSmall CONSTANT)
+    Q_PROPERTY(int spacingSnug MEMBER spacingSnug CONSTANT)
     Q_PROPERTY(int spacingMedium MEMBER spacingMedium CONSTANT)
     Q_PROPERTY(int spacingLarge MEMBER spacingLarge CONSTANT)
+    Q_PROPERTY(int spacingRoomy MEMBER spacingRoomy CONSTANT)
     Q_PROPERTY(int spacingXLarge MEMBER spacingXLarge CONSTANT)
     Q_PROPERTY(int spacingHuge MEMBER spacingHuge CONSTANT)
     /// The inset of a page's content from the window's sides.
@@ -98,6 +102,8 @@ class AppTheme : public QObject
     Q_PROPERTY(int rowHeight MEMBER rowHeight CONSTANT)
     /// The width of a touch target around a small control.
     Q_PROPERTY(int touchTarget MEMBER touchTarget CONSTANT)
+    /// The floating toolbar of the PDF preview.
+    Q_PROPERTY(int previewToolbarHeight MEMBER previewToolbarHeight CONSTANT)
     Q_PROPERTY(int appBarHeight MEMBER appBarHeight CONSTANT)
     Q_PROPERTY(int bottomBarHeight MEMBER bottomBarHeight CONSTANT)
     Q_PROPERTY(int bottomSheetMaxWidth MEMBER bottomSheetMaxWidth CONSTANT)
@@ -182,9 +188,12 @@ public:
     const int radiusRow = 12;
     const int spacingTiny = 2;
     const int spacingXSmall = 4;
+    const int spacingCompact = 6;
     const int spacingSmall = 8;
+    const int spacingSnug = 10;
     const int spacingMedium = 12;
     const int spacingLarge = 16;
+    const int spacingRoomy = 20;
     const int spacingXLarge = 24;
     const int spacingHuge = 32;
     const int pageMargin = 16;
@@ -194,6 +203,7 @@ public:
     const int iconSizeLarge = 44;
     const int rowHeight = 56;
     const int touchTarget = 40;
+    const int previewToolbarHeight = 56;
     const int appBarHeight = 56;
     const int bottomBarHeight = 72;
     const int bottomSheetMaxWidth = 640;

@@ -10,7 +10,7 @@ Row {
     readonly property bool toRegister: kind === 1
 
     visible: kind !== 0
-    spacing: 2
+    spacing: Theme.spacingTiny
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
 
     AppText {

@@ -7,7 +7,7 @@ Column {
     property string subtitle
     property string iconName
     width: parent ? parent.width : implicitWidth
-    spacing: 8
+    spacing: Theme.spacingSmall
 
     MaterialIcon {
         visible: parent.iconName.length > 0

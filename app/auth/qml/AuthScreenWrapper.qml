@@ -141,8 +141,8 @@ Item {
         LayoutMirroring.enabled: false
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 8
-        anchors.rightMargin: 8
+        anchors.topMargin: Theme.spacingSmall
+        anchors.rightMargin: Theme.spacingSmall
         onClicked: App.navigator.maybePop()
     }
 

@@ -68,7 +68,7 @@ Item {
                 ]
                 delegate: Row {
                     required property var modelData
-                    spacing: 10
+                    spacing: Theme.spacingSnug
                     MaterialIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: parent.modelData.icon

@@ -29,7 +29,7 @@ Page {
 
         Column {
             width: parent.width
-            spacing: 16
+            spacing: Theme.spacingLarge
 
             AuthTextField {
                 objectName: "emailField"

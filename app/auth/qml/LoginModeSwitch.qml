@@ -59,7 +59,7 @@ Rectangle {
                 contentItem: Item {
                     Row {
                         anchors.centerIn: parent
-                        spacing: 8
+                        spacing: Theme.spacingSmall
                         MaterialIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: segment.modelData.icon
@@ -70,6 +70,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             source: segment.modelData.label
                             translate: false
+                            readable: false
                             textStyle: Theme.style(14, segment.current ? 600 : 500,
                                                    !segment.enabled ? Theme.faintText
                                                                     : segment.current ? Theme.primary : Theme.mainText)

@@ -32,7 +32,7 @@ Page {
 
         Column {
             width: parent.width
-            spacing: 20
+            spacing: Theme.spacingRoomy
 
             LoginModeSwitch {
                 objectName: "modeSwitch"
@@ -51,7 +51,7 @@ Page {
                 Column {
                     id: otpForm
                     width: parent.width
-                    spacing: 16
+                    spacing: Theme.spacingLarge
                     opacity: form.passwordMode ? 0 : 1
                     visible: opacity > 0
                     enabled: !form.passwordMode
@@ -89,7 +89,7 @@ Page {
                 Column {
                     id: passwordForm
                     width: parent.width
-                    spacing: 16
+                    spacing: Theme.spacingLarge
                     opacity: form.passwordMode ? 1 : 0
                     visible: opacity > 0
                     enabled: form.passwordMode

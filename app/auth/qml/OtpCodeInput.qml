@@ -133,7 +133,7 @@ Item {
         objectName: "codeError"
         visible: root.hasError
         anchors.top: boxes.bottom
-        anchors.topMargin: 4
+        anchors.topMargin: Theme.spacingXSmall
         width: parent.width
         source: root.errorText
         translate: false

@@ -32,12 +32,12 @@ Page {
 
         Column {
             width: parent.width
-            spacing: 16
+            spacing: Theme.spacingLarge
 
             // The code step.
             Column {
                 width: parent.width
-                spacing: 16
+                spacing: Theme.spacingLarge
                 visible: !form.nameStep
 
                 OtpCodeInput {
@@ -92,7 +92,7 @@ Page {
             // The name step.
             Column {
                 width: parent.width
-                spacing: 16
+                spacing: Theme.spacingLarge
                 visible: form.nameStep
                 onVisibleChanged: if (visible) nameField.forceActiveFocus()
 

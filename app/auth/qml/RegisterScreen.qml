@@ -30,7 +30,7 @@ Page {
 
         Column {
             width: parent.width
-            spacing: 16
+            spacing: Theme.spacingLarge
 
             AuthTextField {
                 id: emailField

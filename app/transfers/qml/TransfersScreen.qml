@@ -41,8 +41,8 @@ Page {
                 height: 44
                 AppText {
                     anchors.fill: parent
-                    anchors.leftMargin: 16
-                    anchors.rightMargin: 16
+                    anchors.leftMargin: Theme.spacingLarge
+                    anchors.rightMargin: Theme.spacingLarge
                     source: sectionHeader.section
                     capitalize: true
                     size: 16
@@ -85,7 +85,7 @@ Page {
                 }
 
                 contentItem: RowLayout {
-                    spacing: 8
+                    spacing: Theme.spacingSmall
                     Item {
                         Layout.preferredWidth: 40
                         Layout.fillHeight: true
@@ -100,7 +100,7 @@ Page {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: Theme.spacingTiny
                         AppText {
                             Layout.fillWidth: true
                             source: App.displayName(row.name)
@@ -133,7 +133,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         visible: transfers.empty
-        spacing: 12
+        spacing: Theme.spacingMedium
         Icon {
             Layout.alignment: Qt.AlignHCenter
             name: "transfer-files"

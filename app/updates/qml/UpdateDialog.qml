@@ -29,7 +29,7 @@ AppDialog {
     contentItem: ColumnLayout {
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
-        spacing: 10
+        spacing: Theme.spacingSnug
 
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
@@ -134,9 +134,9 @@ AppDialog {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
-            spacing: 8
+            anchors.leftMargin: Theme.spacingRoomy
+            anchors.rightMargin: Theme.spacingRoomy
+            spacing: Theme.spacingSmall
             AppTextButton {
                 objectName: "updateSkip"
                 visible: UpdateState.canSkip
@@ -158,8 +158,8 @@ AppDialog {
                 objectName: "updateMain"
                 fillWidth: false
                 minimumHeight: 44
-                topPadding: 10
-                bottomPadding: 10
+                topPadding: Theme.spacingSnug
+                bottomPadding: Theme.spacingSnug
                 enabled: !root.busy
                 iconName: UpdateState.downloadCompleted ? "install_desktop" : "download"
                 text: UpdateState.downloadCompleted ? "نصب"

@@ -17,8 +17,8 @@ ItemDelegate {
     readonly property string titleText: available ? "بهروزرسانی برنامه" : "بررسی بهروزرسانی"
 
     implicitHeight: dense ? 52 : 64
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Theme.spacingLarge
+    rightPadding: Theme.spacingLarge
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.name: App.trans(titleText)
@@ -42,7 +42,7 @@ ItemDelegate {
     }
 
     contentItem: RowLayout {
-        spacing: 12
+        spacing: Theme.spacingMedium
         Item {
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
