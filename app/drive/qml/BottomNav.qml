@@ -50,8 +50,8 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: 25
         anchors.rightMargin: 25
-        anchors.topMargin: 10
-        anchors.bottomMargin: 10
+        anchors.topMargin: Theme.spacingSnug
+        anchors.bottomMargin: Theme.spacingSnug
         radius: 16
         color: Theme.background
         border.color: Theme.outline
@@ -89,7 +89,7 @@ Item {
                     }
                     contentItem: Column {
                         anchors.centerIn: parent
-                        spacing: 2
+                        spacing: Theme.spacingTiny
                         Item {
                             width: 30
                             height: 30

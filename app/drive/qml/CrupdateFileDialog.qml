@@ -30,7 +30,7 @@ AppDialog {
     contentItem: Column {
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
-        spacing: 20
+        spacing: Theme.spacingRoomy
         AppTextField {
             id: field
             objectName: "entryNameField"
@@ -52,7 +52,7 @@ AppDialog {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
+            spacing: Theme.spacingMedium
             AppTextButton {
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "cancelButton"
@@ -64,8 +64,8 @@ AppDialog {
                 objectName: "submitButton"
                 fillWidth: false
                 minimumHeight: 42
-                leftPadding: 20
-                rightPadding: 20
+                leftPadding: Theme.spacingRoomy
+                rightPadding: Theme.spacingRoomy
                 translate: false
                 text: state.submitLabel
                 enabled: !state.submitting

@@ -46,8 +46,8 @@ Page {
         background: Rectangle { color: Theme.background }
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 8
+            anchors.leftMargin: Theme.spacingXSmall
+            anchors.rightMargin: Theme.spacingSmall
             IconButton {
                 objectName: "pickerBack"
                 iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"
@@ -69,7 +69,7 @@ Page {
                 }
                 Text {
                     width: parent.width
-                    topPadding: 2
+                    topPadding: Theme.spacingTiny
                     text: App.trans("یک پوشه مقصد را انتخاب کنید")
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
@@ -112,7 +112,7 @@ Page {
         Rectangle { width: parent.width; height: 1; color: Theme.outline }
         Row {
             anchors.centerIn: parent
-            spacing: 16
+            spacing: Theme.spacingLarge
             AppTextButton {
                 objectName: "moveHereButton"
                 visible: !DestinationPickerState.disableMoveAction

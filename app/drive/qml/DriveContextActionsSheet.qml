@@ -38,7 +38,7 @@ BottomSheet {
                 anchors.fill: parent
                 anchors.leftMargin: 15 + (root.entryIds.length === 1 ? 0 : 8)
                 anchors.rightMargin: 15
-                spacing: 10
+                spacing: Theme.spacingSnug
                 FileThumbnail {
                     visible: root.entryIds.length === 1
                     anchors.verticalCenter: parent.verticalCenter

@@ -26,9 +26,9 @@ Item {
 
         Row {
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
-            spacing: 10
+            anchors.leftMargin: Theme.spacingMedium
+            anchors.rightMargin: Theme.spacingMedium
+            spacing: Theme.spacingSnug
             Rectangle {
                 // The ring: a gradient circle behind the avatar.
                 width: 50
@@ -42,7 +42,7 @@ Item {
                 }
                 Rectangle {
                     anchors.fill: parent
-                    anchors.margins: 2
+                    anchors.margins: Theme.spacingTiny
                     radius: width / 2
                     color: Theme.surface
                     clip: true

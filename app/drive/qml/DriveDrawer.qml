@@ -28,7 +28,7 @@ Drawer {
         LayoutMirroring.childrenInherit: true
         Column {
             width: root.width
-            spacing: 2
+            spacing: Theme.spacingTiny
             DriveCurrentUser { width: parent.width }
             SidebarTile { x: 12; width: parent.width - 24; title: App.trans("انتقال فایل ها"); iconName: "compare_arrows"; onClicked: root.run(() => DriveNavigation.openTransfers()) }
             SidebarTile { x: 12; width: parent.width - 24; title: App.trans("فایل های آفلاین"); iconName: "offline_pin"; onClicked: root.run(() => App.navigator.push("offlineEntries")) }
@@ -39,20 +39,20 @@ Drawer {
             AppDivider { width: parent.width }
             Row {
                 anchors.left: parent.left
-                anchors.leftMargin: 16
-                spacing: 12
-                topPadding: 8
+                anchors.leftMargin: Theme.spacingLarge
+                spacing: Theme.spacingMedium
+                topPadding: Theme.spacingSmall
                 MaterialIcon { name: "storage"; color: Theme.mutedText }
                 Column {
                     width: root.width - 80
-                    spacing: 6
+                    spacing: Theme.spacingCompact
                     Text { text: App.trans("فضای ذخیره سازی"); font.family: Theme.fontFamily; font.pixelSize: 14; color: Theme.mainText }
                     StorageUsage { width: parent.width }
                 }
             }
             AppTextButton {
                 anchors.left: parent.left
-                anchors.leftMargin: 8
+                anchors.leftMargin: Theme.spacingSmall
                 text: "ارتقاء حساب کاربری"
                 iconName: "upgrade"
                 font.family: "Vazirmatn"

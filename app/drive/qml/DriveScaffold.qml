@@ -154,7 +154,7 @@ FocusScope {
             AppFab {
                 objectName: "uploadFab"
                 anchors.left: parent.left
-                anchors.leftMargin: 10
+                anchors.leftMargin: Theme.spacingSnug
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: bottomNav.height + 12
                 iconName: "add"

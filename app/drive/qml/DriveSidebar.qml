@@ -39,7 +39,7 @@ Rectangle {
             id: bar
             objectName: "sidebarScrollBar"
             policy: list.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-            padding: 2
+            padding: Theme.spacingTiny
             contentItem: Rectangle {
                 implicitWidth: bar.hovered || bar.pressed ? 8 : 5
                 radius: width / 2
@@ -78,8 +78,8 @@ Rectangle {
                 id: top
                 x: 16
                 width: parent.width - 32
-                topPadding: 16
-                spacing: 16
+                topPadding: Theme.spacingLarge
+                spacing: Theme.spacingLarge
                 Text {
                     text: "Abrinak"
                     color: Theme.primary
@@ -103,7 +103,7 @@ Rectangle {
                 id: items
                 x: 12
                 width: parent.width - 24
-                spacing: 2
+                spacing: Theme.spacingTiny
                 Repeater {
                     model: DriveDestinations.items
                     delegate: SidebarTile {
@@ -159,7 +159,7 @@ Rectangle {
             Column {
                 id: bottom
                 width: parent.width
-                bottomPadding: 8
+                bottomPadding: Theme.spacingSmall
                 StorageCard { width: parent.width }
                 DriveCurrentUser { width: parent.width }
                 SidebarTile {

@@ -28,7 +28,7 @@ Item {
         anchors.centerIn: parent
         active: root.any
         sourceComponent: Row {
-            spacing: 2
+            spacing: Theme.spacingTiny
             MaterialIcon { visible: root.isShared; name: "people"; size: 13; color: root.color; objectName: "badgeShared" }
             MaterialIcon { visible: root.isStarred; name: "star"; size: 13; color: root.color; objectName: "badgeStarred" }
             MaterialIcon { visible: root.isOfflined; name: "offline_pin"; size: 12; color: root.color; objectName: "badgeOfflined"

@@ -92,16 +92,16 @@ FileTileFace {
         Item {
             id: nameBox
             anchors.left: parent.left
-            anchors.leftMargin: 12
+            anchors.leftMargin: Theme.spacingMedium
             anchors.right: trailing.left
-            anchors.rightMargin: 4
+            anchors.rightMargin: Theme.spacingXSmall
             anchors.top: parent.top
             anchors.bottom: parent.bottom
         }
         FileViewTitleTrailingAction {
             id: trailing
             anchors.right: parent.right
-            anchors.rightMargin: 4
+            anchors.rightMargin: Theme.spacingXSmall
             anchors.verticalCenter: parent.verticalCenter
             width: implicitWidth
             entryId: tile.live ? tile.cell.entryId : 0

@@ -281,7 +281,7 @@ FocusScope {
     Rectangle {
         objectName: "dropTarget"
         anchors.fill: parent
-        anchors.margins: 8
+        anchors.margins: Theme.spacingSmall
         visible: drop.containsDrag
         radius: 16
         color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08)
@@ -290,7 +290,7 @@ FocusScope {
         z: 20
         Column {
             anchors.centerIn: parent
-            spacing: 8
+            spacing: Theme.spacingSmall
             MaterialIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "cloud_upload"

@@ -22,7 +22,7 @@ Item {
     }
     Loader {
         anchors.fill: parent
-        anchors.margins: 10
+        anchors.margins: Theme.spacingSnug
         active: root.state_ === "error"
         sourceComponent: ErrorIndicator {
             objectName: "footerError"

@@ -41,10 +41,10 @@ Item {
     Rectangle {
         id: box
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        anchors.topMargin: 4
-        anchors.bottomMargin: 4
+        anchors.leftMargin: Theme.spacingMedium
+        anchors.rightMargin: Theme.spacingMedium
+        anchors.topMargin: Theme.spacingXSmall
+        anchors.bottomMargin: Theme.spacingXSmall
         radius: 16
         color: root.selected ? Theme.selectionTint : mouse.containsMouse ? Theme.surfaceHighest : Theme.surface
         border.width: root.current ? 2 : 1
@@ -65,7 +65,7 @@ Item {
         FileThumbnail {
             id: thumb
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: Theme.spacingLarge
             anchors.verticalCenter: parent.verticalCenter
             width: 40
             height: 40
@@ -77,9 +77,9 @@ Item {
         }
         Item {
             anchors.left: thumb.right
-            anchors.leftMargin: 16
+            anchors.leftMargin: Theme.spacingLarge
             anchors.right: trailing.left
-            anchors.rightMargin: 16
+            anchors.rightMargin: Theme.spacingLarge
             anchors.verticalCenter: parent.verticalCenter
             height: nameText.height + 2 + subtitleRow.height
             Text {
@@ -127,7 +127,7 @@ Item {
         FileViewTitleTrailingAction {
             id: trailing
             anchors.right: parent.right
-            anchors.rightMargin: 8
+            anchors.rightMargin: Theme.spacingSmall
             anchors.verticalCenter: parent.verticalCenter
             width: implicitWidth
             entryId: root.entryId

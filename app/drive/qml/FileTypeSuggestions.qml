@@ -15,7 +15,7 @@ Item {
         leftPadding: 15
         rightPadding: 15
         topPadding: 15
-        bottomPadding: 10
+        bottomPadding: Theme.spacingSnug
         text: App.trans("نوع فایل ها")
         font.family: Theme.fontFamily
         font.pixelSize: Theme.titleMedium
@@ -50,7 +50,7 @@ Item {
         }
         contentItem: Row {
             spacing: 14
-            leftPadding: 8
+            leftPadding: Theme.spacingSmall
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.modelData.icon

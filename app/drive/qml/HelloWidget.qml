@@ -27,8 +27,8 @@ Rectangle {
         Icon {
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            anchors.leftMargin: 12
-            anchors.bottomMargin: 8
+            anchors.leftMargin: Theme.spacingMedium
+            anchors.bottomMargin: Theme.spacingSmall
             name: "cloud"
             size: 96
             color: "transparent"
@@ -40,8 +40,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 20
-        spacing: 10
+        anchors.margins: Theme.spacingRoomy
+        spacing: Theme.spacingSnug
         Text {
             id: greeting
             objectName: "greeting"

@@ -21,9 +21,9 @@ ToolBar {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 4
-        anchors.rightMargin: 8
-        spacing: 4
+        anchors.leftMargin: Theme.spacingXSmall
+        anchors.rightMargin: Theme.spacingSmall
+        spacing: Theme.spacingXSmall
         IconButton {
             objectName: "menuButton"
             visible: root.showMenu

@@ -11,7 +11,7 @@ Item {
         id: box
         objectName: "homeSearchField"
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.spacingMedium
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
         Accessible.name: App.trans("جستجو در فایل\u200cها")
@@ -32,7 +32,7 @@ Item {
             border.color: box.visualFocus || box.hovered ? Theme.primary : Theme.outline
         }
         contentItem: Row {
-            spacing: 10
+            spacing: Theme.spacingSnug
             leftPadding: 14
             MaterialIcon { name: "search"; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
             Text {

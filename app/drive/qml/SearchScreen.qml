@@ -40,8 +40,8 @@ Page {
         background: Rectangle { color: Theme.background }
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 8
+            anchors.leftMargin: Theme.spacingXSmall
+            anchors.rightMargin: Theme.spacingSmall
             IconButton {
                 iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"
                 tooltip: "بازگشت"

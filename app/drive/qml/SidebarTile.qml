@@ -31,8 +31,8 @@ ItemDelegate {
     }
 
     contentItem: Row {
-        spacing: 12
-        leftPadding: 4
+        spacing: Theme.spacingMedium
+        leftPadding: Theme.spacingXSmall
         Item {
             width: 22
             height: 22

@@ -4,15 +4,15 @@ import Abrinak
 // The sidebar's storage card: heading, usage and the upgrade button.
 Column {
     id: root
-    leftPadding: 20
-    rightPadding: 20
-    topPadding: 8
+    leftPadding: Theme.spacingRoomy
+    rightPadding: Theme.spacingRoomy
+    topPadding: Theme.spacingSmall
     readonly property real inner: width - leftPadding - rightPadding
     // Both at the start side: a positioner leaves its children at its physical left.
     Row {
         anchors.left: parent.left
         anchors.leftMargin: root.leftPadding
-        spacing: 8
+        spacing: Theme.spacingSmall
         MaterialIcon { name: "storage"; size: 18; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
         Text {
             anchors.verticalCenter: parent.verticalCenter
