@@ -64,13 +64,13 @@ Page {
         objectName: "previewAppBar"
         implicitHeight: Theme.appBarHeight
         padding: 0
-        leftPadding: 4
-        rightPadding: 4
+        leftPadding: Theme.spacingXSmall
+        rightPadding: Theme.spacingXSmall
         background: Rectangle { color: Theme.previewBackground }
 
         RowLayout {
             anchors.fill: parent
-            spacing: 4
+            spacing: Theme.spacingXSmall
             IconButton {
                 objectName: "previewBack"
                 iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"

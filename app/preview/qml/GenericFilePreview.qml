@@ -20,7 +20,7 @@ Item {
     AppCard {
         id: card
         anchors.centerIn: parent
-        padding: 16
+        padding: Theme.spacingLarge
         width: Math.max(100, Math.min(300, root.width - 32, content.implicitWidth + 2 * padding))
         height: content.implicitHeight * content.scale + 2 * padding
         Accessible.role: Accessible.StaticText
@@ -29,7 +29,7 @@ Item {
         Column {
             id: content
             width: implicitWidth
-            spacing: 10
+            spacing: Theme.spacingSnug
             transformOrigin: Item.TopLeft
             scale: Math.min(1, (card.width - 2 * card.padding) / Math.max(1, implicitWidth))
             x: LayoutMirroring.enabled ? card.width - 2 * card.padding - implicitWidth * scale : 0
@@ -76,7 +76,7 @@ Item {
             Column {
                 id: extraColumn
                 x: LayoutMirroring.enabled ? content.width - width : 0
-                spacing: 10
+                spacing: Theme.spacingSnug
             }
         }
     }

@@ -18,7 +18,7 @@ Row {
     Column {
         anchors.verticalCenter: parent.verticalCenter
         width: 260
-        spacing: 8
+        spacing: Theme.spacingSmall
         Text {
             width: parent.width
             text: root.download ? App.displayName(root.download.entryName) : ""

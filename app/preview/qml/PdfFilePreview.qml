@@ -32,7 +32,7 @@ Item {
     readonly property int currentPage: _index + 1
     /// Pages start below the floating toolbar, so that it never hides the top
     /// of a page; the same whether it shows or not, so toggling it re-renders nothing.
-    readonly property real pageTop: 12 + 56 + 8
+    readonly property real pageTop: Theme.spacingMedium + Theme.previewToolbarHeight + Theme.spacingSmall
     property int _index: 0
 
     Component.onCompleted: {
@@ -181,10 +181,10 @@ Item {
         Item {
             id: toolbar
             objectName: "pdfToolbar"
-            x: 12
-            width: parent.width - 24
-            height: 56
-            y: root.toolbarVisible ? 12 : -80
+            x: Theme.spacingMedium
+            width: parent.width - 2 * Theme.spacingMedium
+            height: Theme.previewToolbarHeight
+            y: root.toolbarVisible ? Theme.spacingMedium : -80
             enabled: root.toolbarVisible
             Behavior on y {
                 NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
@@ -199,7 +199,7 @@ Item {
             // size and stretched back over the bar.
             ShaderEffectSource {
                 anchors.fill: parent
-                anchors.margins: 2
+                anchors.margins: Theme.spacingTiny
                 sourceItem: pageView
                 sourceRect: Qt.rect(toolbar.x + 2, Math.max(0, toolbar.y) + 2, toolbar.width - 4, toolbar.height - 4)
                 textureSize: Qt.size(Math.max(1, toolbar.width / 8), Math.max(1, toolbar.height / 8))
@@ -217,7 +217,7 @@ Item {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 12
+                anchors.leftMargin: Theme.spacingMedium
                 spacing: 0
 
                 AbstractButton {
@@ -236,7 +236,7 @@ Item {
                     contentItem: Row {
                         id: indicatorRow
                         spacing: 0
-                        leftPadding: 6
+                        leftPadding: Theme.spacingCompact
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.currentPage
@@ -311,7 +311,7 @@ Item {
         contentItem: Column {
             LayoutMirroring.enabled: goToDialog.rtl
             LayoutMirroring.childrenInherit: true
-            spacing: 16
+            spacing: Theme.spacingLarge
             AppTextField {
                 id: pageField
                 objectName: "goToPageField"
@@ -332,7 +332,7 @@ Item {
             }
             Row {
                 anchors.right: parent.right
-                spacing: 8
+                spacing: Theme.spacingSmall
                 AppTextButton {
                     objectName: "goToPageCancel"
                     text: "انصراف"

@@ -49,8 +49,8 @@ Item {
                 id: noteRow
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.left: parent.left
-                anchors.leftMargin: 16
-                spacing: 12
+                anchors.leftMargin: Theme.spacingLarge
+                spacing: Theme.spacingMedium
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, note.width - openButton.width - 44)
@@ -86,7 +86,7 @@ Item {
                 font.family: Theme.textFontFamily
                 font.pixelSize: 14
                 color: Theme.mainText
-                padding: 16
+                padding: Theme.spacingLarge
                 background: null
                 Accessible.name: root.entry ? root.entry.name : ""
                 // Read-only text a screen reader can move through; Qt 6.4 marks it editable.

@@ -95,7 +95,7 @@ Item {
     Column {
         anchors.centerIn: parent
         visible: root.loading
-        spacing: 20
+        spacing: Theme.spacingRoomy
         Spinner { anchors.horizontalCenter: parent.horizontalCenter }
         AppText {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -144,9 +144,9 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.margins: 8
+            anchors.margins: Theme.spacingSmall
             height: 48
-            spacing: 8
+            spacing: Theme.spacingSmall
             // Media controls read left to right in every language.
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true

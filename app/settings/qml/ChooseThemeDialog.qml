@@ -58,12 +58,12 @@ AppDialog {
         RaisedButton {
             objectName: "chooseThemeCancel"
             anchors.right: parent.right
-            anchors.rightMargin: 20
+            anchors.rightMargin: Theme.spacingRoomy
             anchors.verticalCenter: parent.verticalCenter
             fillWidth: false
             minimumHeight: 40
-            topPadding: 8
-            bottomPadding: 8
+            topPadding: Theme.spacingSmall
+            bottomPadding: Theme.spacingSmall
             text: "لغو"
             onClicked: root.close()
         }

@@ -40,10 +40,10 @@ ColumnLayout {
     }
     Flow {
         Layout.fillWidth: true
-        Layout.leftMargin: 8
-        Layout.rightMargin: 8
-        Layout.bottomMargin: 8
-        spacing: 8
+        Layout.leftMargin: Theme.spacingSmall
+        Layout.rightMargin: Theme.spacingSmall
+        Layout.bottomMargin: Theme.spacingSmall
+        spacing: Theme.spacingSmall
         OutlinedButton {
             objectName: "changeDownloadFolder"
             text: "تغییر پوشه"

@@ -24,8 +24,8 @@ ItemDelegate {
     readonly property string accessibleName: translateTitle ? App.trans(title) : title
 
     implicitHeight: Math.max(56, column.implicitHeight + 20)
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Theme.spacingLarge
+    rightPadding: Theme.spacingLarge
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.name: accessibleName
@@ -50,7 +50,7 @@ ItemDelegate {
     }
 
     contentItem: RowLayout {
-        spacing: 16
+        spacing: Theme.spacingLarge
         MaterialIcon {
             visible: root.iconName.length > 0
             name: root.iconName
@@ -59,7 +59,7 @@ ItemDelegate {
         ColumnLayout {
             id: column
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.spacingTiny
             AppText {
                 Layout.fillWidth: true
                 source: root.title
@@ -82,7 +82,7 @@ ItemDelegate {
         Row {
             id: trailingHolder
             Layout.alignment: Qt.AlignVCenter
-            spacing: 4
+            spacing: Theme.spacingXSmall
         }
     }
 }

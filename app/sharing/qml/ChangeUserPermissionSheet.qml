@@ -25,8 +25,8 @@ BottomSheet {
         spacing: 0
         RowLayout {
             Layout.fillWidth: true
-            Layout.margins: 16
-            spacing: 12
+            Layout.margins: Theme.spacingLarge
+            spacing: Theme.spacingMedium
             PersonAvatar {
                 source: root.person.avatar || ""
                 initial: root.person.initial || ""

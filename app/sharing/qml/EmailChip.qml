@@ -11,10 +11,10 @@ AbstractButton {
     // An address reads left to right wherever it sits.
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
-    leftPadding: 4
-    rightPadding: 6
-    topPadding: 4
-    bottomPadding: 4
+    leftPadding: Theme.spacingXSmall
+    rightPadding: Theme.spacingCompact
+    topPadding: Theme.spacingXSmall
+    bottomPadding: Theme.spacingXSmall
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 36
     hoverEnabled: true
@@ -24,7 +24,7 @@ AbstractButton {
     Keys.onDeletePressed: root.deleteClicked()
 
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingCompact
         PersonAvatar {
             size: 26
             initial: root.text.length > 0 ? root.text.charAt(0).toUpperCase() : ""
@@ -42,7 +42,7 @@ AbstractButton {
             objectName: "chipDelete"
             iconName: "cancel"
             iconSize: 18
-            padding: 2
+            padding: Theme.spacingTiny
             implicitWidth: 24
             implicitHeight: 24
             color: Theme.mutedText

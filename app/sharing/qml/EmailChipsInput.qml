@@ -33,12 +33,12 @@ FocusScope {
     Column {
         id: content
         width: parent.width
-        spacing: 6
+        spacing: Theme.spacingCompact
 
         Flow {
             id: flow
             width: parent.width
-            spacing: 8
+            spacing: Theme.spacingSmall
 
             Repeater {
                 model: root.chips.chips

@@ -16,7 +16,7 @@ ItemDelegate {
     hoverEnabled: canChange
     focusPolicy: canChange ? Qt.StrongFocus : Qt.NoFocus
     implicitHeight: 76
-    padding: 8
+    padding: Theme.spacingSmall
     Accessible.name: App.plainName(person.displayName) + "، " + person.permissionText
     onClicked: {
         if (root.state.canOpenPermissionSheet(person.id))
@@ -30,7 +30,7 @@ ItemDelegate {
     }
 
     contentItem: RowLayout {
-        spacing: 12
+        spacing: Theme.spacingMedium
         PersonAvatar {
             source: root.person.avatar
             initial: root.person.initial

@@ -10,7 +10,7 @@ AbstractButton {
     required property ManageEntryUsersState state
 
     text: state.newUsersLevelText
-    padding: 8
+    padding: Theme.spacingSmall
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 40
     hoverEnabled: true
@@ -20,7 +20,7 @@ AbstractButton {
     onClicked: menu.open()
 
     contentItem: Row {
-        spacing: 2
+        spacing: Theme.spacingTiny
         Text {
             text: root.text
             font.family: Theme.fontFamily

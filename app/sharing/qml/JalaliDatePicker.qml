@@ -59,8 +59,8 @@ Popup {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
             Column {
                 anchors.fill: parent
-                anchors.margins: 16
-                spacing: 4
+                anchors.margins: Theme.spacingLarge
+                spacing: Theme.spacingXSmall
                 Text {
                     width: parent.width
                     text: App.trans("انتخاب تاریخ")
@@ -86,7 +86,7 @@ Popup {
         // The month and its neighbours.
         RowLayout {
             Layout.fillWidth: true
-            Layout.margins: 8
+            Layout.margins: Theme.spacingSmall
             IconButton {
                 objectName: "pickerPreviousMonth"
                 iconName: root.rtl ? "chevron_right" : "chevron_left"
@@ -231,8 +231,8 @@ Popup {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.margins: 12
-            spacing: 8
+            Layout.margins: Theme.spacingMedium
+            spacing: Theme.spacingSmall
             Item { Layout.fillWidth: true }
             AppTextButton {
                 objectName: "pickerCancel"

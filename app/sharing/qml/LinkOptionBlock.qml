@@ -12,7 +12,7 @@ Column {
     property bool checked: false
     signal toggled(bool checked)
 
-    spacing: 2
+    spacing: Theme.spacingTiny
 
     AppCheckBox {
         id: box

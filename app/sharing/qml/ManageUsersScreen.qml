@@ -32,7 +32,7 @@ Page {
         maxWidth: 760
 
         ColumnLayout {
-            anchors.margins: 16
+            anchors.margins: Theme.spacingLarge
             spacing: 0
 
             RowLayout {
@@ -68,7 +68,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                spacing: 2
+                spacing: Theme.spacingTiny
                 model: sharing.people
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
@@ -114,8 +114,8 @@ Page {
             text: "اشتراک گذاری"
             fillWidth: false
             minimumHeight: 40
-            topPadding: 8
-            bottomPadding: 8
+            topPadding: Theme.spacingSmall
+            bottomPadding: Theme.spacingSmall
             // At the right edge of the bar, as in the page's other direction too.
             x: parent.width - width - 16
             anchors.verticalCenter: parent.verticalCenter

@@ -42,7 +42,7 @@ Page {
             Column {
                 id: body
                 objectName: "linkForm"
-                anchors.margins: 16
+                anchors.margins: Theme.spacingLarge
                 spacing: 0
                 // Until the first fetch ends the body is empty.
                 visible: link.fetched
@@ -157,9 +157,9 @@ Page {
             }
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                spacing: 4
+                anchors.leftMargin: Theme.spacingSmall
+                anchors.rightMargin: Theme.spacingSmall
+                spacing: Theme.spacingXSmall
                 IconButton {
                     objectName: "copyLinkButton"
                     iconName: "content_copy"
@@ -188,8 +188,8 @@ Page {
                     translate: false
                     fillWidth: false
                     minimumHeight: 40
-                    topPadding: 8
-                    bottomPadding: 8
+                    topPadding: Theme.spacingSmall
+                    bottomPadding: Theme.spacingSmall
                     enabled: !link.loading
                     onClicked: link.submit()
                 }

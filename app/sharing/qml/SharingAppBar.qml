@@ -14,13 +14,13 @@ ToolBar {
 
     implicitHeight: Math.max(Theme.appBarHeight, titles.implicitHeight + 12)
     padding: 0
-    leftPadding: 4
-    rightPadding: 8
+    leftPadding: Theme.spacingXSmall
+    rightPadding: Theme.spacingSmall
     background: Rectangle { color: Theme.background }
 
     RowLayout {
         anchors.fill: parent
-        spacing: 4
+        spacing: Theme.spacingXSmall
         IconButton {
             visible: App.navigator.stack.length > 1
             iconName: App.layoutDirection === Qt.RightToLeft ? "arrow_forward" : "arrow_back"
@@ -31,7 +31,7 @@ ToolBar {
             id: titles
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            spacing: 2
+            spacing: Theme.spacingTiny
             AppText {
                 objectName: "sharingTitle"
                 width: parent.width
