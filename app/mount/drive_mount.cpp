@@ -1071,6 +1071,8 @@ struct MountOps
         conn->want &= ~unsigned(FUSE_CAP_READDIRPLUS_AUTO);
         if (conn->capable & FUSE_CAP_ASYNC_READ)
             conn->want |= FUSE_CAP_ASYNC_READ;
+        if (conn->capable & FUSE_CAP_SPLICE_WRITE)
+            conn->want |= FUSE_CAP_SPLICE_WRITE;
         // O_TRUNC comes with the open, not as a truncate of its own before it (which
         // would upload an empty version first).
         if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC)
@@ -1535,20 +1537,18 @@ struct MountOps
         auto *s = st(req);
         auto *h = reinterpret_cast<Handle *>(fi->fh);
         if (h->fd >= 0) {
-            std::vector<char> buf(size);
-            const ssize_t n = ::pread(h->fd, buf.data(), size, off);
-            if (n < 0)
-                fuse_reply_err(req, errno);
-            else
-                fuse_reply_buf(req, buf.data(), size_t(n));
+            replyFromFd(req, h->fd, size, off);
             return;
         }
         CachedFilePtr file = h->cache;
         qint64 ahead;
         {
+            // The kernel reads ahead with several requests at once, so "in order" means
+            // near where the last read ended, not exactly there.
             std::lock_guard lock(h->m);
-            h->window = off == h->lastEnd ? std::min(h->window * 2, maxWindowBlocks) : 1;
-            h->lastEnd = off + qint64(size);
+            const bool sequential = std::abs(off - h->lastEnd) <= 8 * BlockCache::blockSize;
+            h->window = sequential ? std::min(h->window * 2, maxWindowBlocks) : 1;
+            h->lastEnd = std::max<qint64>(sequential ? h->lastEnd : 0, off + qint64(size));
             ahead = h->window;
         }
         QString url;
@@ -1561,12 +1561,8 @@ struct MountOps
                 fuse_reply_err(req, err);
                 return;
             }
-            std::vector<char> buf(size);
-            const qint64 n = file->read(buf.data(), qint64(size), off);
-            if (n < 0)
-                fuse_reply_err(req, int(-n));
-            else
-                fuse_reply_buf(req, buf.data(), size_t(n));
+            file->lastUsedMs = nowMs();
+            replyFromFd(req, file->fd(), size, off);
         };
         if (file->hasRange(off, qint64(size))) {
             answer(0);
@@ -1580,6 +1576,16 @@ struct MountOps
             answer(err);
             --s->deferred;
         });
+    }
+
+    /// Answers a read straight from a file (spliced into the kernel where it can).
+    static void replyFromFd(fuse_req_t req, int fd, size_t size, off_t off)
+    {
+        fuse_bufvec bv = FUSE_BUFVEC_INIT(size);
+        bv.buf[0].flags = fuse_buf_flags(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
+        bv.buf[0].fd = fd;
+        bv.buf[0].pos = off;
+        fuse_reply_data(req, &bv, FUSE_BUF_SPLICE_MOVE);
     }
 
     static void write(fuse_req_t req, fuse_ino_t ino, const char *buf, size_t size, off_t off, fuse_file_info *fi)
