@@ -81,13 +81,23 @@ QCoro::Task<QString> FileEntriesApi::loadEntries(Json query, CancelTokenPtr canc
                                         std::move(cancelToken));
 }
 
+// A list of one id (a braced list inside a coroutine does not build with GCC 12).
+static QList<qint64> oneId(qint64 id)
+{
+    QList<qint64> ids;
+    ids.append(id);
+    return ids;
+}
+
 QCoro::Task<FileEntry> FileEntriesApi::createFolder(QString name, std::optional<QString> parentId)
 {
     Json body = Json::object();
     body["name"] = name.toStdString();
     body["parentId"] = jsonfield::textOrNull(parentId);
     const Json res = co_await _client->post(QString::fromLatin1("/folders"), body);
-    co_return FileEntry::fromJson(member(res, "folder"));
+    FileEntry folder = FileEntry::fromJson(member(res, "folder"));
+    Q_EMIT _changes.changed(oneId(folder.id), parentId ? parentId->toLongLong() : 0);
+    co_return folder;
 }
 
 QCoro::Task<FileEntry> FileEntriesApi::renameFile(qint64 id, QString newName)
@@ -96,7 +106,9 @@ QCoro::Task<FileEntry> FileEntriesApi::renameFile(qint64 id, QString newName)
     body["name"] = newName.toStdString();
     body["description"] = nullptr;
     const Json res = co_await _client->put(QString::fromLatin1("/file-entries/%1").arg(id), body);
-    co_return FileEntry::fromJson(member(res, "fileEntry"));
+    FileEntry renamed = FileEntry::fromJson(member(res, "fileEntry"));
+    Q_EMIT _changes.changed(oneId(id), EntryChanges::noFolder);
+    co_return renamed;
 }
 
 QCoro::Task<QList<FileEntry>> FileEntriesApi::moveOrCopyEntries(QList<qint64> ids, std::optional<qint64> destinationId,
@@ -108,7 +120,9 @@ QCoro::Task<QList<FileEntry>> FileEntriesApi::moveOrCopyEntries(QList<qint64> id
     const QString path = type == EntryMoveType::move ? QString::fromLatin1("/file-entries/move")
                                                      : QString::fromLatin1("/file-entries/duplicate");
     const Json res = co_await _client->post(path, body);
-    co_return listOf<FileEntry>(res, "entries");
+    QList<FileEntry> entries = listOf<FileEntry>(res, "entries");
+    Q_EMIT _changes.changed(ids, destinationId.value_or(0));
+    co_return entries;
 }
 
 QCoro::Task<> FileEntriesApi::deleteFiles(QList<qint64> ids, bool deleteForever)
@@ -117,21 +131,25 @@ QCoro::Task<> FileEntriesApi::deleteFiles(QList<qint64> ids, bool deleteForever)
     body["entryIds"] = idList(ids);
     body["deleteForever"] = deleteForever;
     co_await _client->post(QString::fromLatin1("/file-entries/delete"), body);
+    Q_EMIT _changes.changed(ids, EntryChanges::noFolder);
 }
 
 QCoro::Task<> FileEntriesApi::restoreEntries(QList<qint64> ids)
 {
     co_await _client->post(QString::fromLatin1("/file-entries/restore"), idsBody(ids));
+    Q_EMIT _changes.changed(ids, EntryChanges::noFolder);
 }
 
 QCoro::Task<> FileEntriesApi::addToStarred(QList<qint64> ids)
 {
     co_await _client->post(QString::fromLatin1("/file-entries/star"), idsBody(ids));
+    Q_EMIT _changes.changed(ids, EntryChanges::noFolder);
 }
 
 QCoro::Task<> FileEntriesApi::removeFromStarred(QList<qint64> ids)
 {
     co_await _client->post(QString::fromLatin1("/file-entries/unstar"), idsBody(ids));
+    Q_EMIT _changes.changed(ids, EntryChanges::noFolder);
 }
 
 QCoro::Task<QList<FileEntryUser>> FileEntriesApi::addUsers(qint64 id, QStringList emails,

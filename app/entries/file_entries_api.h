@@ -3,6 +3,7 @@
 // its collaborators; every failure reaches the caller as the client's BackendError.
 #include "core/app_http_client.h"
 #include "core/json.h"
+#include "entries/entry_changes.h"
 #include "entries/entry_move_type.h"
 #include "entries/entry_permission.h"
 #include "entries/file_entry.h"
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] AppHttpClient *client() const { return _client; }
     /// Carried for the offline store.
     [[nodiscard]] LocalStorage *localStorage() const { return _localStorage; }
+    /// Successful changes of entries, for the rest of the process.
+    [[nodiscard]] EntryChanges *changes() { return &_changes; }
 
     /// The listing's body as raw text; members whose value is null are left out.
     QCoro::Task<QString> loadEntries(Json query, CancelTokenPtr cancelToken = {});
@@ -66,4 +69,5 @@ public:
 private:
     AppHttpClient *_client;
     LocalStorage *_localStorage;
+    EntryChanges _changes;
 };

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 
 #include <fuse_lowlevel.h>
 
@@ -37,6 +38,7 @@
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
+#include <set>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcMount, "abrinak.mount")
@@ -56,11 +58,14 @@ constexpr int perPage = 1000;
 constexpr int maxPages = 5000;
 constexpr int parallelPages = 4;
 /// Read-ahead grows to this many blocks with sequential reads.
-constexpr qint64 maxWindowBlocks = 64;
+constexpr qint64 maxWindowBlocks = 128;
 /// One range request asks for at most this many blocks.
-constexpr qint64 maxJobBlocks = 16;
+constexpr qint64 maxJobBlocks = 64;
 
 constexpr int workerThreads = 8;
+/// More fetch threads measured slower on loopback (and took more memory): the
+/// requests of one thread already overlap.
+constexpr int fetchThreads = 1;
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -217,7 +222,9 @@ struct DriveMount::State
     DriveMountOptions options;
 
     std::unique_ptr<BlockCache> cache;
-    std::unique_ptr<RangeFetcher> fetcher;
+    /// A few fetch threads, each with its own connections, take the range requests in turn.
+    std::vector<std::unique_ptr<RangeFetcher>> fetchers;
+    std::atomic<unsigned> nextFetcher{0};
 
     fuse_session *se = nullptr;
     std::vector<std::thread> workers;
@@ -239,9 +246,15 @@ struct DriveMount::State
     std::vector<Waiter> waiters;
     std::unordered_map<CachedFile *, std::vector<bool>> inFlight;
 
+    // Changes the mount itself makes through the entries API, so that the
+    // process-wide notice of them does not fetch listings again.
+    QSet<qint64> ownChanges;
+    QHash<qint64, int> ownCreates;
+
     // Uploads by queue key.
     std::unordered_map<QString, UploadRecord> uploads;
     QMetaObject::Connection queueConnection;
+    QMetaObject::Connection changesConnection;
     int stagingSerial = 0;
 
     // Kernel cache notices go out on a thread of their own: sent from a thread that
@@ -679,6 +692,44 @@ struct DriveMount::State
         }
     }
 
+    /// The app (or anything else in this process) changed entries: their folders,
+    /// and the trash and starred folders, are fetched again now where listed.
+    void entriesChanged(const QList<qint64> &ids, qint64 folderId)
+    {
+        if (folderId >= 0) {
+            if (auto it = ownCreates.find(folderId); it != ownCreates.end()) {
+                if (--*it <= 0)
+                    ownCreates.erase(it);
+                return;
+            }
+        }
+        QList<qint64> others;
+        for (qint64 id : ids)
+            if (!ownChanges.remove(id))
+                others.append(id);
+        if (others.isEmpty() && !ids.isEmpty())
+            return;
+        std::set<fuse_ino_t> dirs{trashIno, starredIno};
+        {
+            std::lock_guard lock(m);
+            for (qint64 id : others)
+                if (auto it = inoOfId.find(id); it != inoOfId.end())
+                    if (NodePtr n = node(it->second))
+                        dirs.insert(n->parentIno);
+            if (folderId == 0)
+                dirs.insert(rootIno);
+            else if (folderId > 0)
+                if (auto it = inoOfId.find(folderId); it != inoOfId.end())
+                    dirs.insert(it->second);
+            for (auto it = dirs.begin(); it != dirs.end();) {
+                NodePtr d = node(*it);
+                it = d && d->listed ? std::next(it) : dirs.erase(it);
+            }
+        }
+        for (fuse_ino_t d : dirs)
+            refresh(d);
+    }
+
     // ---- contents ----
 
     /// Calls `done` (0 or an errno) once [offset, offset+length) of the file is in the
@@ -727,7 +778,7 @@ struct DriveMount::State
         if (ready && done)
             done(0);
         for (auto &j : jobs)
-            fetcher->start(std::move(j));
+            fetchers[nextFetcher++ % fetchers.size()]->start(std::move(j));
     }
 
     void blockReady(const CachedFilePtr &file, qint64 block)
@@ -930,11 +981,13 @@ struct DriveMount::State
         QFile::remove(rec.recordPath);
         // The old version goes to the trash, as the app's delete does.
         if (rec.replacesId > 0 && rec.replacesId != created.id) {
+            ownChanges.insert(rec.replacesId);
             try {
                 co_await api->deleteFiles(oneId(rec.replacesId), false);
             } catch (const BackendError &e) {
                 logInfo(QLatin1String("replaced version not deleted: ") + e.message);
             }
+            ownChanges.remove(rec.replacesId);
             if (!alive)
                 co_return;
         }
@@ -1787,6 +1840,7 @@ struct MountOps
                std::optional<qint64> parentId) -> QCoro::Task<> {
                 QPointer<DriveMount> alive(s->self);
                 try {
+                    ++s->ownCreates[parentId.value_or(0)];
                     const FileEntry created = co_await s->api->createFolder(
                         name, parentId ? std::optional<QString>(QString::number(*parentId)) : std::nullopt);
                     fuse_entry_param e{};
@@ -1815,6 +1869,7 @@ struct MountOps
                     if (alive)
                         s->saveListing(parent);
                 } catch (const BackendError &err) {
+                    s->ownCreates.remove(parentId.value_or(0));
                     fuse_reply_err(req, errnoForBackendError(err));
                 } catch (const std::exception &) {
                     fuse_reply_err(req, EIO);
@@ -1904,13 +1959,16 @@ struct MountOps
                         if (doc.is_object() && doc.contains("data") && doc["data"].is_array() && !doc["data"].empty())
                             err = ENOTEMPTY;
                     }
-                    if (!err)
+                    if (!err) {
+                        s->ownChanges.insert(id);
                         co_await s->api->deleteFiles(oneId(id), permanently);
+                    }
                 } catch (const BackendError &e) {
                     err = errnoForBackendError(e);
                 } catch (const std::exception &) {
                     err = EIO;
                 }
+                s->ownChanges.remove(id);
                 if (!err) {
                     std::lock_guard lock(s->m);
                     dropName(s, parent, name);
@@ -2049,8 +2107,11 @@ struct MountOps
                             targetId = t->entry.id;
                     }
                     // Replacing a name: the old entry goes to the trash first.
-                    if (targetId > 0)
+                    s->ownChanges.insert(id);
+                    if (targetId > 0) {
+                        s->ownChanges.insert(targetId);
                         co_await s->api->deleteFiles(oneId(targetId), false);
+                    }
                     if (parent != newParent)
                         co_await s->api->moveOrCopyEntries(oneId(id), destId, EntryMoveType::move);
                     if (name != newName)
@@ -2059,6 +2120,12 @@ struct MountOps
                     err = errnoForBackendError(e);
                 } catch (const std::exception &) {
                     err = EIO;
+                }
+                {
+                    std::lock_guard lock(s->m);
+                    for (fuse_ino_t i : {ino, target})
+                        if (NodePtr n = i ? s->node(i) : nullptr)
+                            s->ownChanges.remove(n->entry.id);
                 }
                 if (!err) {
                     std::lock_guard lock(s->m);
@@ -2187,7 +2254,13 @@ DriveMount::~DriveMount()
 
 const DriveMountOptions &DriveMount::options() const { return d->options; }
 bool DriveMount::isMounted() const { return d->mounted; }
-qint64 DriveMount::contentRequests() const { return d->fetcher ? d->fetcher->requestsSent() : 0; }
+qint64 DriveMount::contentRequests() const
+{
+    qint64 n = 0;
+    for (const auto &f : d->fetchers)
+        n += f->requestsSent();
+    return n;
+}
 int DriveMount::pendingUploads() const { return int(d->uploads.size()); }
 
 bool DriveMount::start(QString *error)
@@ -2219,10 +2292,14 @@ bool DriveMount::start(QString *error)
         return fail(QStringLiteral("FUSE is not available (/dev/fuse: %1).").arg(statusText(errno)));
 
     d->cache = std::make_unique<BlockCache>(o.cacheFolder + QStringLiteral("/blocks"), o.cacheLimitBytes);
-    d->fetcher = std::make_unique<RangeFetcher>(o.requestTimeoutMs);
     State *s = d.get();
-    d->fetcher->blockReady = [s](const CachedFilePtr &f, qint64 b) { s->blockReady(f, b); };
-    d->fetcher->failed = [s](const CachedFilePtr &f, qint64 a, qint64 b, int e) { s->fetchFailed(f, a, b, e); };
+    d->fetchers.clear();
+    for (int i = 0; i < fetchThreads; ++i) {
+        auto f = std::make_unique<RangeFetcher>(o.requestTimeoutMs);
+        f->blockReady = [s](const CachedFilePtr &file, qint64 b) { s->blockReady(file, b); };
+        f->failed = [s](const CachedFilePtr &file, qint64 a, qint64 b, int e) { s->fetchFailed(file, a, b, e); };
+        d->fetchers.push_back(std::move(f));
+    }
     d->refreshUrlTemplate();
 
     {
@@ -2289,6 +2366,9 @@ bool DriveMount::start(QString *error)
         });
     }
 
+    if (!d->changesConnection)
+        d->changesConnection = connect(d->api->changes(), &EntryChanges::changed, this,
+                                       [s](const QList<qint64> &ids, qint64 folderId) { s->entriesChanged(ids, folderId); });
     if (d->queue && !d->queueConnection) {
         d->queueConnection = connect(d->queue, &TransferQueue::transferChanged, this,
                                      [s](const QString &key) { s->checkUpload(key); });
@@ -2345,8 +2425,8 @@ void DriveMount::stop()
     d->workers.clear();
     // Reads waiting for contents fail now; requests handed to this thread end within
     // the request time limit.
-    if (d->fetcher)
-        d->fetcher->stop();
+    for (const auto &f : d->fetchers)
+        f->stop();
     QElapsedTimer waited;
     waited.start();
     while (d->deferred > 0 && waited.elapsed() < d->options.requestTimeoutMs + 2000)

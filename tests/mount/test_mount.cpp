@@ -504,6 +504,29 @@ private Q_SLOTS:
         QVERIFY(serveUntil([this] { return offThread([this] { return QFileInfo(at(QStringLiteral("from-cli-2"))).isDir(); }); }));
     }
 
+    void changesOfThisProcessAppearAtOnce()
+    {
+        // The app renames and deletes through the same entries API: the folder is
+        // fetched again at once, not after the refresh time.
+        stopMount();
+        DriveMountOptions o = options();
+        o.refreshAfterMs = 3600 * 1000;
+        mount = std::make_unique<DriveMount>(rig.api.get(), rig.queue.get(), space.get(), o);
+        QString why;
+        QVERIFY2(mount->start(&why), qPrintable(why));
+        const FileEntry e = upload(QStringLiteral("app-side.txt"), "x");
+        mount->folderChanged(0);
+        QVERIFY(serveUntil([&] { return offThread([&] { return QFileInfo::exists(at(QStringLiteral("app-side.txt"))); }); }));
+        awaitTask(rig.api->renameFile(e.id, QStringLiteral("renamed-by-app.txt")));
+        QVERIFY(serveUntil([&] { return offThread([&] { return listDir(mp()); }).contains(QStringLiteral("renamed-by-app.txt")); }, 5000));
+        QList<qint64> ids;
+        ids.append(e.id);
+        awaitTask(rig.api->deleteFiles(ids, false));
+        QVERIFY(serveUntil([&] { return !offThread([&] { return listDir(mp()); }).contains(QStringLiteral("renamed-by-app.txt")); }, 5000));
+        stopMount();
+        startMount();
+    }
+
     void stoppedBackendGivesEioQuicklyAndWritesWaitForIt()
     {
         const FileEntry folder = awaitTask(rig.api->createFolder(QStringLiteral("unvisited"), std::nullopt));
