@@ -448,3 +448,37 @@ SERVER_TEST(move_copy, stored_files_no_entry_names_are_swept_at_start) {
   auto c = s.client();
   CHECK_EQ(c.Get(api("/file-entries/download/" + kept["hash"].get<std::string>()), bearer(token))->body, "kept content");
 }
+
+SERVER_TEST(listing, an_entrys_answer_follows_everything_it_shows) {
+  TestServer s;
+  Drive d{s, s.login(TestServer::kDemoEmail, TestServer::kDemoPassword)};
+  const auto a = d.folder("Album");
+  const auto b = d.folder("Inner", a["id"]);
+  // The root's page is read again after each change: what it keeps must follow them all.
+  const auto shown = [&] {
+    const auto page = d.list("perPage=100");
+    for (const auto &e : page["data"])
+      if (e["id"] == a["id"]) return e;
+    throw CheckFailed("Album is not listed");
+  };
+  CHECK_EQ(shown()["file_size"], 0);
+  const auto file = s.upload(d.token, "deep.bin", std::string(123, 'x'), id_text(b));
+  CHECK_EQ(shown()["file_size"], 123); // a change two folders below
+  REQUIRE(d.post("/file-entries/star", {{"entryIds", {a["id"]}}}) == 200);
+  CHECK_EQ(shown()["tags"].size(), 1u);
+  const auto link = api("/file-entries/" + id_text(a) + "/shareable-link");
+  REQUIRE(s.post(link, json::object(), d.token).status == 200);
+  CHECK_EQ(shown()["public"], 1);
+  REQUIRE(s.send("DELETE", link, json::object(), d.token).status == 200);
+  CHECK_EQ(shown()["public"], 0);
+  REQUIRE(s.post(api("/file-entries/" + id_text(a) + "/share"),
+                 {{"emails", {"friend@abrinak.test"}}, {"permissions", {{"view", true}}}}, d.token).status == 200);
+  CHECK_EQ(shown()["users"].size(), 2u);
+  // The friend registers: the name shown for the share becomes theirs.
+  s.new_account("friend@abrinak.test", "09350000061");
+  CHECK_EQ(shown()["users"][1]["display_name"], "friend");
+  REQUIRE(d.post("/file-entries/delete", {{"entryIds", {file["id"]}}, {"deleteForever", true}}) == 200);
+  CHECK_EQ(shown()["file_size"], 0);
+  REQUIRE(d.post("/file-entries/unstar", {{"entryIds", {a["id"]}}}) == 200);
+  CHECK(shown()["tags"].empty());
+}
