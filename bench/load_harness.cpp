@@ -385,9 +385,12 @@ int mode_writes(const Common &c, int rounds, const std::string &parent) {
     if (!w.folder_in({}, &id)) return 1;
     root.push_back(ms_since(t));
     made_root.push_back(id);
-    // The big folder's next page, right after a write somewhere else.
+    // The big folder's next page, right after a write somewhere else: the same few pages at every
+    // size, so that what is measured is what the write costs the listing, not entries read for
+    // the first time.
     t = Clock::now();
-    if (!w.conn().request("GET", page_path(c.folder, 1 + k % c.pages), c.token, a) || a.status != 200) return 1;
+    if (!w.conn().request("GET", page_path(c.folder, 1 + k % std::min(c.pages, 10)), c.token, a) || a.status != 200)
+      return 1;
     page_after.push_back(ms_since(t));
   }
   for (const auto &id : made_root) w.delete_forever(id);

@@ -231,9 +231,10 @@ struct Workers::Worker {
   std::thread thread;
 };
 
-Workers::Workers(size_t running, size_t most, std::function<void()> before_shutdown)
+Workers::Workers(size_t running, size_t most, std::function<void()> before_shutdown,
+                 std::function<std::function<void()>()> find_work)
     : target_(std::max<size_t>(1, running)), most_(std::max(most, std::max<size_t>(1, running))),
-      before_shutdown_(std::move(before_shutdown)) {}
+      before_shutdown_(std::move(before_shutdown)), find_work_(std::move(find_work)) {}
 
 Workers::~Workers() { shutdown(); }
 
@@ -306,6 +307,26 @@ void Workers::run(Worker &w) {
       ++running_;
       continue;
     }
+    // Work that is ready but not handed out yet (a connection whose next request has come) is
+    // taken here, without a trip through the watcher and a wake-up of another thread.
+    if (find_work_ && !stopping_ && running_ < target_) {
+      ++running_;
+      lock.unlock();
+      auto found = find_work_();
+      lock.lock();
+      if (found) {
+        w.job = std::move(found);
+        continue;
+      }
+      --running_;
+      if (!jobs_.empty() && (running_ < target_ || stopping_)) {
+        w.job = std::move(jobs_.front());
+        jobs_.pop_front();
+        queued_.store(jobs_.size(), std::memory_order_relaxed);
+        ++running_;
+        continue;
+      }
+    }
     idle_.push_back(&w);
   }
 }
@@ -349,11 +370,15 @@ struct GuardedServer::Connection {
   ConnectionStream strm;
   size_t left;
   std::chrono::steady_clock::time_point deadline{};
+  bool registered = false; // in the epoll set (disarmed while it is served)
 };
 
 GuardedServer::GuardedServer(size_t running_workers, size_t most_workers, ConnectionLimits limits) : limits_(limits) {
   new_task_queue = [this, running_workers, most_workers] {
-    workers_ = new Workers(running_workers, most_workers, [this] { stop_parking(); });
+    workers_ = new Workers(running_workers, most_workers, [this] { stop_parking(); }, [this] {
+      auto c = take_ready(0);
+      return c ? serve_job(std::move(c)) : std::function<void()>();
+    });
     return workers_;
   };
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -417,9 +442,28 @@ void GuardedServer::park(std::unique_ptr<Connection> c) {
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
   ev.data.fd = fd;
+  // Registered once (closing the socket takes it out); after that only armed again.
+  const bool registered = c->registered;
+  c->registered = true;
   auto &slot = parked_[fd];
   slot = std::move(c);
-  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) parked_.erase(fd);
+  if (::epoll_ctl(epoll_, registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0) parked_.erase(fd);
+}
+
+std::unique_ptr<GuardedServer::Connection> GuardedServer::take_ready(int timeout_ms) {
+  epoll_event ev{};
+  if (::epoll_wait(epoll_, &ev, 1, timeout_ms) != 1 || ev.data.fd == wake_) return nullptr;
+  std::lock_guard lock(parked_mutex_);
+  const auto it = parked_.find(ev.data.fd);
+  if (it == parked_.end()) return nullptr;
+  auto c = std::move(it->second);
+  parked_.erase(it);
+  return c;
+}
+
+std::function<void()> GuardedServer::serve_job(std::unique_ptr<Connection> c) {
+  auto holder = std::make_shared<std::unique_ptr<Connection>>(std::move(c));
+  return [this, holder] { serve(std::move(*holder)); };
 }
 
 void GuardedServer::watch_parked() {
@@ -436,7 +480,6 @@ void GuardedServer::watch_parked() {
         if (fd == wake_) continue;
         const auto it = parked_.find(fd);
         if (it == parked_.end()) continue;
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         ready.push_back(std::move(it->second));
         parked_.erase(it);
       }
@@ -454,10 +497,7 @@ void GuardedServer::watch_parked() {
         }
       }
     }
-    for (auto &c : ready) {
-      auto holder = std::make_shared<std::unique_ptr<Connection>>(std::move(c));
-      workers_->enqueue([this, holder] { serve(std::move(*holder)); });
-    }
+    for (auto &c : ready) workers_->enqueue(serve_job(std::move(c)));
     // A head that did not come whole in time is told so; an idle connection just closes.
     for (auto &c : expired)
       if (c->strm.head_started()) answer_and_close(c->sock, "408 Request Timeout");

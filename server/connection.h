@@ -85,7 +85,10 @@ private:
 // (and their stacks and caches).
 class Workers : public httplib::TaskQueue {
 public:
-  Workers(size_t running, size_t most, std::function<void()> before_shutdown);
+  // `find_work`: asked by a worker with nothing queued before it goes idle (a parked
+  // connection whose next request has come), without the pool's lock.
+  Workers(size_t running, size_t most, std::function<void()> before_shutdown,
+          std::function<std::function<void()>()> find_work = {});
   ~Workers() override;
   void enqueue(std::function<void()> job) override;
   void shutdown() override;
@@ -115,6 +118,7 @@ private:
   const size_t target_;
   const size_t most_;
   std::function<void()> before_shutdown_;
+  std::function<std::function<void()>()> find_work_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<Worker *> idle_;             // most recently idle last
@@ -148,6 +152,9 @@ private:
   void serve(std::unique_ptr<Connection> c);
   // Between requests: into the epoll set until the next request's bytes come or time is up.
   void park(std::unique_ptr<Connection> c);
+  // A parked connection whose bytes have come, taken out of the set (nullptr when none).
+  std::unique_ptr<Connection> take_ready(int timeout_ms);
+  std::function<void()> serve_job(std::unique_ptr<Connection> c);
   void watch_parked();
   void stop_parking();
 
