@@ -35,7 +35,7 @@ CheckBox {
             anchors.centerIn: parent
             visible: root.checked
             name: "check"
-            size: 16
+            size: Theme.iconSizeXSmall
             color: Theme.textOnPrimary
         }
         // Hover and press halo.

@@ -31,14 +31,14 @@ AbstractButton {
             visible: root.assetName.length > 0
             name: root.assetName
             color: root.iconColor
-            size: 18
+            size: Theme.iconSizeCompact
             anchors.verticalCenter: parent.verticalCenter
         }
         MaterialIcon {
             visible: root.iconName.length > 0
             name: root.iconName
             color: root.iconColor
-            size: 18
+            size: Theme.iconSizeCompact
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -50,7 +50,7 @@ AbstractButton {
         MaterialIcon {
             visible: root.deletable
             name: "cancel"
-            size: 18
+            size: Theme.iconSizeCompact
             color: Theme.mutedText
             anchors.verticalCenter: parent.verticalCenter
             TapHandler { onTapped: root.deleteClicked() }

@@ -42,11 +42,11 @@ Dialog {
         Elevation {
             anchors.fill: parent
             elevation: 8
-            radius: 24
+            radius: Theme.radiusDialog
         }
         Rectangle {
             anchors.fill: parent
-            radius: 24
+            radius: Theme.radiusDialog
             color: Theme.surface
         }
     }

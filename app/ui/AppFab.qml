@@ -12,7 +12,7 @@ RoundButton {
     property string accessibleName: tooltip.length > 0 ? App.trans(tooltip) : ""
 
     implicitWidth: 56
-    implicitHeight: 56
+    implicitHeight: Theme.rowHeight
     padding: 0
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -40,7 +40,7 @@ RoundButton {
     contentItem: MaterialIcon {
         name: root.iconName
         color: Theme.textOnPrimary
-        size: 24
+        size: Theme.iconSize
     }
     background: Item {
         Elevation {

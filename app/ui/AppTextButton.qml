@@ -7,7 +7,7 @@ import Abrinak
 AppButtonBase {
     id: root
     flat: true
-    iconSize: 18
+    iconSize: Theme.iconSizeCompact
     leftPadding: Theme.spacingMedium
     rightPadding: Theme.spacingMedium
     topPadding: Theme.spacingSmall

@@ -18,7 +18,7 @@ ToolTip {
         wrapMode: Text.Wrap
     }
     background: Rectangle {
-        radius: 12
+        radius: Theme.radiusRow
         color: Theme.inverseSurface
     }
 }

@@ -38,7 +38,7 @@ AppDialog {
     footer: Item {
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
-        implicitHeight: 56
+        implicitHeight: Theme.rowHeight
         AppTextButton {
             objectName: "messageContinue"
             // At the end side of the dialog (the left, right to left).

@@ -45,7 +45,7 @@ Item {
                 anchors.centerIn: parent
                 visible: !root.spinning
                 name: "refresh"
-                size: 22
+                size: Theme.iconSizeMedium
                 color: Theme.primary
                 rotation: root.pull / root.threshold * 270
                 opacity: Math.min(1, root.pull / root.threshold)

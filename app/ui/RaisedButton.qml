@@ -68,7 +68,7 @@ AppButtonBase {
             id: spinner
             anchors.centerIn: parent
             visible: root.loading
-            size: 22
+            size: Theme.iconSizeMedium
             color: root.foregroundColor
         }
     }

@@ -35,7 +35,7 @@ Item {
             + content.anchors.leftMargin + content.anchors.rightMargin
         width: Math.min(parent.width - 32, Math.max(344, naturalWidth), 640)
         height: Math.max(48, content.implicitHeight + 28)
-        radius: 16
+        radius: Theme.radiusCard
         color: Theme.inverseSurface
 
         // Taps on the bar do not reach the page under it.

@@ -96,7 +96,10 @@ class AppTheme : public QObject
     Q_PROPERTY(int pageMargin MEMBER pageMargin CONSTANT)
     Q_PROPERTY(int buttonHeight MEMBER buttonHeight CONSTANT)
     Q_PROPERTY(int iconSize MEMBER iconSize CONSTANT)
+    Q_PROPERTY(int iconSizeXSmall MEMBER iconSizeXSmall CONSTANT)
+    Q_PROPERTY(int iconSizeCompact MEMBER iconSizeCompact CONSTANT)
     Q_PROPERTY(int iconSizeSmall MEMBER iconSizeSmall CONSTANT)
+    Q_PROPERTY(int iconSizeMedium MEMBER iconSizeMedium CONSTANT)
     Q_PROPERTY(int iconSizeLarge MEMBER iconSizeLarge CONSTANT)
     /// The height of a one-line row (sheets, settings, lists).
     Q_PROPERTY(int rowHeight MEMBER rowHeight CONSTANT)
@@ -199,7 +202,10 @@ public:
     const int pageMargin = 16;
     const int buttonHeight = 54;
     const int iconSize = 24;
+    const int iconSizeXSmall = 16;
+    const int iconSizeCompact = 18;
     const int iconSizeSmall = 20;
+    const int iconSizeMedium = 22;
     const int iconSizeLarge = 44;
     const int rowHeight = 56;
     const int touchTarget = 40;

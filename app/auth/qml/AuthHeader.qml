@@ -13,7 +13,7 @@ Column {
         visible: parent.iconName.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
         name: parent.iconName
-        size: 44
+        size: Theme.iconSizeLarge
         color: Theme.primary
     }
     AppText {

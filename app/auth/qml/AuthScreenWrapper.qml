@@ -65,7 +65,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 visible: wrapper.wide
-                radius: 20
+                radius: Theme.radiusFab
                 color: Theme.surface
             }
 

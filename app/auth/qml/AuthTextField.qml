@@ -25,7 +25,7 @@ AppTextField {
         IconButton {
             iconName: field.revealed ? "visibility" : "visibility_off"
             color: Theme.mutedText
-            iconSize: 22
+            iconSize: Theme.iconSizeMedium
             // Reached by Tab; a click leaves the focus in the field.
             focusPolicy: Qt.TabFocus
             accessibleName: App.trans(field.revealed ? "پنهان کردن رمز عبور" : "نمایش رمز عبور")

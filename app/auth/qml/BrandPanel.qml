@@ -72,7 +72,7 @@ Item {
                     MaterialIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: parent.modelData.icon
-                        size: 20
+                        size: Theme.iconSizeSmall
                         color: Qt.rgba(Theme.textOnBrand.r, Theme.textOnBrand.g, Theme.textOnBrand.b, 0.7)
                     }
                     AppText {

@@ -63,7 +63,7 @@ Rectangle {
                         MaterialIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: segment.modelData.icon
-                            size: 18
+                            size: Theme.iconSizeCompact
                             color: !segment.enabled ? Theme.faintText : segment.current ? Theme.primary : Theme.mutedText
                         }
                         AppText {

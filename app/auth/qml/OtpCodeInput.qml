@@ -52,7 +52,7 @@ Item {
                 Rectangle {
                     anchors.centerIn: parent
                     width: root.boxWidth
-                    height: 56
+                    height: Theme.rowHeight
                     radius: 10
                     color: Theme.surface
                     border.width: cell.active ? 2 : 1.2

@@ -52,7 +52,7 @@ Item {
         anchors.rightMargin: 25
         anchors.topMargin: Theme.spacingSnug
         anchors.bottomMargin: Theme.spacingSnug
-        radius: 16
+        radius: Theme.radiusCard
         color: Theme.background
         border.color: Theme.outline
         border.width: 1
@@ -118,7 +118,7 @@ Item {
                         }
                     }
                     background: Rectangle {
-                        radius: 12
+                        radius: Theme.radiusRow
                         color: item.hovered || item.visualFocus ? Theme.surfaceHighest : "transparent"
                         FocusRing { shown: item.visualFocus }
                     }

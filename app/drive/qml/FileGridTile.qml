@@ -30,7 +30,7 @@ FileTileFace {
     height: live ? cell.height - cell.gap : 0
     opacity: disabledEntry ? 0.4 : 1
 
-    radius: 16
+    radius: Theme.radiusCard
     fillColor: selected ? Theme.selectionTint : mouse.containsMouse ? Theme.surfaceHighest : Theme.surface
     borderWidth: current ? 2 : 1
     borderColor: current || selected ? Theme.primary : Theme.outline

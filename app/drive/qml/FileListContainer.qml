@@ -283,7 +283,7 @@ FocusScope {
         anchors.fill: parent
         anchors.margins: Theme.spacingSmall
         visible: drop.containsDrag
-        radius: 16
+        radius: Theme.radiusCard
         color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08)
         border.width: 2
         border.color: Theme.primary

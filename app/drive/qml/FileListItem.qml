@@ -45,7 +45,7 @@ Item {
         anchors.rightMargin: Theme.spacingMedium
         anchors.topMargin: Theme.spacingXSmall
         anchors.bottomMargin: Theme.spacingXSmall
-        radius: 16
+        radius: Theme.radiusCard
         color: root.selected ? Theme.selectionTint : mouse.containsMouse ? Theme.surfaceHighest : Theme.surface
         border.width: root.current ? 2 : 1
         border.color: root.current ? Theme.primary : root.selected ? Qt.lighter(Theme.primary, 1.6) : Theme.outline

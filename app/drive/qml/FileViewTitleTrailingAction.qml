@@ -16,7 +16,7 @@ Item {
     signal moreClicked()
 
     implicitWidth: pickerMode ? 0 : 40
-    implicitHeight: 40
+    implicitHeight: Theme.touchTarget
 
     // Only the control shown is made: rows are many and most never show the box.
     Loader {
@@ -62,7 +62,7 @@ Item {
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "more_vert"
-                size: 20
+                size: Theme.iconSizeSmall
                 color: root.color
             }
             MouseArea {

@@ -9,7 +9,7 @@ Rectangle {
     objectName: "helloWidget"
     implicitHeight: Math.max(150, texts.implicitHeight + 40)
     height: implicitHeight
-    radius: 16
+    radius: Theme.radiusCard
     clip: true
     gradient: Gradient {
         orientation: Gradient.Horizontal

@@ -26,7 +26,7 @@ Item {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Rectangle {
-            radius: 24
+            radius: Theme.radiusDialog
             color: Theme.surface
             border.width: box.visualFocus ? 2 : 1
             border.color: box.visualFocus || box.hovered ? Theme.primary : Theme.outline

@@ -28,7 +28,7 @@ ToolBar {
             Layout.fillWidth: true
             source: "انتخاب شده :count"
             replacements: ({ count: App.isolate(String(root.selected.length)) })
-            size: 18
+            size: Theme.iconSizeCompact
             weight: 400
         }
         IconButton {

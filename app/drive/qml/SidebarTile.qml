@@ -41,14 +41,14 @@ ItemDelegate {
                 visible: root.assetName.length === 0
                 anchors.centerIn: parent
                 name: root.iconName
-                size: 22
+                size: Theme.iconSizeMedium
                 color: root.tint
             }
             Icon {
                 visible: root.assetName.length > 0
                 anchors.centerIn: parent
                 name: root.assetName
-                size: 22
+                size: Theme.iconSizeMedium
                 color: root.tint
             }
         }
@@ -62,7 +62,7 @@ ItemDelegate {
         }
     }
     background: Rectangle {
-        radius: 16
+        radius: Theme.radiusCard
         color: root.selected ? Theme.primaryAlpha(0.10)
                              : root.hovered || root.visualFocus ? Theme.surfaceHighest : "transparent"
         border.width: root.visualFocus ? 2 : 0

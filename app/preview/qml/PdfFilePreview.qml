@@ -225,7 +225,7 @@ Item {
                     objectName: "pdfPageIndicator"
                     Layout.alignment: Qt.AlignVCenter
                     implicitWidth: indicatorRow.implicitWidth + 12
-                    implicitHeight: 40
+                    implicitHeight: Theme.touchTarget
                     hoverEnabled: true
                     Accessible.name: App.trans("رفتن به صفحه")
                     onClicked: root.openGoToPage()
@@ -257,7 +257,7 @@ Item {
                         MaterialIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "arrow_drop_down"
-                            size: 18
+                            size: Theme.iconSizeCompact
                             color: Theme.previewText
                         }
                     }

@@ -183,7 +183,7 @@ Item {
             MaterialIcon {
                 name: audio.volume === 0 ? "volume_off" : "volume_up"
                 color: Theme.previewText
-                size: 20
+                size: Theme.iconSizeSmall
             }
             Slider {
                 id: volumeSlider

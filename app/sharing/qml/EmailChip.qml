@@ -41,7 +41,7 @@ AbstractButton {
         IconButton {
             objectName: "chipDelete"
             iconName: "cancel"
-            iconSize: 18
+            iconSize: Theme.iconSizeCompact
             padding: Theme.spacingTiny
             implicitWidth: 24
             implicitHeight: 24

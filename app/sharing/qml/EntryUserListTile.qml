@@ -26,7 +26,7 @@ ItemDelegate {
     background: Rectangle {
         color: root.down && root.canChange ? Theme.surfaceHighest
                                             : root.hovered || root.visualFocus ? Theme.selectionTint : "transparent"
-        radius: 12
+        radius: Theme.radiusRow
     }
 
     contentItem: RowLayout {
@@ -34,7 +34,7 @@ ItemDelegate {
         PersonAvatar {
             source: root.person.avatar
             initial: root.person.initial
-            size: 44
+            size: Theme.iconSizeLarge
             Layout.alignment: Qt.AlignVCenter
         }
         Column {
@@ -66,7 +66,7 @@ ItemDelegate {
         // EntryUserTileTrailingAction: empty for the owner and for oneself.
         Item {
             implicitWidth: 40
-            implicitHeight: 40
+            implicitHeight: Theme.touchTarget
             Layout.alignment: Qt.AlignVCenter
             IconButton {
                 objectName: "removeUserButton"

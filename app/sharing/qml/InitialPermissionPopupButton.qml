@@ -12,7 +12,7 @@ AbstractButton {
     text: state.newUsersLevelText
     padding: Theme.spacingSmall
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
-    implicitHeight: 40
+    implicitHeight: Theme.touchTarget
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.ButtonMenu

@@ -45,7 +45,7 @@ Page {
                     anchors.rightMargin: Theme.spacingLarge
                     source: sectionHeader.section
                     capitalize: true
-                    size: 16
+                    size: Theme.iconSizeXSmall
                     color: Theme.bodyText
                 }
             }

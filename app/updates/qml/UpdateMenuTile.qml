@@ -32,7 +32,7 @@ ItemDelegate {
         onPressAction: root.clicked()
     }
     background: Rectangle {
-        radius: 16
+        radius: Theme.radiusCard
         color: root.down ? Theme.pressWash : root.visualFocus ? Theme.selectionTint : root.hovered ? Theme.hoverWash : "transparent"
         FocusRing { shown: root.visualFocus; radius: 16 }
     }
@@ -49,7 +49,7 @@ ItemDelegate {
             Spinner {
                 anchors.centerIn: parent
                 visible: UpdateState.checking
-                size: 20
+                size: Theme.iconSizeSmall
             }
             MaterialIcon {
                 anchors.centerIn: parent
