@@ -68,13 +68,19 @@ QCoro::Task<> cmdLs(CliSession &s, CliArgs args)
         if (folder)
             q["folderId"] = std::to_string(*folder);
     }
-    QList<Json> records;
     if (args.has(QStringLiteral("offline"))) {
-        records = co_await offlinedRecords(s);
-    } else {
-        records = co_await listAll(s, std::move(q));
+        const QList<Json> records = co_await offlinedRecords(s);
+        printEntries(s, records);
+        co_return;
     }
-    printEntries(s, records);
+    // Printed as the pages arrive: a listing of any length costs a few pages of memory.
+    // Each page is turned into its lines on a worker thread.
+    const bool json = s.json;
+    co_await streamListing(s, std::move(q), [json](const Json &record) {
+        if (json)
+            return dumpJsonEscapingControls(record) + '\n';
+        return entryTable({FileEntry::fromJson(record)}).value(0).toUtf8() + '\n';
+    });
 }
 
 QCoro::Task<> cmdMkdir(CliSession &s, CliArgs args)

@@ -4,7 +4,11 @@
 #include "entries/file_entries_api.h"
 
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QTimeZone>
+#include <QCoroFuture>
 #include <algorithm>
+#include <deque>
 
 /// A listing larger than this many pages is cut off rather than read forever.
 static constexpr int maxPages = 10000;
@@ -30,6 +34,112 @@ QCoro::Task<QList<Json>> listAll(CliSession &s, Json query)
             break;
     }
     co_return records;
+}
+
+static Json pageQuery(Json query, int page)
+{
+    query["perPage"] = "1000";
+    if (!query.contains("orderBy")) {
+        query["orderBy"] = "name";
+        query["orderDir"] = "asc";
+    }
+    query["page"] = std::to_string(page);
+    return query;
+}
+
+namespace {
+
+/// A page parsed and turned into its text, off the main thread.
+struct RenderedPage
+{
+    QByteArray text;
+    bool readable = true;
+    bool empty = false;
+    Pagination pagination;
+};
+
+RenderedPage renderPage(const QByteArray &bytes, const std::function<QByteArray(const Json &)> &render)
+{
+    // Each record is turned into its text as soon as it is parsed and then dropped:
+    // a page of any size costs one record's tree, not the page's.
+    RenderedPage page;
+    bool inData = false;
+    bool anyRecord = false;
+    try {
+        const Json body = Json::parse(
+            bytes.constData(), bytes.constData() + bytes.size(),
+            [&](int depth, Json::parse_event_t event, Json &parsed) {
+                if (depth > 64)
+                    throw std::runtime_error("nested too deep");
+                if (depth == 1 && event == Json::parse_event_t::key)
+                    inData = parsed == "data";
+                if (inData && depth == 2 && event == Json::parse_event_t::object_end) {
+                    anyRecord = true;
+                    page.text += render(parsed);
+                    return false;
+                }
+                return true;
+            });
+        if (!body.is_object() || !body.contains("data") || !body["data"].is_array() || !body["data"].empty()) {
+            page.readable = false; // no list of records, or one holding other things
+            return page;
+        }
+        page.empty = !anyRecord;
+        page.pagination = Pagination::fromJson(body);
+    } catch (const std::exception &) {
+        page.readable = false;
+    }
+    return page;
+}
+
+} // namespace
+
+QCoro::Task<> streamListing(CliSession &s, Json query, std::function<QByteArray(const Json &record)> render,
+                            int parallel)
+{
+    parallel = std::max(1, parallel);
+    const auto rendered = [render](QByteArray bytes) {
+        return QtConcurrent::run([render, bytes = std::move(bytes)] { return renderPage(bytes, render); });
+    };
+    // Waits for the page, refuses an unreadable one, prints it; false once the listing ended.
+    const auto print = [&s](const RenderedPage &page) {
+        if (!page.readable)
+            throw CliError(CliExit::refused, QStringLiteral("The backend sent a listing that cannot be read."));
+        if (page.empty)
+            return false;
+        s.env.output->write(page.text);
+        return true;
+    };
+    // Awaited as named values: GCC 12 destroys some temporaries of a co_await twice.
+    QCoro::Task<QByteArray> firstTask = s.api()->loadEntriesBytes(pageQuery(query, 1));
+    const QByteArray firstBytes = co_await firstTask;
+    QFuture<RenderedPage> firstRendered = rendered(firstBytes);
+    const RenderedPage first = co_await firstRendered;
+    if (!print(first) || first.pagination.currentPage >= first.pagination.lastPage)
+        co_return;
+    const int last = int(std::min<qint64>(first.pagination.lastPage, maxPages));
+    // Pages in flight together, then parsed on worker threads; printed in order, so no
+    // more than `parallel` pages wait at each step.
+    std::deque<QCoro::Task<QByteArray>> fetching;
+    std::deque<QFuture<RenderedPage>> parsing;
+    int next = 2;
+    while (next <= last || !fetching.empty() || !parsing.empty()) {
+        while (next <= last && int(fetching.size()) < parallel)
+            fetching.push_back(s.api()->loadEntriesBytes(pageQuery(query, next++)));
+        if (!fetching.empty() && int(parsing.size()) < parallel) {
+            QCoro::Task<QByteArray> task = std::move(fetching.front());
+            fetching.pop_front();
+            const QByteArray bytes = co_await task;
+            parsing.push_back(rendered(bytes));
+        }
+        while (!parsing.empty() && (parsing.front().isFinished() || int(parsing.size()) >= parallel || fetching.empty())) {
+            QFuture<RenderedPage> future = parsing.front();
+            parsing.pop_front();
+            const RenderedPage page = co_await future;
+            if (!print(page))
+                co_return; // the listing ended before its announced last page
+        }
+    }
 }
 
 QCoro::Task<QList<Json>> listFolder(CliSession &s, std::optional<qint64> folderId)
@@ -141,16 +251,18 @@ QStringList entryTable(const QList<FileEntry> &entries)
     std::stable_sort(sorted.begin(), sorted.end(), [](const FileEntry &a, const FileEntry &b) {
         return (a.type == QLatin1String("folder")) > (b.type == QLatin1String("folder"));
     });
+    // One zone per thread: converting each time through the C library reads the zone
+    // file again for every line.
+    thread_local const QTimeZone localZone = QTimeZone::systemTimeZone();
     struct Row { QString type, size, date, name; };
     QList<Row> rows;
-    qsizetype typeWidth = 0, sizeWidth = 0;
+    // Wide enough for the backend's kinds ("spreadsheet") and sizes ("1023.9 MB").
+    qsizetype typeWidth = 11, sizeWidth = 9;
     for (const FileEntry &e : sorted) {
         const bool folder = e.type == QLatin1String("folder");
         Row r{printableName(e.type), folder ? QStringLiteral("-") : cliSizeText(e.fileSize.value_or(0)),
-              e.updatedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+              e.updatedAt.toTimeZone(localZone).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
               printableName(e.name) + (folder ? QStringLiteral("/") : QString())};
-        typeWidth = std::max(typeWidth, r.type.size());
-        sizeWidth = std::max(sizeWidth, r.size.size());
         rows.append(r);
     }
     QStringList lines;

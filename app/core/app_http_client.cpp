@@ -328,6 +328,13 @@ QCoro::Task<QString> AppHttpClient::getText(QString path, Json params, RequestOp
     co_return QString::fromUtf8(data);
 }
 
+QCoro::Task<QByteArray> AppHttpClient::getBytes(QString path, Json params, RequestOptions options,
+                                                CancelTokenPtr cancelToken)
+{
+    options.plainText = true;
+    co_return co_await send("GET", path, params, std::nullopt, options, cancelToken);
+}
+
 QCoro::Task<Json> AppHttpClient::post(QString path, Json payload)
 {
     if (payload.is_null())

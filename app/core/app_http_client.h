@@ -95,6 +95,9 @@ public:
     /// GET with a plain-text response.
     QCoro::Task<QString> getText(QString path, Json params = Json::object(), RequestOptions options = {},
                                  CancelTokenPtr cancelToken = {});
+    /// GET with the response's bytes as they came (for a caller that parses them elsewhere).
+    QCoro::Task<QByteArray> getBytes(QString path, Json params = Json::object(), RequestOptions options = {},
+                                     CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> post(QString path, Json payload = Json::object());
     /// Sent as POST with "_method": "PUT" in the body.
     QCoro::Task<Json> put(QString path, Json payload = Json::object());

@@ -81,6 +81,11 @@ QCoro::Task<QString> FileEntriesApi::loadEntries(Json query, CancelTokenPtr canc
                                         std::move(cancelToken));
 }
 
+QCoro::Task<QByteArray> FileEntriesApi::loadEntriesBytes(Json query)
+{
+    co_return co_await _client->getBytes(QString::fromLatin1("/drive/file-entries"), std::move(query));
+}
+
 // A list of one id (a braced list inside a coroutine does not build with GCC 12).
 static QList<qint64> oneId(qint64 id)
 {

@@ -40,6 +40,8 @@ public:
 
     /// The listing's body as raw text; members whose value is null are left out.
     QCoro::Task<QString> loadEntries(Json query, CancelTokenPtr cancelToken = {});
+    /// The same listing page as its raw bytes (parsed by the caller, off this thread if it likes).
+    QCoro::Task<QByteArray> loadEntriesBytes(Json query);
     QCoro::Task<FileEntry> createFolder(QString name, std::optional<QString> parentId);
     QCoro::Task<FileEntry> renameFile(qint64 id, QString newName);
     QCoro::Task<QList<FileEntry>> moveOrCopyEntries(QList<qint64> ids, std::optional<qint64> destinationId,

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTcpServer>
 #include <QTest>
 
@@ -187,6 +188,54 @@ private Q_SLOTS:
         QVERIFY(out.contains("a\\u009b2J\\u007fb\\u202etxt.exe"));
         // Still the backend's record: a JSON reader gets the name back as it was.
         QCOMPARE(parseJson(out.trimmed())["name"].get<std::string>(), hostile);
+    }
+
+    void lsStreamsAListingThatClaimsABillionPages()
+    {
+        // Every page says there are a billion; the 41st is empty. The pages are printed
+        // in order, each asked for once, and the listing ends where the entries do.
+        HttpFixture backend([&](const FixtureRequest &r) {
+            if (!r.path().contains(QLatin1String("file-entries")))
+                return FixtureResponse{404, "{}"};
+            int page = 1;
+            for (const auto &[k, v] : r.queryItems())
+                if (k == QLatin1String("page"))
+                    page = v.toInt();
+            Json data = Json::array();
+            for (int i = 0; page <= 40 && i < 250; ++i) {
+                const int n = (page - 1) * 250 + i;
+                data.push_back({{"id", n + 1}, {"name", QStringLiteral("e%1").arg(n, 5, 10, QLatin1Char('0')).toStdString()},
+                                {"type", n % 7 ? "text" : "spreadsheet"}, {"file_size", n * 997}, {"hash", "h"},
+                                {"created_at", "2024-01-01T10:00:00.000000Z"}, {"updated_at", "2024-01-02T10:00:00.000000Z"},
+                                {"path", std::to_string(n + 1)}, {"file_name", "f"}, {"parent_id", nullptr},
+                                {"extension", "txt"}, {"mime", "text/plain"}});
+            }
+            const Json body = {{"data", data}, {"current_page", page}, {"last_page", 1000000000}, {"per_page", 250},
+                               {"total", 250000000000}};
+            return FixtureResponse{200, dumpJson(body)};
+        });
+        const QString path = work.filePath(QStringLiteral("billion-config.yaml"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("backend_url: %1\n").arg(backend.url()).toUtf8());
+        f.close();
+        const CliRun r = runCliIn(path, &secrets, {QStringLiteral("ls")});
+        QVERIFY2(r.code == CliExit::ok, qPrintable(r.err));
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 40 * 250);
+        for (int n = 0; n < lines.size(); n += 997)
+            QVERIFY2(lines.at(n).endsWith(QStringLiteral("e%1").arg(n, 5, 10, QLatin1Char('0'))), qPrintable(lines.at(n)));
+        // Lines of different pages line up.
+        QCOMPARE(lines.first().indexOf(QLatin1String("e00000")), lines.last().indexOf(QLatin1String("e09999")));
+        QSet<QString> asked;
+        for (const FixtureRequest &q : backend.requests())
+            for (const auto &[k, v] : q.queryItems())
+                if (k == QLatin1String("page")) {
+                    QVERIFY2(!asked.contains(v), "each page once");
+                    asked.insert(v);
+                }
+        QVERIFY(asked.contains(QStringLiteral("41")));
+        QVERIFY2(asked.size() <= 41 + 2 * 4, "no more than a few pages past the end");
     }
 
     void refusalsCarryTheBackendsMessage()
