@@ -17,6 +17,9 @@ namespace uploadintake {
 
 namespace {
 
+QCoro::Task<> planPath(FileEntriesApi *api, uploadsource::Checked c, std::optional<QString> parentId, int depth,
+                       Plan &plan);
+
 /// Recreates the folder at `path` under `parentId` and plans what it holds.
 QCoro::Task<> planFolder(FileEntriesApi *api, QString path, std::optional<QString> parentId, int depth, Plan &plan)
 {
@@ -34,30 +37,44 @@ QCoro::Task<> planFolder(FileEntriesApi *api, QString path, std::optional<QStrin
         co_return;
     }
     ++plan.folders;
-    const QString folderId = QString::number(folder.id);
+    const std::optional<QString> folderId = QString::number(folder.id);
     // Links inside are not followed: one to a parent would never end. FIFOs, devices and
     // sockets are listed ("System") so that they are named as skipped, not left out unsaid.
     const QFileInfoList children = QDir(path).entryInfoList(
         QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
         QDir::Name | QDir::DirsFirst);
     for (const QFileInfo &child : children) {
-        if (plan.error || plan.files.size() >= maxFiles)
-            co_return;
         const uploadsource::Checked c = uploadsource::check(child.filePath());
-        switch (c.kind) {
-        case uploadsource::Kind::folder:
-            co_await planFolder(api, c.path, folderId, depth + 1, plan);
-            break;
-        case uploadsource::Kind::file:
-            plan.files.append({c.path, folderId});
-            break;
-        case uploadsource::Kind::special:
+        co_await planPath(api, c, folderId, depth + 1, plan);
+    }
+}
+
+/// One checked path into the plan, under `parentId`.
+QCoro::Task<> planPath(FileEntriesApi *api, uploadsource::Checked c, std::optional<QString> parentId, int depth,
+                       Plan &plan)
+{
+    if (plan.error)
+        co_return; // the error says that the rest was not done
+    if (plan.files.size() >= maxFiles) {
+        plan.skipped.append(c.path);
+        co_return;
+    }
+    switch (c.kind) {
+    case uploadsource::Kind::file:
+        plan.files.append({c.path, parentId});
+        break;
+    case uploadsource::Kind::folder:
+        if (api)
+            co_await planFolder(api, c.path, parentId, depth, plan);
+        else
             plan.skipped.append(c.path);
-            break;
-        case uploadsource::Kind::missing:
-            plan.missing.append(c.path);
-            break;
-        }
+        break;
+    case uploadsource::Kind::special:
+        plan.skipped.append(c.path);
+        break;
+    case uploadsource::Kind::missing:
+        plan.missing.append(c.path);
+        break;
     }
 }
 
@@ -72,25 +89,7 @@ QCoro::Task<Plan> plan(FileEntriesApi *api, QStringList paths, std::optional<QSt
         if (c.path.isEmpty() || seen.contains(c.path))
             continue;
         seen.insert(c.path);
-        if (plan.error || plan.files.size() >= maxFiles)
-            break;
-        switch (c.kind) {
-        case uploadsource::Kind::file:
-            plan.files.append({c.path, parentId});
-            break;
-        case uploadsource::Kind::folder:
-            if (api)
-                co_await planFolder(api, c.path, parentId, 0, plan);
-            else
-                plan.skipped.append(c.path);
-            break;
-        case uploadsource::Kind::special:
-            plan.skipped.append(c.path);
-            break;
-        case uploadsource::Kind::missing:
-            plan.missing.append(c.path);
-            break;
-        }
+        co_await planPath(api, c, parentId, 0, plan);
     }
     if (!plan.skipped.isEmpty() || !plan.missing.isEmpty())
         qCInfo(lcTransfers) << "uploads skipped:" << plan.skipped.size() << "not regular files," << plan.missing.size()

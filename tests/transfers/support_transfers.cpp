@@ -93,6 +93,25 @@ FileEntryPtr TransferRig::uploadThroughQueue(const QString &path, std::optional<
     return created;
 }
 
+static LocalStorage helperStorage(const QString &dir)
+{
+    LocalStorage s;
+    s.permanent = LocalStorageAdapter(dir);
+    s.temporary = LocalStorageAdapter(dir + QStringLiteral("/tmp"));
+    QDir().mkpath(s.temporary.path());
+    return s;
+}
+
+HelperQueue::HelperQueue(const QString &url, const QString &dir)
+    : client(url, QStringLiteral("v1"))
+    , storage(helperStorage(dir))
+    , api((testsupport::signIn(&client), &client), &storage)
+    , downloads(&api)
+    , uploads(&api)
+    , queue({}, &downloads, &uploads, &storage)
+{
+}
+
 QByteArray sha256Of(const QString &path)
 {
     QFile f(path);

@@ -66,4 +66,17 @@ struct TransferRig
     FileEntryPtr uploadThroughQueue(const QString &path, std::optional<QString> parentId = std::nullopt);
 };
 
+/// A signed-in queue of its own over the storage folder `dir`: the program that the
+/// crash tests start with --helper and kill.
+struct HelperQueue
+{
+    HelperQueue(const QString &url, const QString &dir);
+    AppHttpClient client;
+    LocalStorage storage;
+    FileEntriesApi api;
+    DownloadManager downloads;
+    UploadManager uploads;
+    TransferQueue queue;
+};
+
 QByteArray sha256Of(const QString &path);

@@ -20,16 +20,8 @@ namespace {
 /// exist), one is paused, one runs; the program dies by SIGKILL once the first failed.
 int runHelper(const QStringList &a)
 {
-    AppHttpClient client(a.at(0), QStringLiteral("v1"));
-    testsupport::signIn(&client);
-    LocalStorage storage;
-    storage.permanent = LocalStorageAdapter(a.at(1));
-    storage.temporary = LocalStorageAdapter(a.at(1) + QStringLiteral("/tmp"));
-    QDir().mkpath(storage.temporary.path());
-    FileEntriesApi api(&client, &storage);
-    DownloadManager downloads(&api);
-    UploadManager uploads(&api);
-    TransferQueue queue({}, &downloads, &uploads, &storage);
+    HelperQueue helper(a.at(0), a.at(1));
+    TransferQueue &queue = helper.queue;
     const QString failing = *FileUpload(a.at(2), std::nullopt).fingerprint();
     QObject::connect(&queue, &TransferQueue::changed, [&] {
         const auto t = queue.transfer(failing);

@@ -21,16 +21,8 @@ namespace {
 /// answer arrives, before the queue file can say so.
 int runKilledAtAnswer(const QStringList &a)
 {
-    AppHttpClient client(a.at(0), QStringLiteral("v1"));
-    testsupport::signIn(&client);
-    LocalStorage storage;
-    storage.permanent = LocalStorageAdapter(a.at(1));
-    storage.temporary = LocalStorageAdapter(a.at(1) + QStringLiteral("/tmp"));
-    QDir().mkpath(storage.temporary.path());
-    FileEntriesApi api(&client, &storage);
-    DownloadManager downloads(&api);
-    UploadManager uploads(&api);
-    TransferQueue queue({}, &downloads, &uploads, &storage);
+    HelperQueue helper(a.at(0), a.at(1));
+    TransferQueue &queue = helper.queue;
     QObject::connect(&queue, &TransferQueue::uploadCompleted, [] { ::raise(SIGKILL); });
     queue.addUpload(FileUpload(a.at(2), std::nullopt));
     return QCoreApplication::exec();
