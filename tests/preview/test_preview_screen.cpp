@@ -247,6 +247,42 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisible(page, QStringLiteral("previewText")));
         QCOMPARE(findVisible(page, QStringLiteral("previewText"))->property("text").toString(), QStringLiteral("سلام\nhello"));
 
+        // Mixed lines: each takes its own direction from its first strong character,
+        // Persian from the right edge, English from the left (also after a neutral start).
+        const QStringList lines{QStringLiteral("سلام دنیا، این خط فارسی است"), QStringLiteral(".Line 2 in English"),
+                                QStringLiteral("۳. خط سوم با 3 رقم"), QStringLiteral("4) English again, with فارسی inside")};
+        const FileEntryPtr mixed = upload(QStringLiteral("mixed.txt"), lines.join(u'\n').toUtf8());
+        page = openPreview(*mixed);
+        QQuickItem *area = nullptr;
+        QTRY_VERIFY((area = findVisible(page, QStringLiteral("previewText"))) != nullptr);
+        QTRY_COMPARE(area->property("text").toString(), lines.join(u'\n'));
+        const auto xOf = [&](int position) {
+            QRectF rect;
+            QMetaObject::invokeMethod(area, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, position));
+            return rect.x();
+        };
+        const auto checkLines = [&] {
+            int start = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                // Its first character at its own edge, and the next ones beside it on the
+                // inner side (a leading "." or "4)" stays in front of the English words).
+                const bool rtl = i % 2 == 0;
+                const double first = xOf(start);
+                const double later = xOf(start + 3);
+                if (!(rtl ? first > area->width() / 2 && later < first : first < area->width() / 2 && later > first))
+                    return QStringLiteral("line %1: %2, then %3, of %4").arg(i).arg(first).arg(later).arg(area->width());
+                start += int(lines.at(i).size()) + 1;
+            }
+            return QString();
+        };
+        for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+            appWindow()->resize(size);
+            QTRY_COMPARE(checkLines(), QString());
+            QTest::qWait(200);
+            shoot(QStringLiteral("text-mixed-%1").arg(size.width()));
+        }
+        appWindow()->resize(1000, 700);
+
         const FileEntryPtr invalid = upload(QStringLiteral("binary.txt"), QByteArray("ok\xff\xfe\x00", 5));
         page = openPreview(*invalid);
         QTRY_VERIFY(findVisible(page, QStringLiteral("genericFilePreview")));

@@ -76,8 +76,12 @@ Item {
             clip: true
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             TextArea {
+                id: textArea
                 objectName: "previewText"
                 width: scroll.availableWidth
+                // Each paragraph takes its own direction and starts at its own edge:
+                // no mirroring and no alignment set here (the natural one per paragraph).
+                LayoutMirroring.enabled: false
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
@@ -95,6 +99,10 @@ Item {
                     name: root.entry ? root.entry.name : ""
                     editable: false
                 }
+                // Later: setting a paragraph's direction is itself a change of the text.
+                // The text edit sets its document's direction again on some changes.
+                onTextChanged: Qt.callLater(ParagraphDirections.apply, textDocument)
+                onWidthChanged: Qt.callLater(ParagraphDirections.apply, textDocument)
             }
         }
     }
