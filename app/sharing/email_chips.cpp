@@ -47,30 +47,30 @@ QString EmailChipsState::typedText() const
 
 bool EmailChipsState::_take(const QString &address, QStringList &chips)
 {
-    if (!isEmailAddress(address))
-        return false;
-    const bool duplicate = std::any_of(chips.cbegin(), chips.cend(), [&](const QString &c) {
-        return c.compare(address, Qt::CaseInsensitive) == 0;
-    });
-    if (!duplicate)
+    // Every text goes to the backend, which decides; only the very same text is
+    // one chip (addresses that differ in case may be different people's).
+    if (!chips.contains(address))
         chips.append(address);
-    return true;
+    return isEmailAddress(address);
+}
+
+QString EmailChipsState::hintFor(const QString &text)
+{
+    return trans(QStringLiteral(":email شبیه آدرس ایمیل نیست؛ پاسخ سرور را پس از اشتراک گذاری می بینید."),
+                 {{QStringLiteral("email"), isolate(text)}});
 }
 
 bool EmailChipsState::addChip(const QString &text)
 {
     const QString address = clean(text);
+    QString hint;
     if (!address.isEmpty()) {
         QStringList chips = _chips;
-        if (!_take(address, chips)) {
-            _setError(trans(QStringLiteral(":email یک آدرس ایمیل معتبر نیست."), {{QStringLiteral("email"), isolate(address)}}));
-            _setText(sentinel + address);
-            _updateSuggestions();
-            return false;
-        }
+        if (!_take(address, chips))
+            hint = hintFor(address);
         _setChips(chips);
     }
-    _setError({});
+    _setError(hint);
     _setText(sentinel);
     _updateSuggestions();
     return true;
@@ -131,25 +131,21 @@ void EmailChipsState::setText(const QString &text)
     const bool pasted = text.size() - before > 1;
     QStringList parts = text.split(separators());
     QString rest = clean(parts.takeLast());
-    if (pasted && isEmailAddress(rest)) {
+    if (pasted && !rest.isEmpty()) {
         parts.append(rest);
         rest.clear();
     }
     QStringList chips = _chips;
-    QStringList rejected;
+    QStringList unlike;
     for (const QString &part : std::as_const(parts)) {
         const QString address = clean(part);
         if (!address.isEmpty() && !_take(address, chips))
-            rejected.append(address);
+            unlike.append(address);
     }
     _setChips(chips);
-    if (!rejected.isEmpty()) {
-        _setError(trans(QStringLiteral(":email یک آدرس ایمیل معتبر نیست."),
-                        {{QStringLiteral("email"), isolate(rejected.constFirst())}}));
-    }
-    rejected.append(rest);
-    rejected.removeAll(QString());
-    _setText(sentinel + rejected.join(QLatin1Char(' ')));
+    if (!unlike.isEmpty())
+        _setError(hintFor(unlike.constFirst()));
+    _setText(sentinel + rest);
     _updateSuggestions();
 }
 

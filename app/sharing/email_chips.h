@@ -17,7 +17,8 @@ class EmailChipsState : public QObject
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     /// Suggested addresses for what is typed.
     Q_PROPERTY(QStringList suggestions READ suggestions NOTIFY suggestionsChanged)
-    /// Why the typed text did not become a chip (translated); empty when none.
+    /// A hint (translated) when a chip does not look like an e-mail address; it is
+    /// sent all the same and the backend's answer decides. Empty when none.
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     /// Nothing typed and no chip: the field shows its hint.
     Q_PROPERTY(bool showsHint READ showsHint NOTIFY textChanged)
@@ -36,9 +37,8 @@ public:
     [[nodiscard]] QString typedText() const;
 
     /// Makes a chip of the text (sentinel and spaces dropped) unless it is empty or
-    /// already a chip; the field then holds the sentinel. Text that is not an
-    /// e-mail address makes no chip: it stays in the field with a message.
-    /// True when the text was taken (a chip made, a duplicate or nothing typed).
+    /// exactly a chip already; the field then holds the sentinel. Text that does
+    /// not look like an address still makes a chip, with the hint. Always true.
     Q_INVOKABLE bool addChip(const QString &text);
     Q_INVOKABLE void removeChip(int index);
     /// Moves the chip's text back into the field for editing.
@@ -63,7 +63,9 @@ private:
     void _setText(const QString &text);
     void _setError(const QString &error);
     void _setChips(QStringList chips);
+    /// Appends the text unless it is a chip already; false when it is no address.
     bool _take(const QString &address, QStringList &chips);
+    static QString hintFor(const QString &text);
     void _updateSuggestions();
 
     QStringList _chips;

@@ -163,10 +163,9 @@ QCoro::Task<> ManageEntryUsersState::shareTask()
             _services.snackBars->presentSnackBar(trans(QStringLiteral("یک ایمیل حداقل برای اشتراک گذاری وارد نمایید.")));
         co_return;
     }
-    // Text typed without the done key goes along as a further chip; text that
-    // is no address stops here with its message under the field.
-    if (!_chips->submit())
-        co_return;
+    // Text typed without the done key goes along as a further chip; the backend
+    // decides on every address and its message is shown.
+    _chips->submit();
     Q_EMIT fieldFocusReleased();
     try {
         co_await addUser(_entryId, _chips->chips());

@@ -66,7 +66,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("second");
         QTest::newRow("same text") << QStringLiteral("a@x.com");
         QTest::newRow("spaces around") << QStringLiteral("  a@x.com ");
-        QTest::newRow("other case") << QStringLiteral("A@X.com");
     }
     void duplicatesMakeOneChip()
     {
@@ -78,6 +77,15 @@ private Q_SLOTS:
         QCOMPARE(chips.chips(), QStringList{QStringLiteral("a@x.com")});
         QCOMPARE(chips.text(), S);
         QCOMPARE(reported.count(), 1);
+    }
+
+    void otherCaseIsAnotherChip()
+    {
+        // Only the very same text is one chip: the backend decides who an address is.
+        EmailChipsState chips;
+        chips.addChip(QStringLiteral("a@x.com"));
+        chips.addChip(QStringLiteral("A@X.com"));
+        QCOMPARE(chips.chips(), (QStringList{QStringLiteral("a@x.com"), QStringLiteral("A@X.com")}));
     }
 
     void separatorsEndChips_data()
@@ -121,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(chips.text(), S);
     }
 
-    void notAnAddressStaysInTheFieldWithAMessage_data()
+    void notAnAddressIsSentWithAHint_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("no at sign") << QStringLiteral("sara");
@@ -130,39 +138,42 @@ private Q_SLOTS:
         QTest::newRow("empty local part") << QStringLiteral("@x.com");
         QTest::newRow("trailing dot") << QStringLiteral("a@x.");
     }
-    void notAnAddressStaysInTheFieldWithAMessage()
+    void notAnAddressIsSentWithAHint()
     {
+        // It still becomes a chip (the backend's answer decides), with a hint under the field.
         QFETCH(QString, text);
         EmailChipsState chips;
-        QVERIFY(!chips.addChip(text));
-        QVERIFY(chips.chips().isEmpty());
-        QCOMPARE(chips.typedText(), text);
+        QVERIFY(chips.addChip(text));
+        QCOMPARE(chips.chips(), QStringList{text});
+        QCOMPARE(chips.text(), S);
         QVERIFY(chips.errorText().contains(text));
-        // Editing clears the message; a fixed address becomes a chip.
+        // The next edit clears the hint; an address makes no hint.
         chips.setText(S + QStringLiteral("sara@abrinak.test"));
         QVERIFY(chips.errorText().isEmpty());
         QVERIFY(chips.submit());
-        QCOMPARE(chips.chips(), QStringList{QStringLiteral("sara@abrinak.test")});
+        QCOMPARE(chips.chips(), (QStringList{text, QStringLiteral("sara@abrinak.test")}));
+        QVERIFY(chips.errorText().isEmpty());
     }
 
     void theFieldIsToldWhatToShow()
     {
-        // A space after a bad address: the field holds "bad " and must be told
-        // to show "bad" again, although that was the state's text before.
+        // A space after a word: the field holds "nobody " and must be told to show
+        // the sentinel alone, now that the word is a chip.
         EmailChipsState chips;
         chips.setText(S + QStringLiteral("nobody"));
         QSignalSpy textChanged(&chips, &EmailChipsState::textChanged);
         chips.setText(S + QStringLiteral("nobody "));
-        QCOMPARE(chips.text(), S + QStringLiteral("nobody"));
+        QCOMPARE(chips.text(), S);
+        QCOMPARE(chips.chips(), QStringList{QStringLiteral("nobody")});
         QVERIFY(textChanged.count() >= 1);
     }
 
-    void aBadPartOfAPasteIsKeptForFixing()
+    void aPasteGoesWholeWithAHintForItsOddPart()
     {
         EmailChipsState chips;
         chips.setText(QStringLiteral("a@x.com, oops, b@y.com "));
-        QCOMPARE(chips.chips(), (QStringList{QStringLiteral("a@x.com"), QStringLiteral("b@y.com")}));
-        QCOMPARE(chips.typedText(), QStringLiteral("oops"));
+        QCOMPARE(chips.chips(), (QStringList{QStringLiteral("a@x.com"), QStringLiteral("oops"), QStringLiteral("b@y.com")}));
+        QCOMPARE(chips.typedText(), QString());
         QVERIFY(chips.errorText().contains(QStringLiteral("oops")));
     }
 

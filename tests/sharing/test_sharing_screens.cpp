@@ -120,17 +120,24 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("guest@example.com, sara@abrinak.test"));
         QTest::keyClick(appWindow(), Qt::Key_V, Qt::ControlModifier);
         QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
-        // Not an address: no chip, a message.
+        // Not an address: a chip all the same, with the hint; the backend decides.
         typeText(QStringLiteral("nobody "));
         QTRY_VERIFY(findVisible(QStringLiteral("emailChipsError")));
-        QCOMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
+        QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 3);
         resize(1280, 800);
         shoot(QStringLiteral("manage-users-chips-1280x800"));
-        // Erased key by key, the field keeps its sentinel and the chips stay.
-        for (int i = 0; i < 6; ++i)
-            QTest::keyClick(appWindow(), Qt::Key_Backspace);
+        QQuickItem *shareButton = findVisible(QStringLiteral("shareButton"));
+        clickItem(shareButton);
+        // The backend's answer is shown; the chips stay for fixing.
+        QTRY_VERIFY_WITH_TIMEOUT(Dialogs::instance()->snackMessage().contains(QStringLiteral("nobody")), 10000);
+        QTRY_VERIFY(!state->loading());
+        QCOMPARE(state->people().size(), 1);
+        QCOMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 3);
+        Dialogs::instance()->hideSnackBar();
+        // The odd chip's delete mark removes it.
+        clickItem(findAllVisible(QStringLiteral("chipDelete")).last());
+        QTRY_COMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
         QCOMPARE(state->chips()->typedText(), QString());
-        QCOMPARE(findAllVisible(QStringLiteral("emailChip")).size(), 2);
 
         // The newcomers' level, then share.
         clickItem(findVisible(QStringLiteral("initialPermissionButton")));
