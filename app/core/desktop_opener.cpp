@@ -1,6 +1,9 @@
 #include "core/desktop_opener.h"
 
+#include "core/desktop_portal.h"
+
 #include <QCoroProcess>
+#include <QFile>
 #include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -13,6 +16,20 @@ QCoro::Task<bool> SystemDesktopOpener::open(QUrl url)
     if (url.isEmpty())
         co_return false;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop portal first: it reaches the desktop's own choice of program.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (desktop_portal::available(bus)) {
+        bool taken = false;
+        if (url.isLocalFile()) {
+            QFile file(url.toLocalFile());
+            if (file.open(QIODevice::ReadOnly))
+                taken = co_await desktop_portal::openFile(file.handle(), bus);
+        } else {
+            taken = co_await desktop_portal::openUri(url, bus);
+        }
+        if (taken)
+            co_return true;
+    }
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!program.isEmpty()) {
         // Deleted by its parent-less owner below, also when it outlives the wait.

@@ -14,7 +14,8 @@ public:
     virtual QCoro::Task<bool> open(QUrl url) = 0;
 };
 
-/// The desktop's own opener. On Linux it runs xdg-open and reads its exit status
+/// The desktop's own opener. On Linux the desktop portal when the session has one,
+/// else (or when the portal refuses) it runs xdg-open and reads its exit status
 /// (xdg-open only prints "no method available" when nothing handles the address;
 /// a process started in the background would look like success). A handler that
 /// is still running after `settleMs` has taken the address. Elsewhere, and

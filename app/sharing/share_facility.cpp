@@ -1,9 +1,9 @@
 #include "sharing/share_facility.h"
 
+#include "core/desktop_opener.h"
 #include "sharing/sharing_log.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 QUrl mailtoUrl(const QString &subject, const QString &body)
@@ -19,8 +19,11 @@ void SystemShareFacility::copyText(const QString &text)
         clipboard->setText(text);
 }
 
-void SystemShareFacility::share(const QString &text, const QString &subject)
+QCoro::Task<bool> SystemShareFacility::share(QString text, QString subject)
 {
-    if (!QDesktopServices::openUrl(mailtoUrl(subject, text)))
-        qCWarning(lcSharing) << "no program opens mailto: addresses";
+    const QUrl address = mailtoUrl(subject, text);
+    const bool taken = _desktop && co_await _desktop->open(address);
+    if (!taken)
+        qCInfo(lcSharing) << "no program opens mailto: addresses";
+    co_return taken;
 }

@@ -258,10 +258,23 @@ void ShareableLinkState::copyToClipboard()
     _snack(trans(QStringLiteral("کپی باموفیت انجام شد.")));
 }
 
+const QString ShareableLinkState::noMailProgramMessage
+    = QStringLiteral("هیچ برنامه ایمیلی برای فرستادن لینک پیدا نشد. لینک را کپی کنید و بفرستید.");
+
 void ShareableLinkState::share()
 {
-    if (_link && _services.shareFacility)
-        _services.shareFacility->share(linkAddress(), entryName());
+    // Not waited for: the task reports its own outcome.
+    shareTask();
+}
+
+QCoro::Task<> ShareableLinkState::shareTask()
+{
+    if (!_link || !_services.shareFacility)
+        co_return;
+    const Lifetime::Watch alive = _lifetime.watch();
+    const bool taken = co_await _services.shareFacility->share(linkAddress(), entryName());
+    if (alive && !taken)
+        _snack(trans(noMailProgramMessage));
 }
 
 void ShareableLinkState::deleteLinkAction()

@@ -76,7 +76,10 @@ public:
     // The footer's actions.
     Q_INVOKABLE void submit();
     Q_INVOKABLE void copyToClipboard();
+    /// Passes the link on (a new mail); says so when no mail program took it.
     Q_INVOKABLE void share();
+    QCoro::Task<> shareTask();
+    static const QString noMailProgramMessage;
     Q_INVOKABLE void deleteLinkAction();
     QCoro::Task<> submitTask();
     QCoro::Task<> deleteTask();

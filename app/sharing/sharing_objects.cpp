@@ -1,5 +1,7 @@
 #include "sharing/sharing_objects.h"
 
+#include "core/desktop_opener.h"
+
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "sharing/contacts.h"
@@ -16,5 +18,5 @@ void registerSharingRoutes(Navigator &navigator)
 void registerSharingObjects(Registry &registry)
 {
     registry.lazy<Contacts>([](Registry &) { return new NoContacts(); });
-    registry.lazy<ShareFacility>([](Registry &) { return new SystemShareFacility(); });
+    registry.lazy<ShareFacility>([](Registry &r) { return new SystemShareFacility(r.get<DesktopOpener>()); });
 }

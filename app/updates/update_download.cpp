@@ -2,6 +2,7 @@
 #include "updates/update_state.h"
 
 #include "core/local_storage.h"
+#include "core/localization.h"
 #include "core/notifier.h"
 #include "core/screen_services.h"
 #include "updates/updates_log.h"
@@ -392,6 +393,9 @@ QCoro::Task<> UpdateState::_hand(const CheckedInstaller &installer)
     const bool opened = co_await opener->openFile(installer);
     if (!alive || opened)
         co_return;
+    // Said, not only logged: the installer is there, nothing on the desktop runs it.
+    if (_services.snackBars)
+        _services.snackBars->presentSnackBar(trans(QStringLiteral("هیچ اپلیکیشن نصب شده ایی نمی تواند این فایل را باز کند.")));
     if (const PlatformRelease *r = release())
         openAddress(r->downloadUrl);
 }

@@ -1,5 +1,6 @@
 #include "updates/update_opener.h"
 
+#include "core/desktop_opener.h"
 #include "core/desktop_portal.h"
 
 #include <QDesktopServices>
@@ -14,8 +15,11 @@ public:
         const bool taken = co_await desktop_portal::openFile(installer.descriptor, bus);
         if (taken)
             co_return true;
-        // The path lies in the user's private folder: nobody else can swap it.
-        co_return QDesktopServices::openUrl(QUrl::fromLocalFile(installer.path));
+        // The path lies in the user's private folder: nobody else can swap it. The
+        // desktop's opener says when no program takes it (not a console line only).
+        SystemDesktopOpener desktop;
+        const QUrl file = QUrl::fromLocalFile(installer.path);
+        co_return co_await desktop.open(file);
     }
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
 };

@@ -30,5 +30,10 @@ struct RecordingShareFacility : ShareFacility
     QStringList copied;
     QList<QPair<QString, QString>> shared;
     void copyText(const QString &text) override { copied.append(text); }
-    void share(const QString &text, const QString &subject) override { shared.append({text, subject}); }
+    bool answer = true;
+    QCoro::Task<bool> share(QString text, QString subject) override
+    {
+        shared.append({text, subject});
+        co_return answer;
+    }
 };

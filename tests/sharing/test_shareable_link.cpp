@@ -174,6 +174,11 @@ private Q_SLOTS:
         QCOMPARE(snacks.last(), QStringLiteral("کپی باموفیت انجام شد."));
         state->share();
         QCOMPARE(facility.shared.last(), qMakePair(rig.server.url() + QStringLiteral("/drive/s/") + hash, file->name));
+        // No mail program on the desktop: the user is told so.
+        facility.answer = false;
+        awaitTask(state->shareTask());
+        QCOMPARE(snacks.last(), ShareableLinkState::noMailProgramMessage);
+        facility.answer = true;
     }
 
     void reloadedAndUpdatedWithoutANewPassword()

@@ -335,10 +335,19 @@ private Q_SLOTS:
         const QString digest = site.publishInstaller(QStringLiteral("setup.bin"), installer);
         site.publish(manifestWith(directRelease({{"name", "x.bin"}, {"sha256", digest.toStdString()}})));
         opener->fileOpens = false;
-        auto state = checkedState();
+        UpdateState::Options o;
+        o.manifestUrl = site.manifestUrl();
+        o.currentVersion = QStringLiteral("1.0.8");
+        o.opener = opener;
+        RecordingSnackBars snacks;
+        auto state = std::make_unique<UpdateState>(UpdateState::Services{&notifier, &navigator, &snacks}, o);
+        awaitTask(state->init());
+        awaitTask(state->check(false, true));
         awaitTask(state->startUpdate());
         QCOMPARE(opener->files.size(), 1);
         QCOMPARE(opener->urls, QList<QUrl>{QUrl(site.server.url() + QStringLiteral("/setup.bin"))});
+        // The user is told that nothing on the desktop runs it, not the console only.
+        QCOMPARE(snacks.messages, QStringList{QStringLiteral("هیچ اپلیکیشن نصب شده ایی نمی تواند این فایل را باز کند.")});
     }
 
     void storeReleaseOpensTheBrowser()
