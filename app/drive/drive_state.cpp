@@ -125,6 +125,18 @@ QString DriveState::footerState() const
     return QStringLiteral("none");
 }
 
+QString DriveState::listingSavedAtText() const
+{
+    return _listingSavedAt ? entry_presentation::savedAtText(*_listingSavedAt, QDateTime::currentDateTime()) : QString();
+}
+
+void DriveState::_setListingSavedAt(std::optional<QDateTime> savedAt)
+{
+    if (_listingSavedAt != savedAt)
+        _touch(listingConcern);
+    _listingSavedAt = std::move(savedAt);
+}
+
 void DriveState::_setLoading(bool loading)
 {
     if (_isLoading != loading)
@@ -156,6 +168,7 @@ void DriveState::openPage(FilePagePtr page)
 void DriveState::clearEntries()
 {
     _savedFirstPage.settle();
+    _setListingSavedAt(std::nullopt);
     _pagination = ListingPagination();
     _setEntryIds({}, {DriveEntriesModel::Change::reset, 0, {}, {}});
 }
@@ -229,6 +242,8 @@ QCoro::Task<> DriveState::loadEntries(int n)
     }
 
     if (!failure) {
+        if (n == 1)
+            _setListingSavedAt(std::nullopt);
         if (response)
             _cache->cacheResponse(*response, q);
         if (fromSaved && _savedFirstPage.showing()) {
@@ -255,6 +270,7 @@ QCoro::Task<> DriveState::loadEntries(int n)
         // they would then.
         qCInfo(lcDrive) << "home listing kept from the saved answer:" << e.message;
         _savedFirstPage.settle();
+        _setListingSavedAt(_cache->savedAt(q));
         _touch(listingConcern);
         _setLoading(false);
         if (_cancelToken == token)
@@ -277,6 +293,7 @@ QCoro::Task<> DriveState::loadEntries(int n)
         if (saved) {
             if (_cancelToken == token)
                 _cancelToken.reset();
+            _setListingSavedAt(_cache->savedAt(q).value_or(QDateTime::currentDateTime()));
             _handleRawLoadedEntriesResponse(saved);
             co_return;
         }

@@ -62,6 +62,11 @@ class DriveState : public QObject
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY listingChanged)
     /// What follows the entries: "none", "spinner" (a further page) or "error".
     Q_PROPERTY(QString footerState READ footerState NOTIFY listingChanged)
+    /// The rows come from a saved answer because the backend could not be asked
+    /// (or its answer failed): they may be out of date.
+    Q_PROPERTY(bool listingFromCache READ listingFromCache NOTIFY listingChanged)
+    /// When that answer was saved, as the listing's bar says it; empty otherwise.
+    Q_PROPERTY(QString listingSavedAtText READ listingSavedAtText NOTIFY listingChanged)
     Q_PROPERTY(QVariantList selectedEntryIds READ selectedEntryIdsVariant NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionChanged)
 public:
@@ -136,6 +141,9 @@ public:
     [[nodiscard]] QVariantList selectedEntryIdsVariant() const;
     [[nodiscard]] bool selectionMode() const { return !_selection.isEmpty(); }
     [[nodiscard]] QString bodyState() const;
+    [[nodiscard]] bool listingFromCache() const { return _listingSavedAt.has_value(); }
+    [[nodiscard]] const std::optional<QDateTime> &listingSavedAt() const { return _listingSavedAt; }
+    [[nodiscard]] QString listingSavedAtText() const;
     [[nodiscard]] QString footerState() const;
     [[nodiscard]] DriveEntriesModel *entriesModel() const { return _model; }
     [[nodiscard]] DriveScrollController *scrollController() const { return _scrollController; }
@@ -187,6 +195,8 @@ private:
     void _changeEntryIdsTo(const QList<qint64> &target);
     void _setLoading(bool loading);
     void _setLastError(std::optional<BackendError> error);
+    /// The rows shown are (none: are not) a saved answer's of that time.
+    void _setListingSavedAt(std::optional<QDateTime> savedAt);
     [[nodiscard]] std::optional<QString> _activeFolderId() const;
 
     FileEntriesApi *_api;
@@ -205,6 +215,7 @@ private:
     ListingPagination _pagination;
     bool _isLoading = false;
     std::optional<BackendError> _lastError;
+    std::optional<QDateTime> _listingSavedAt;
     SavedFirstPage _savedFirstPage;
     /// Structural changes of `entryIds` since the last notify, for the model.
     QList<DriveEntriesModel::Change> _pendingChanges;

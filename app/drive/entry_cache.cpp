@@ -1,5 +1,7 @@
 #include "drive/entry_cache.h"
 
+#include <QFileInfo>
+
 #include "drive/drive_log.h"
 
 #include <QCryptographicHash>
@@ -61,6 +63,14 @@ void EntryCache::cacheResponse(const QString &response, const Json &query)
 QCoro::Task<std::optional<QString>> EntryCache::getResponse(Json query) const
 {
     co_return _storage.get(_responseCacheKey(query));
+}
+
+std::optional<QDateTime> EntryCache::savedAt(const Json &query) const
+{
+    const QFileInfo info(_storage.pathOf(_responseCacheKey(query)));
+    if (!info.isFile())
+        return std::nullopt;
+    return info.lastModified();
 }
 
 void EntryCache::keepIfUnknown(const FileEntry &entry)

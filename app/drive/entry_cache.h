@@ -7,6 +7,7 @@
 #include "entries/file_entry.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -35,6 +36,8 @@ public:
     void cacheResponse(const QString &response, const Json &query);
     /// The saved text for the query, or none.
     QCoro::Task<std::optional<QString>> getResponse(Json query) const;
+    /// When the text for the query was saved; none when nothing is saved.
+    [[nodiscard]] std::optional<QDateTime> savedAt(const Json &query) const;
     [[nodiscard]] static QString _responseCacheKey(const Json &query);
 
     [[nodiscard]] const LocalStorageAdapter &storage() const { return _storage; }

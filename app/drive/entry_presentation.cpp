@@ -5,6 +5,7 @@
 #include "entries/file_entries_api.h"
 
 #include <QCalendar>
+#include <QTimeZone>
 #include <QHash>
 
 namespace entry_presentation {
@@ -151,6 +152,23 @@ QString toPersianDigits(const QString &text)
             c = QChar(0x06F0 + (c.unicode() - u'0'));
     }
     return out;
+}
+
+QString savedAtText(const QDateTime &saved, const QDateTime &now)
+{
+    if (!saved.isValid())
+        return {};
+    const QDateTime local = saved.toTimeZone(now.timeZone());
+    const QString time = entry_presentation::toPersianDigits(local.time().toString(QStringLiteral("HH:mm")));
+    const qint64 daysAgo = local.date().daysTo(now.date());
+    QString day;
+    if (daysAgo == 0)
+        day = trans(QStringLiteral("امروز"));
+    else if (daysAgo == 1)
+        day = trans(QStringLiteral("دیروز"));
+    else
+        day = jalaliDate(local.date());
+    return trans(QStringLiteral(":day ساعت :time"), {{QStringLiteral("day"), day}, {QStringLiteral("time"), time}});
 }
 
 QString jalaliDate(const QDate &date)

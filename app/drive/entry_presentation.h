@@ -77,6 +77,11 @@ ListingBody listingBody(bool hasCurrentPage, bool isLoading, bool hasError, qint
 enum class ListingFooter { none, spinner, error };
 ListingFooter listingFooter(bool hasCurrentPage, bool isLoading, bool hasError, bool noInternet);
 
+/// When a saved listing was saved, as its bar says it: "امروز ساعت ۱۴:۰۵",
+/// "دیروز ساعت ۰۹:۳۰", else the Jalali date and the time; in Persian digits,
+/// in the local time of `now`.
+QString savedAtText(const QDateTime &saved, const QDateTime &now);
+
 /// Shared with someone: more than one person has access.
 bool isShared(const FileEntry &entry);
 

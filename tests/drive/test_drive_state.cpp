@@ -269,12 +269,17 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(drive));
         const QList<qint64> online = drive->entryIds();
         const int lastPage = drive->lastPage();
+        QVERIFY(!drive->listingFromCache());
         rig.server.stop();
 
         awaitTask(drive->reloadEntries());
         QVERIFY(!drive->hasError());
         QCOMPARE(drive->entryIds(), online);
         QCOMPARE(drive->lastPage(), lastPage);
+        // The listing says that it is the saved one, and from when.
+        QVERIFY(drive->listingFromCache());
+        QVERIFY(drive->listingSavedAt()->secsTo(QDateTime::currentDateTime()) < 60);
+        QVERIFY(!drive->listingSavedAtText().isEmpty());
 
         // A page never loaded has nothing saved.
         drive->openPageOfKind(QStringLiteral("trash"));
@@ -283,6 +288,7 @@ private Q_SLOTS:
         QVERIFY(drive->lastError()->noInternet);
         QCOMPARE(drive->lastErrorMessage(), BackendError::noInternetMessage);
         QVERIFY(!drive->hasCurrentPage());
+        QVERIFY(!drive->listingFromCache());
 
         // The offline page falls back to the offline store's root-level rows; the 30
         // rows are children of one folder, so that listing is empty, not an error.
@@ -292,6 +298,10 @@ private Q_SLOTS:
         QVERIFY(drive->hasCurrentPage());
         QCOMPARE(drive->total(), 0);
         QVERIFY(rig.server.restart());
+        // Answered again: the listing is live.
+        drive->openPageOfKind(QStringLiteral("root"));
+        QVERIFY(waitLoaded(drive));
+        QVERIFY(!drive->listingFromCache());
     }
 };
 

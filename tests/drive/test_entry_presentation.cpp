@@ -124,6 +124,29 @@ private Q_SLOTS:
         QCOMPARE(subtitle(e), expected);
     }
 
+    void savedAtTexts_data()
+    {
+        QTest::addColumn<QDateTime>("saved");
+        QTest::addColumn<QString>("expected");
+        const QTimeZone tehran("Asia/Tehran");
+        QTest::newRow("today") << QDateTime(QDate(2024, 3, 20), QTime(9, 5), tehran) << QStringLiteral("امروز ساعت ۰۹:۰۵");
+        QTest::newRow("yesterday, late") << QDateTime(QDate(2024, 3, 19), QTime(23, 59), tehran)
+                                         << QStringLiteral("دیروز ساعت ۲۳:۵۹");
+        QTest::newRow("earlier: the Jalali date") << QDateTime(QDate(2024, 3, 10), QTime(14, 30), tehran)
+                                                  << QStringLiteral("۱۴۰۲/۱۲/۲۰ ساعت ۱۴:۳۰");
+        // Saved as UTC, told in the local time of now: 21:00 UTC is 00:30 the next day.
+        QTest::newRow("another offset") << QDateTime(QDate(2024, 3, 19), QTime(21, 0), Qt::UTC)
+                                        << QStringLiteral("امروز ساعت ۰۰:۳۰");
+    }
+    void savedAtTexts()
+    {
+        QFETCH(QDateTime, saved);
+        QFETCH(QString, expected);
+        const QDateTime now(QDate(2024, 3, 20), QTime(18, 0), QTimeZone("Asia/Tehran"));
+        QCOMPARE(savedAtText(saved, now), expected);
+        QVERIFY(savedAtText(QDateTime(), now).isEmpty());
+    }
+
     void listingStates()
     {
         // hasCurrentPage, isLoading, hasError, total, entryCount

@@ -16,6 +16,7 @@
 #include "support/await.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
             waitUntil([&] { return !rig.find(QStringLiteral("drawerContent")); }, 3000);
         }
         rig.window()->resize(1280, 800);
+        rig.setListMode(QStringLiteral("list"));
     }
 
     void backFromSearchTheFilesAreThere_data()
@@ -224,6 +226,97 @@ private Q_SLOTS:
             QTRY_VERIFY2(within(box(row), box(list)), name);
         }
         rig.screenshot(QStringLiteral("sidebar-1280x%1").arg(height));
+    }
+
+    void homeScrollsAsOneView_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("list") << QStringLiteral("list");
+        QTest::newRow("grid") << QStringLiteral("grid");
+    }
+    void homeScrollsAsOneView()
+    {
+        QFETCH(QString, mode);
+        rig.setListMode(mode);
+        // The smallest height: the greeting and search box take half of it.
+        rig.window()->resize(420, 480);
+        Navigator::instance()->pushAndClear(QStringLiteral("/"));
+        QVERIFY(settledOn(QStringLiteral("/")));
+        QQuickItem *body = rig.waitFor(QStringLiteral("homeBody"));
+        QVERIFY(body);
+        QQuickItem *view = nullptr;
+        QVERIFY(waitUntil([&] {
+            view = findVisible(body, mode == QLatin1String("grid") ? QStringLiteral("fileGrid") : QStringLiteral("fileList"));
+            // Laid out for the new size (a resize reaches the items a moment later).
+            return view && qAbs(view->width() - body->width()) < 30 && box(view).right() <= rig.window()->width() + 0.5;
+        }));
+        QQuickItem *hello = findVisible(view, QStringLiteral("helloWidget"));
+        QVERIFY(hello); // in the same scroll view as the rows
+        // The listing is not a strip under a fixed header: it takes the whole body.
+        QCOMPARE(view->height(), body->height());
+        const QPoint at = box(view).center().toPoint();
+        const auto wheel = [&](int dy) {
+            QWheelEvent event(at, rig.window()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            event.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+            QCoreApplication::sendEvent(rig.window(), &event);
+            QTest::qWait(30);
+        };
+        // At the top the greeting leads the view; the wheel takes it away with the rows.
+        const qreal top = box(view).top() + view->property("topMargin").toReal();
+        QVERIFY(waitUntil([&] {
+            wheel(120);
+            return qAbs(box(hello).top() - top) < 1;
+        }, 5000));
+        QVERIFY(waitUntil([&] {
+            wheel(-120);
+            return box(hello).top() < top - 100;
+        }, 5000));
+        rig.screenshot(QStringLiteral("home-scrolled-%1").arg(mode));
+    }
+
+    // Last: it stops the backend for a while.
+    void aListingFromTheCacheSaysSo()
+    {
+        Navigator::instance()->pushAndClear(QStringLiteral("/files"));
+        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(showsTheRoot()); // loaded, so saved
+        QQuickItem *dot = rig.waitFor(QStringLiteral("onlineDot"));
+        QVERIFY(dot);
+        QVERIFY(dot->property("online").toBool());
+        QVERIFY(!rig.find(QStringLiteral("staleListingBar")));
+
+        rig.server.stop();
+        QTest::keyClick(rig.window(), Qt::Key_F5);
+        QQuickItem *bar = rig.waitFor(QStringLiteral("staleListingBar"));
+        QVERIFY(bar);
+        QVERIFY(drive()->listingFromCache());
+        QVERIFY(!drive()->entryIds().isEmpty());
+        const QString text = rig.find(QStringLiteral("staleListingText"))->property("text").toString();
+        QVERIFY2(text.contains(QStringLiteral("امروز ساعت ")), qPrintable(text));
+        QTRY_VERIFY(!dot->property("online").toBool());
+        rig.screenshot(QStringLiteral("stale-listing-1280"));
+        rig.window()->resize(420, 800);
+        QTest::qWait(300);
+        rig.screenshot(QStringLiteral("stale-listing-420"));
+        rig.window()->resize(1280, 800);
+        QTest::qWait(300);
+
+        // A retry while it is still gone: the same saved rows, still said so.
+        QQuickItem *retry = rig.waitFor(QStringLiteral("staleListingRetry"));
+        QVERIFY(retry);
+        rig.click(retry);
+        QTest::qWait(300);
+        QVERIFY(waitUntil([&] { return !drive()->isLoading(); }));
+        QVERIFY(rig.waitFor(QStringLiteral("staleListingBar")));
+
+        // Back: a retry lists live again and the dot turns green.
+        QVERIFY(rig.server.restart());
+        rig.click(rig.waitFor(QStringLiteral("staleListingRetry")));
+        QVERIFY(waitUntil([&] { return !drive()->listingFromCache() && !drive()->isLoading(); }));
+        QTRY_VERIFY(!rig.find(QStringLiteral("staleListingBar")));
+        QTRY_VERIFY((dot = rig.find(QStringLiteral("onlineDot"))) && dot->property("online").toBool());
+        QVERIFY(showsTheRoot());
     }
 };
 

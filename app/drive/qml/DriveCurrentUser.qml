@@ -96,11 +96,16 @@ Item {
                 }
             }
             Rectangle {
+                // Green while the backend answers; grey after a request that did not reach it.
+                objectName: "onlineDot"
+                readonly property bool online: DriveNavigation.online
                 width: 9
                 height: 9
                 radius: 4.5
-                color: Theme.success
+                color: online ? Theme.success : Theme.faintText
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.role: Accessible.Indicator
+                Accessible.name: App.trans(online ? "متصل" : "بدون اتصال")
             }
         }
     }

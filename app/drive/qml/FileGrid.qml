@@ -7,6 +7,8 @@ import Abrinak
 GridView {
     id: view
     required property FileListController controller
+    /// Scrolls above the entries (the home screen's greeting); none for other listings.
+    property Component listHeader: null
     /// The width the tiles share (the view itself is as wide as its columns).
     required property real availableWidth
     readonly property real gap: 10
@@ -33,10 +35,20 @@ GridView {
     // bottom bar, which would hide it.
     highlightRangeMode: GridView.ApplyRange
     preferredHighlightBegin: 0
-    preferredHighlightEnd: Math.max(cellHeight, height - 100)
+    // A header above the first row (the home greeting) is not pushed away by it.
+    preferredHighlightEnd: Math.max(cellHeight + (headerItem ? headerItem.height : 0), height - 100)
     ScrollBar.vertical: ScrollBar { z: 2 }
     Accessible.role: Accessible.List
 
+    header: Item {
+        width: view.width
+        height: headerLoader.item ? headerLoader.item.implicitHeight : 0
+        Loader {
+            id: headerLoader
+            width: parent.width
+            sourceComponent: view.listHeader
+        }
+    }
     delegate: FileGridItem {
         width: view.cellWidth
         height: view.cellHeight

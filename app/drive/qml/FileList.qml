@@ -7,6 +7,8 @@ import Abrinak
 ListView {
     id: view
     required property FileListController controller
+    /// Scrolls above the entries (the home screen's greeting); none for other listings.
+    property Component listHeader: null
     objectName: "fileList"
     model: DriveState.entries
     reuseItems: true
@@ -24,10 +26,20 @@ ListView {
     // bottom bar, which would hide it.
     highlightRangeMode: ListView.ApplyRange
     preferredHighlightBegin: 0
-    preferredHighlightEnd: Math.max(56, height - 100)
+    // A header above the first row (the home greeting) is not pushed away by it.
+    preferredHighlightEnd: Math.max(56, (headerItem ? headerItem.height + 80 : 0), height - 100)
     ScrollBar.vertical: ScrollBar {}
     Accessible.role: Accessible.List
 
+    header: Item {
+        width: view.width
+        height: headerLoader.item ? headerLoader.item.implicitHeight : 0
+        Loader {
+            id: headerLoader
+            width: parent.width
+            sourceComponent: view.listHeader
+        }
+    }
     delegate: FileListItem {
         width: view.width
         controller: view.controller

@@ -19,6 +19,8 @@ FocusScope {
     readonly property FilePage page: DriveState.activePage
     /// Drops upload into the folder shown: only the root and folder listings show one.
     readonly property bool acceptsDrops: !pickerMode && page !== null && page.acceptsUploads
+    /// Scrolls with the rows, above them (the home screen's greeting and search box).
+    property Component header: null
     /// The list or grid while entries are shown.
     readonly property Flickable view: entriesLoader.item ? entriesLoader.item.flickable : null
     property bool refreshing: false
@@ -45,6 +47,24 @@ FocusScope {
         onActivated: root.reload()
     }
 
+    // Rows from a saved answer say so, above the listing.
+    StaleListingBar {
+        id: staleBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: visible ? Theme.spacingSmall : 0
+        visible: DriveState.listingFromCache && !root.pickerMode
+        onRetry: root.reload()
+    }
+    Item {
+        id: area
+        anchors.top: staleBar.bottom
+        anchors.topMargin: staleBar.visible ? Theme.spacingXSmall : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
     // ---- states other than the entries (still pullable) ----
     // Each part is made only while its state is shown.
     Loader {
@@ -58,9 +78,21 @@ FocusScope {
             Flickable {
                 id: stateFlick
                 anchors.fill: parent
-                contentHeight: height
+                // The header above the state, all of it scrolling when the window is short.
+                contentHeight: Math.max(height, stateHeader.height + 320)
                 boundsBehavior: Flickable.DragOverBounds
+                clip: true
 
+                Loader {
+                    id: stateHeader
+                    width: stateFlick.width
+                    sourceComponent: root.header
+                }
+                Item {
+                    id: stateArea
+                    y: stateHeader.height
+                    width: stateFlick.width
+                    height: stateFlick.contentHeight - stateHeader.height
                 Loader {
                     anchors.centerIn: parent
                     active: root.bodyState === "spinner"
@@ -86,6 +118,7 @@ FocusScope {
                         objectName: "noResults"
                         pickerMode: root.pickerMode
                     }
+                }
                 }
             }
             PullToRefresh {
@@ -115,6 +148,7 @@ FocusScope {
                 anchors.fill: parent
                 focus: true
                 controller: root.controller
+                listHeader: root.header
                 Keys.onPressed: event => root.handleKey(event, list)
                 Component.onCompleted: root.restoreFocusedRow(list)
             }
@@ -141,6 +175,7 @@ FocusScope {
                 availableWidth: gridScope.width - 24
                 focus: true
                 controller: root.controller
+                listHeader: root.header
                 Keys.onPressed: event => root.handleKey(event, grid)
                 Component.onCompleted: root.restoreFocusedRow(grid)
             }
@@ -152,6 +187,8 @@ FocusScope {
             }
             ScrollReporter { flickable: grid }
         }
+    }
+
     }
 
     // The entry the keyboard was on, by listing. A page that covers the listing
