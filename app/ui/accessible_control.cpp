@@ -1,6 +1,7 @@
 #include "ui/accessible_control.h"
 
 #include <QAccessibleInterface>
+#include <algorithm>
 
 namespace {
 
@@ -25,9 +26,20 @@ public:
     QObject *object() const override { return _base->object(); }
     QWindow *window() const override { return _base->window(); }
     QAccessibleInterface *parent() const override { return _base->parent(); }
-    QAccessibleInterface *child(int index) const override { return _base->child(index); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (!(_spec && _spec->readingOrder()))
+            return _base->child(index);
+        const QList<QAccessibleInterface *> kids = ordered();
+        return index >= 0 && index < kids.size() ? kids.at(index) : nullptr;
+    }
     int childCount() const override { return _base->childCount(); }
-    int indexOfChild(const QAccessibleInterface *child) const override { return _base->indexOfChild(child); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!(_spec && _spec->readingOrder()))
+            return _base->indexOfChild(child);
+        return int(ordered().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
     QAccessibleInterface *childAt(int x, int y) const override { return _base->childAt(x, y); }
     QRect rect() const override { return _base->rect(); }
     void setText(QAccessible::Text t, const QString &text) override
@@ -127,6 +139,23 @@ public:
     }
 
 private:
+    /// Qt's children sorted top to bottom, and along a line in the layout's direction.
+    QList<QAccessibleInterface *> ordered() const
+    {
+        QList<QAccessibleInterface *> kids;
+        for (int i = 0; i < _base->childCount(); ++i)
+            if (QAccessibleInterface *c = _base->child(i))
+                kids.append(c);
+        const bool rtl = _spec && _spec->rightToLeft();
+        std::stable_sort(kids.begin(), kids.end(), [rtl](QAccessibleInterface *a, QAccessibleInterface *b) {
+            const QRect ra = a->rect(), rb = b->rect();
+            if (ra.top() != rb.top())
+                return ra.top() < rb.top();
+            return rtl ? ra.right() > rb.right() : ra.left() < rb.left();
+        });
+        return kids;
+    }
+
     QPointer<AccessibleControl> _spec;
     QAccessibleInterface *_base;
     QAccessible::Id _baseId;

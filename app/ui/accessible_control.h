@@ -43,6 +43,11 @@ class AccessibleControl : public QObject, public QQmlParserStatus, public QAcces
     Q_PROPERTY(bool editable MEMBER _editable NOTIFY changed)
     /// Offers a press action (buttons, rows, tiles).
     Q_PROPERTY(bool pressable MEMBER _pressable NOTIFY changed)
+    /// Children in reading order (top to bottom, then along the line) rather than
+    /// in Qt's order, which follows delegate reuse in lists and grids.
+    Q_PROPERTY(bool readingOrder MEMBER _readingOrder NOTIFY changed)
+    /// Lines read from the right (a mirrored layout).
+    Q_PROPERTY(bool rightToLeft MEMBER _rightToLeft NOTIFY changed)
 public:
     explicit AccessibleControl(QObject *parent = nullptr);
     ~AccessibleControl() override;
@@ -67,6 +72,8 @@ public:
     [[nodiscard]] bool secret() const { return _secret; }
     [[nodiscard]] bool editable() const { return _editable; }
     [[nodiscard]] bool pressable() const { return _pressable; }
+    [[nodiscard]] bool readingOrder() const { return _readingOrder; }
+    [[nodiscard]] bool rightToLeft() const { return _rightToLeft; }
 
     /// Puts our interface in front of Qt's for the target (again after Qt made a
     /// new one); nothing while assistive technology is off, unless `force`.
@@ -87,6 +94,7 @@ private:
     int _role = -1;
     QString _name, _description, _value;
     bool _checkable = false, _checked = false, _selected = false, _expandable = false, _expanded = false;
-    bool _invalid = false, _secret = false, _editable = true, _pressable = false;
+    bool _invalid = false, _secret = false, _editable = true, _pressable = false, _readingOrder = false;
+    bool _rightToLeft = false;
     QAccessible::Id _installedId = 0;
 };

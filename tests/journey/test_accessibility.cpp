@@ -301,6 +301,21 @@ private Q_SLOTS:
         QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("/files"));
         QTRY_VERIFY_WITH_TIMEOUT(onEntry(folder), 5000);
+        // The listing changed twice: its rows still read top to bottom (Qt's own
+        // order follows the reuse of delegates and came out reversed).
+        QQuickItem *view = focusItem();
+        while (view && view->objectName() != QLatin1String("fileList") && view->objectName() != QLatin1String("fileGrid"))
+            view = view->parentItem();
+        QVERIFY(view);
+        QAccessibleInterface *list = accessibleOf(view);
+        QVERIFY(list->childCount() > 2);
+        QStringList order;
+        for (int i = 1; i < list->childCount(); ++i) {
+            const QRect a = list->child(i - 1)->rect(), b = list->child(i)->rect();
+            QVERIFY2(a.top() < b.top() || (a.top() == b.top() && a.right() > b.right()),
+                     qPrintable(describe(list->child(i - 1)) + QLatin1String(" before ") + describe(list->child(i))));
+            QCOMPARE(list->indexOfChild(list->child(i)), i);
+        }
     }
 
     void dialogsAreNamedAndTakeTheFocus()

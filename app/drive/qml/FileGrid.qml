@@ -39,6 +39,11 @@ GridView {
     preferredHighlightEnd: Math.max(cellHeight + (headerItem ? headerItem.height : 0), height - 100)
     ScrollBar.vertical: ScrollBar { z: 2 }
     Accessible.role: Accessible.List
+    // Rows in the order they are shown: Qt's follows the reuse of delegates.
+    AccessibleControl {
+        readingOrder: true
+        rightToLeft: view.LayoutMirroring.enabled
+    }
 
     header: Item {
         width: view.width

@@ -30,6 +30,11 @@ ListView {
     preferredHighlightEnd: Math.max(56, (headerItem ? headerItem.height + 80 : 0), height - 100)
     ScrollBar.vertical: ScrollBar {}
     Accessible.role: Accessible.List
+    // Rows in the order they are shown: Qt's follows the reuse of delegates.
+    AccessibleControl {
+        readingOrder: true
+        rightToLeft: view.LayoutMirroring.enabled
+    }
 
     header: Item {
         width: view.width
