@@ -5,7 +5,7 @@
 #include "entries/file_entries_api.h"
 #include "preview/file_preview_state.h"
 #include "preview/pdf_pages.h"
-#include "preview/preview_image_keys.h"
+#include "core/pictures.h"
 #include "preview/preview_log.h"
 
 #include <QFile>
@@ -113,8 +113,15 @@ QCoro::Task<> PdfPreviewLoader::load(FileEntry entry)
     const Wanted wanted = this->wanted();
     FilePreviewState *state = this->state();
     std::optional<QString> path;
+    _tooLarge = false;
     try {
-        path = co_await state->getLocallyStoredFile(std::move(entry), true);
+        // A copy at hand is shown whatever its size; only a download is capped.
+        path = co_await state->getLocallyStoredFile(entry, false);
+        if (!path && wanted) {
+            _tooLarge = entry.fileSize && *entry.fileSize > maxDownloadBytes;
+            if (!_tooLarge)
+                path = co_await state->getLocallyStoredFile(std::move(entry), true);
+        }
     } catch (const std::exception &e) {
         qCWarning(lcPreview) << "no local copy:" << e.what();
     }
@@ -165,7 +172,7 @@ QCoro::Task<> ImagePreviewLoader::load(FileEntry entry)
         co_await _findLocalCopy(std::move(entry));
         co_return;
     }
-    _setSource(preview_image_keys::sourceFor(*address));
+    _setSource(pictures::sourceFor(*address, pictures::maxPreviewBytes));
     finish(false);
 }
 
@@ -199,7 +206,8 @@ QCoro::Task<> ImagePreviewLoader::_findLocalCopy(FileEntry entry)
     }
     if (!wanted)
         co_return;
-    _setSource(path ? QUrl::fromLocalFile(*path).toString() : QString());
+    // Through the same decoder as the network's: the copy holds what the backend sent.
+    _setSource(path ? pictures::sourceFor(QUrl::fromLocalFile(*path), pictures::maxPreviewBytes) : QString());
     finish(!path);
 }
 

@@ -106,15 +106,23 @@ private:
     TextPreview _text;
 };
 
-/// A PDF: the local copy, downloaded with the progress overlay when there is none.
+/// A PDF: the local copy, downloaded with the progress overlay when there is none,
+/// unless the file is larger than maxDownloadBytes (then `tooLarge`, and the
+/// screen offers the default application instead).
 class PdfPreviewLoader : public PreviewLoader
 {
     Q_OBJECT
     /// The local file's address; empty until known.
     Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(bool tooLarge READ tooLarge NOTIFY sourceChanged)
 public:
+    /// Largest file downloaded for a preview: a backend may announce (and send)
+    /// gigabytes, all of which would land in the temporary folder.
+    static constexpr qint64 maxDownloadBytes = 100 * 1024 * 1024;
+
     using PreviewLoader::PreviewLoader;
     [[nodiscard]] QUrl source() const { return _source; }
+    [[nodiscard]] bool tooLarge() const { return _tooLarge; }
     /// The go-to-page dialog's answer: the 0-based page, or -1 for no number.
     Q_INVOKABLE static int goToPageTarget(const QString &text, int pageCount);
 
@@ -126,6 +134,7 @@ protected:
 
 private:
     QUrl _source;
+    bool _tooLarge = false;
 };
 
 /// Video and audio: the local copy when there is one (never downloaded), else

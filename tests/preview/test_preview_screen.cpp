@@ -7,6 +7,7 @@
 #include "support/app_window.h"
 #include "auth/auth_state.h"
 #include "core/app_http_client.h"
+#include "core/pictures.h"
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "core/registry.h"
@@ -19,8 +20,10 @@
 #include "notifications/notifications.h"
 #include "preview/file_preview_screen.h"
 #include "preview/file_preview_state.h"
+#include "preview/preview_text.h"
 #include "preview/support_preview.h"
 #include "support/await.h"
+#include "support/sample_pictures.h"
 #include "support/screen_rig.h"
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
@@ -295,6 +298,57 @@ private Q_SLOTS:
         QVERIFY(!findVisible(page, QStringLiteral("textFilePreview")));
         QTRY_VERIFY(findVisible(page, QStringLiteral("genericFilePreview")));
         QVERIFY(findVisible(page, QStringLiteral("noPreviewText")));
+    }
+
+    void longSingleLineTextIsWrapped()
+    {
+        // 256 KiB on one line, without a space: laid out whole it froze the window.
+        const FileEntryPtr text = upload(QStringLiteral("one-line.txt"), QByteArray(256 * 1024, 'a'));
+        QQuickItem *page = openPreview(*text);
+        QTRY_VERIFY(findVisible(page, QStringLiteral("previewText")));
+        const QString shown = findVisible(page, QStringLiteral("previewText"))->property("text").toString();
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        QVERIFY(lines.size() > 200);
+        for (const QString &line : lines)
+            QVERIFY(line.size() <= preview_text::maxLineLength);
+        QCOMPARE(QString(shown).remove(QLatin1Char('\n')).size(), 256 * 1024);
+    }
+
+    void tooLargePdfOffersTheDefaultApplication()
+    {
+        // A file that announces 10 GiB is not downloaded for a preview.
+        FileEntryPtr uploaded = upload(QStringLiteral("huge.pdf"), makePdf(1));
+        QVERIFY(uploaded);
+        FileEntry huge = *uploaded;
+        huge.fileSize = qint64(10) << 30;
+        FilePreviewState *state = registry.get<FilePreviewState>();
+        QSignalSpy downloads(state, &FilePreviewState::activeDownloadChanged);
+        QQuickItem *page = openPreview(huge);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisible(page, QStringLiteral("previewTooLargeNote")), 10000);
+        QQuickItem *open = findVisible(page, QStringLiteral("openTooLargeInDefaultAppButton"));
+        QVERIFY(open);
+        shoot(QStringLiteral("pdf-too-large"));
+        QCOMPARE(downloads.count(), 0);
+        QVERIFY(!LoadingDialog::instance()->showing());
+        // The default application gets the whole file, behind the progress overlay.
+        clickItem(open);
+        QTRY_VERIFY(state->activeDownload());
+        QTest::keyClick(appWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!state->activeDownload());
+    }
+
+    void decompressionBombStaysWithinItsBound()
+    {
+        // A few kilobytes that decode to 5000 × 5000 pixels (100 MB as 32-bit pixels,
+        // within the toolkit's own limit of 128 MB).
+        const FileEntryPtr entry = upload(QStringLiteral("bomb.png"), pngOfSize(5000, 5000));
+        QQuickItem *page = openPreview(*entry);
+        QQuickItem *img = nullptr;
+        QTRY_VERIFY((img = findVisible(page, QStringLiteral("previewImage"))) != nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(img->property("status").toInt(), 1, 20000); // Image.Ready: the picture or the placeholder
+        const qint64 pixels = qint64(img->implicitWidth()) * qint64(img->implicitHeight());
+        QVERIFY2(pixels * 4 <= pictures::maxDecodedBytes, qPrintable(QString::number(pixels)));
     }
 
     void audioAndMp4GoToThePlayer()

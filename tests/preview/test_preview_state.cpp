@@ -6,7 +6,7 @@
 #include "core/dialogs.h"
 #include "core/json.h"
 #include "preview/preview_download.h"
-#include "preview/preview_image_keys.h"
+#include "core/pictures.h"
 #include "preview/preview_loaders.h"
 #include "preview/support_preview.h"
 #include "support/await.h"
@@ -302,10 +302,46 @@ private Q_SLOTS:
         if (!failed && !truncated)
             QCOMPARE(t.text, QString::fromUtf8(content));
         if (truncated) {
-            QCOMPARE(t.text.size(), preview_text::limit - 1);
+            // (Shown wrapped: the long line comes in pieces.)
+            QCOMPARE(QString(t.text).remove(QLatin1Char('\n')).size(), preview_text::limit - 1);
             QVERIFY(!t.text.contains(QChar::ReplacementCharacter));
         }
         QVERIFY(cacheFiles().isEmpty()); // the text preview never downloads the whole file
+    }
+
+    void longLinesAreWrappedAndManyLinesCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("short lines stay") << QStringLiteral("one\ntwo\n") << false;
+        QTest::newRow("letters without a space") << QString(5000, QLatin1Char('a')) << false;
+        QTest::newRow("words") << QStringLiteral("lorem ipsum dolor ").repeated(400) << false;
+        QTest::newRow("pairs across each break") << QStringLiteral("a") + emoji.repeated(3000) << false;
+        QTest::newRow("combining marks") << QStringLiteral("\u0633\u064E").repeated(3000) << false;
+        QTest::newRow("many lines") << QStringLiteral("x\n").repeated(10000) << true;
+        QTest::newRow("many long lines") << QString(preview_text::maxLineLength * 5000, QLatin1Char('z')) << true;
+    }
+    void longLinesAreWrappedAndManyLinesCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        bool wasCut = false;
+        const QString shown = preview_text::wrapped(text, &wasCut);
+        QCOMPARE(wasCut, cut);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        QVERIFY(lines.size() <= preview_text::maxLines);
+        for (const QString &line : lines) {
+            QVERIFY(line.size() <= preview_text::maxLineLength);
+            // No line starts inside a character.
+            QVERIFY(line.isEmpty() || (!line.front().isLowSurrogate() && !line.front().isMark()));
+        }
+        // Only breaks were added; a cut text is the start of the whole.
+        const QString joined = QString(shown).remove(QLatin1Char('\n'));
+        if (cut)
+            QVERIFY(QString(text).remove(QLatin1Char('\n')).startsWith(joined));
+        else
+            QCOMPARE(joined, QString(text).remove(QLatin1Char('\n')));
     }
 
     void endingTheStateEndsItsRequests()
@@ -369,9 +405,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!loader.loading());
         QVERIFY(!loader.failed());
         const QString source = loader.source();
-        QVERIFY(source.startsWith(u"image://abrinak-preview/"));
+        QVERIFY(source.startsWith(u"image://abrinak-picture/"));
         QVERIFY(!source.contains(u"accessToken"));
-        QCOMPARE(preview_image_keys::addressOf(source.section(u'/', -1)).toString(), plain + QStringLiteral("&thumbnail=true"));
+        QCOMPARE(pictures::sourceOf(source.section(u'/', -1))->address.toString(), plain + QStringLiteral("&thumbnail=true"));
+        QCOMPARE(pictures::sourceOf(source.section(u'/', -1))->maxBytes, pictures::maxPreviewBytes);
         // Without an address and without a local copy: failed, the placeholder shows.
         e.url = std::nullopt;
         QCOMPARE(ImagePreviewLoader::addressFor(rig.state.get(), e), std::nullopt);

@@ -118,8 +118,10 @@ void HttpFixture::sendEndless(QTcpSocket *socket, const FixtureResponse &resp)
     while (chunk.size() < 64 * 1024)
         chunk += chunk;
     // No length: the body ends only when the connection does, which the peer never does.
-    socket->write("HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\nContent-Type: " + resp.contentType
-                  + "\r\nConnection: close\r\n\r\n");
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\nContent-Type: " + resp.contentType + "\r\n";
+    for (const auto &[name, value] : resp.headers)
+        head += name + ": " + value + "\r\n"; // a length it may announce is a lie
+    socket->write(head + "Connection: close\r\n\r\n");
     socket->write(chunk);
     connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
         if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < chunk.size())

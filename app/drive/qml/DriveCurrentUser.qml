@@ -49,7 +49,7 @@ Item {
                     Image {
                         anchors.fill: parent
                         visible: root.avatar.length > 0 && status === Image.Ready
-                        source: root.avatar.length > 0 ? DriveNavigation.absoluteUrl(root.avatar) : ""
+                        source: root.avatar.length > 0 ? Pictures.source(DriveNavigation.absoluteUrl(root.avatar)) : ""
                         sourceSize.width: 96
                         sourceSize.height: 96
                         fillMode: Image.PreserveAspectCrop

@@ -40,7 +40,8 @@ Item {
         objectName: "thumbnailImage"
         anchors.fill: parent
         visible: root.isImage && !root.failed && status === Image.Ready
-        source: root.isImage && !root.failed ? root.thumbnailUrl : ""
+        // Through the pictures' provider: capped, bounded, SVG made safe, no token in logs.
+        source: root.isImage && !root.failed ? Pictures.source(root.thumbnailUrl) : ""
         sourceSize.width: Math.ceil(root.decodeWidth * Screen.devicePixelRatio)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
@@ -59,7 +60,7 @@ Item {
         id: local
         anchors.fill: parent
         visible: status === Image.Ready
-        source: root.localCopy
+        source: root.localCopy.toString().length > 0 ? Pictures.source(root.localCopy.toString()) : ""
         sourceSize.width: Math.ceil(root.decodeWidth * Screen.devicePixelRatio)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true

@@ -2,12 +2,8 @@
 
 #include "file_list_actions.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QThread>
@@ -21,10 +17,7 @@ const QString placeholderPath = QStringLiteral(":/assets/images/default-image.jp
 
 QByteArray readLimited(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > ThumbnailStore::maxBytes)
-        return {};
-    return f.read(ThumbnailStore::maxBytes);
+    return pictures::readFile(path, ThumbnailStore::maxBytes).value_or(QByteArray());
 }
 
 int costOf(const QImage &image)
@@ -67,26 +60,8 @@ QImage ThumbnailStore::decode(const QByteArray &data, const QSize &pixels)
 {
     if (data.isEmpty() || pixels.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize natural = reader.size();
-    if (natural.isValid() && !natural.isEmpty()) {
-        // Decoded straight at the covering size where the format can (JPEG, SVG).
-        reader.setScaledSize(natural.scaled(pixels, Qt::KeepAspectRatioByExpanding));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.size() != pixels) {
-        const QSize cover = image.size().scaled(pixels, Qt::KeepAspectRatioByExpanding);
-        if (cover != image.size())
-            image = image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image = image.copy(QRect(QPoint((image.width() - pixels.width()) / 2, (image.height() - pixels.height()) / 2),
-                                 pixels));
-    }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = pictures::decode(data, pixels, pictures::Fit::cover);
+    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage ThumbnailStore::placeholder(const QSize &pixels)
@@ -138,10 +113,10 @@ void ThumbnailStore::release(const QString &key)
     // not yet started is skipped (scrolling through a long folder would otherwise
     // fetch and decode every picture passed).
     l->abandoned->store(true);
-    if (QNetworkReply *reply = l->reply) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    if (PictureFetch *fetch = l->fetch) {
+        fetch->disconnect(this);
+        fetch->abort();
+        fetch->deleteLater();
     }
     _loading.erase(l);
 }
@@ -162,33 +137,19 @@ void ThumbnailStore::fetch(const QString &key)
         }, Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = _network->get(request);
-    l.reply = reply;
-    // Bodies over the limit stop at their announced length or as soon as they pass it.
-    const auto overLimit = [this, key, reply] {
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (announced <= maxBytes && reply->bytesAvailable() <= maxBytes)
-            return;
-        if (auto l = _loading.find(key); l != _loading.end())
-            l->tooBig = true;
-        reply->abort();
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, overLimit);
-    connect(reply, &QNetworkReply::readyRead, this, overLimit);
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply] {
-        reply->deleteLater();
+    auto *fetch = new PictureFetch(_network, url, maxBytes, this);
+    l.fetch = fetch;
+    connect(fetch, &PictureFetch::finished, this, [this, key, fetch] {
+        fetch->deleteLater();
         auto l = _loading.find(key);
-        if (l == _loading.end() || l->reply != reply)
+        if (l == _loading.end() || l->fetch != fetch)
             return;
-        l->reply = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || l->tooBig || status < 200 || status >= 300) {
+        l->fetch = nullptr;
+        if (!fetch->ok()) {
             fallBack(key);
             return;
         }
-        decodeLater(key, reply->readAll(), QString(), Source::Network);
+        decodeLater(key, fetch->body(), QString(), Source::Network);
     });
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/pictures.h"
+
 #include <QCache>
 #include <QDateTime>
 #include <QHash>
@@ -13,13 +15,14 @@
 #include <functional>
 #include <memory>
 
+class PictureFetch;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QQmlEngine;
 
 /// The pictures of the grid's tiles: fetched through the QML engine's network
-/// access manager (so through its disk cache, as every network image is),
-/// decoded off the GUI thread, cropped to cover the size asked for, and kept in
+/// access manager (so through its disk cache, as every network image is), with
+/// the pictures' one capped fetch and bounded decoder (core/pictures.h), decoded
+/// off the GUI thread, cropped to cover the size asked for, and kept in
 /// memory (24 MiB), so a tile drawn again is painted at once and at its own size (no
 /// scaling while scrolling). A picture the network cannot give falls back to the
 /// stored copy of the file (never for SVG, drawn only from the network), then to
@@ -43,7 +46,7 @@ public:
         Source source = Source::Loading;
     };
     /// Largest body or file read for one picture.
-    static constexpr qint64 maxBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maxBytes = pictures::maxThumbnailBytes;
     /// A picture that failed is asked for again after this long.
     static constexpr int retryAfterSeconds = 30;
 
@@ -61,7 +64,7 @@ public:
     [[nodiscard]] Picture picture(const QString &key);
 
     /// `data` decoded and cropped around its centre to cover `pixels` exactly; a null
-    /// image when it is no picture (or an empty or oversized one).
+    /// image when it is no picture (or an empty one, or one beyond the decoding bound).
     [[nodiscard]] static QImage decode(const QByteArray &data, const QSize &pixels);
 
 Q_SIGNALS:
@@ -73,8 +76,7 @@ private:
     {
         Request request;
         int claims = 0;
-        QPointer<QNetworkReply> reply;
-        bool tooBig = false;
+        QPointer<PictureFetch> fetch;
         /// Set when nobody waits any more: a decoding not yet started is skipped.
         std::shared_ptr<std::atomic_bool> abandoned = std::make_shared<std::atomic_bool>(false);
     };

@@ -105,6 +105,25 @@ Item {
         anchors.fill: parent
         visible: !root.ready
         entry: root.entry
+
+        // Too large to download for a preview: the whole file goes to the default
+        // application instead, when the user asks for it.
+        AppText {
+            objectName: "previewTooLargeNote"
+            visible: loader.tooLarge
+            source: "حجم این فایل برای پیش نمایش زیاد است."
+            singleLine: false
+            size: 13
+        }
+        FilledButton {
+            objectName: "openTooLargeInDefaultAppButton"
+            visible: loader.tooLarge
+            text: "باز کردن در برنامه پیش فرض"
+            fillWidth: false
+            iconName: "open_in_new"
+            Accessible.name: App.trans(text)
+            onClicked: FilePreviewState.openExternally(root.entry)
+        }
     }
 
     Rectangle {

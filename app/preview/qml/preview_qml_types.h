@@ -4,21 +4,12 @@
 #include "drive/qml/drive_qml_types.h"
 #include "preview/file_preview_state.h"
 #include "preview/preview_download.h"
-#include "preview/preview_image_keys.h"
 #include "preview/preview_loaders.h"
-#include "preview_image_provider.h"
+#include "ui/picture_provider.h"
 
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
-
-/// The image preview's sources come through this engine's provider.
-inline void addPreviewImageProvider(QQmlEngine *engine)
-{
-    const QString name = QString::fromLatin1(preview_image_keys::providerName);
-    if (engine && !engine->imageProvider(name))
-        engine->addImageProvider(name, new PreviewImageProvider());
-}
 
 struct FilePreviewStateForeign
 {
@@ -29,7 +20,8 @@ struct FilePreviewStateForeign
 public:
     static FilePreviewState *create(QQmlEngine *engine, QJSEngine *)
     {
-        addPreviewImageProvider(engine);
+        // The image preview's sources come through the engine's picture provider.
+        PictureProvider::install(engine);
         return registryObjectForQml<FilePreviewState>();
     }
 };
@@ -85,6 +77,6 @@ public:
         : ImagePreviewLoader(registryObjectForQml<FilePreviewState>(), parent)
     {
     }
-    void classBegin() override { addPreviewImageProvider(qmlEngine(this)); }
+    void classBegin() override { PictureProvider::install(qmlEngine(this)); }
     void componentComplete() override {}
 };

@@ -32,7 +32,7 @@ Item {
         anchors.fill: parent
         anchors.margins: root.size * 0.08
         visible: status === Image.Ready
-        source: root.source
+        source: Pictures.source(root.source)
         sourceSize.width: root.size * 2
         sourceSize.height: root.size * 2
         fillMode: Image.PreserveAspectCrop
