@@ -184,6 +184,28 @@ QList<qint64> oneId(qint64 id)
     return ids;
 }
 
+int openFd(const QString &path, int flags)
+{
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+/// Writes the first `size` bytes of `fd` to a new file at `path`.
+bool copyToNewFile(int fd, qint64 size, const QString &path)
+{
+    const int out = openFd(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (out < 0)
+        return false;
+    std::vector<char> buf(1 << 20);
+    qint64 done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        const ssize_t n = ::pread(fd, buf.data(), size_t(std::min<qint64>(qint64(buf.size()), size - done)), done);
+        ok = n > 0 && ::write(out, buf.data(), size_t(n)) == n;
+        done += std::max<ssize_t>(n, 0);
+    }
+    return ::close(out) == 0 && ok;
+}
+
 // Coroutines log through this: the logging macros' function name does not build inside one.
 void logInfo(const QString &line) { qCInfo(lcMount).noquote() << line; }
 
@@ -854,6 +876,31 @@ struct DriveMount::State
         return -1;
     }
 
+    /// Copies the entry's whole content to a new file at `path` (from a local copy, else
+    /// through the cache, fetching what is missing), then calls `done` with 0 or an errno.
+    void stageContent(const MountEntry &e, const QString &path, std::function<void(int)> done)
+    {
+        if (const int fd = localCopy(e); fd >= 0) {
+            const bool copied = copyToNewFile(fd, e.size, path);
+            ::close(fd);
+            done(copied ? 0 : EIO);
+            return;
+        }
+        CachedFilePtr file = cache->open(e.versionKey(), e.size);
+        if (!file) {
+            done(EIO);
+            return;
+        }
+        QString url;
+        {
+            std::lock_guard lock(m);
+            url = downloadUrl(e.hash);
+        }
+        ensureRange(file, url, 0, e.size, 0, [file, path, size = e.size, done = std::move(done)](int err) {
+            done(!err && !copyToNewFile(file->fd(), size, path) ? EIO : err);
+        });
+    }
+
     // ---- staging and uploads ----
 
     /// A new staging file named `name` (the upload's name is the file's).
@@ -1324,11 +1371,6 @@ struct MountOps
         fuse_reply_err(req, 0);
     }
 
-    static int openFd(const QString &path, int flags)
-    {
-        return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
-    }
-
     /// Opens the file for reading on this thread, or answers with an error.
     static void openForRead(DriveMount::State *s, fuse_req_t req, fuse_ino_t ino, fuse_file_info *fi)
     {
@@ -1451,24 +1493,8 @@ struct MountOps
             finish(path, 0);
             return;
         }
-        // The whole current content first: from a local copy, else through the cache.
-        if (const int fd = s->localCopy(e); fd >= 0) {
-            ::close(fd);
-        }
-        CachedFilePtr file = s->cache->open(e.versionKey(), e.size);
-        if (!file) {
-            fuse_reply_err(req, EIO);
-            return;
-        }
-        QString url;
-        {
-            std::lock_guard lock(s->m);
-            url = s->downloadUrl(e.hash);
-        }
         ++s->deferred;
-        s->ensureRange(file, url, 0, e.size, 0, [s, file, path, finish](int err) mutable {
-            if (!err && !QFile::copy(s->cache->folder() + QLatin1Char('/') + file->key() + QStringLiteral(".data"), path))
-                err = EIO;
+        s->stageContent(e, path, [s, path, finish](int err) mutable {
             finish(path, err);
             --s->deferred;
         });
@@ -1785,21 +1811,7 @@ struct MountOps
             cut(path, fd >= 0 ? 0 : EIO);
             return;
         }
-        CachedFilePtr file = s->cache->open(e.versionKey(), e.size);
-        if (!file) {
-            cut(path, EIO);
-            return;
-        }
-        QString url;
-        {
-            std::lock_guard lock(s->m);
-            url = s->downloadUrl(e.hash);
-        }
-        s->ensureRange(file, url, 0, e.size, 0, [s, file, path, cut](int err) {
-            if (!err && !QFile::copy(s->cache->folder() + QLatin1Char('/') + file->key() + QStringLiteral(".data"), path))
-                err = EIO;
-            cut(path, err);
-        });
+        s->stageContent(e, path, [path, cut](int err) { cut(path, err); });
     }
 
     /// The folder's entry id for the entries API (none: the root), or an errno.
