@@ -188,7 +188,7 @@ bool BlockCache::adopt(const QString &versionKey, const QString &path, qint64 si
         std::lock_guard lock(_mutex);
         _files[versionKey] = f;
     }
-    trim();
+    added(size);
     return true;
 }
 
@@ -210,8 +210,16 @@ void BlockCache::setLimitBytes(qint64 bytes)
     trim();
 }
 
+void BlockCache::added(qint64 bytes)
+{
+    // Trimming walks every copy: not for each small file or block.
+    if ((_addedSinceTrim += bytes) >= std::min<qint64>(64LL * 1024 * 1024, _limit / 16))
+        trim();
+}
+
 void BlockCache::trim()
 {
+    _addedSinceTrim = 0;
     std::vector<CachedFilePtr> victims;
     {
         std::lock_guard lock(_mutex);

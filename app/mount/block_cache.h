@@ -66,6 +66,8 @@ public:
     bool adopt(const QString &versionKey, const QString &path, qint64 size);
     /// Drops least recently used copies that nobody reads until the cache fits.
     void trim();
+    /// Counts bytes newly kept; trims once enough came since the last trim.
+    void added(qint64 bytes);
     /// Writes the index (at the mount's end and now and then).
     void save();
     [[nodiscard]] qint64 usedBytes() const;
@@ -85,4 +87,5 @@ private:
     qint64 _limit;
     mutable std::mutex _mutex;
     std::unordered_map<QString, CachedFilePtr> _files;
+    std::atomic<qint64> _addedSinceTrim{0};
 };

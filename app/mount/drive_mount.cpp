@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSet>
+#include <QTimer>
 
 #include <fuse_lowlevel.h>
 
@@ -104,6 +105,8 @@ struct Node
     std::vector<std::function<void(int)>> listWaiters;
     /// Lookups of names the listing lacks, waiting for the refresh on its way.
     std::vector<std::function<void()>> refreshWaiters;
+    /// Listed from what an earlier mount saved, and not fetched since.
+    bool fromDisk = false;
 
     // Files: the staged content while it differs from the backend's.
     QString stagedPath;
@@ -169,6 +172,8 @@ struct UploadRecord
     QString key;
     fuse_ino_t ino = 0;
     QString path;
+    /// The uploaded file's name (the staged file's).
+    QString name;
     qint64 replacesId = 0;
     QString recordPath;
     bool finishing = false;
@@ -276,6 +281,8 @@ struct DriveMount::State
     // Uploads by queue key.
     std::unordered_map<QString, UploadRecord> uploads;
     QMetaObject::Connection queueConnection;
+    std::set<fuse_ino_t> unsaved;
+    QTimer saveTimer;
     QMetaObject::Connection changesConnection;
     int stagingSerial = 0;
 
@@ -520,6 +527,22 @@ struct DriveMount::State
         return true;
     }
 
+    /// Saves the folder's listing soon: many changes in a row share one write.
+    void scheduleSave(fuse_ino_t dirIno)
+    {
+        unsaved.insert(dirIno);
+        if (!saveTimer.isActive())
+            saveTimer.start();
+    }
+
+    void saveUnsaved()
+    {
+        const std::set<fuse_ino_t> dirs = std::move(unsaved);
+        unsaved.clear();
+        for (fuse_ino_t d : dirs)
+            saveListing(d);
+    }
+
     void saveListing(fuse_ino_t dirIno)
     {
         SavedListing saved;
@@ -626,6 +649,7 @@ struct DriveMount::State
                     NodePtr dir = node(dirIno);
                     waiting.swap(dir->listWaiters);
                     dir->fetching = false;
+                    dir->fromDisk = true;
                 }
                 // Started first, so that lookups of names the saved listing lacks wait for it.
                 refresh(dirIno);
@@ -687,6 +711,11 @@ struct DriveMount::State
                 // Changed here meanwhile: this listing may predate the change.
                 if (merge(dirIno, entries, started, attempt < 3 ? std::optional<quint64>(changes) : std::nullopt))
                     break;
+            }
+            {
+                std::lock_guard lock(m);
+                if (NodePtr dir = node(dirIno))
+                    dir->fromDisk = false;
             }
             saveListing(dirIno);
         } catch (const BackendError &e) {
@@ -805,6 +834,7 @@ struct DriveMount::State
 
     void blockReady(const CachedFilePtr &file, qint64 block)
     {
+        cache->added(BlockCache::blockSize);
         std::vector<std::function<void(int)>> ready;
         {
             std::lock_guard lock(fm);
@@ -956,16 +986,19 @@ struct DriveMount::State
         r["parentId"] = parent ? Json(toStd(*parent)) : Json();
         r["replacesId"] = rec.replacesId;
         {
-            QSaveFile out(rec.recordPath);
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(dumpJson(r));
-                out.commit();
+            // Whole or absent after a crash (renamed into place); not synced to disk
+            // for each file, which would cost more than the upload of a small one.
+            QFile out(rec.recordPath + QStringLiteral(".new"));
+            if (out.open(QIODevice::WriteOnly) && out.write(dumpJson(r)) > 0) {
+                out.close();
+                ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(rec.recordPath).constData());
             }
         }
         FileUpload upload(rec.path, parent);
         if (!upload.fingerprint())
             co_return;
         rec.key = *upload.fingerprint();
+        rec.name = upload.fileName();
         uploads[rec.key] = rec;
         co_await queue->addUpload(upload);
         if (!alive)
@@ -1018,7 +1051,7 @@ struct DriveMount::State
         if (rec.ino) {
             notice(rec.ino);
             if (parentIno)
-                saveListing(parentIno);
+                scheduleSave(parentIno);
         }
     }
 
@@ -1080,6 +1113,7 @@ struct DriveMount::State
             if (!upload.fingerprint())
                 continue;
             rec.key = *upload.fingerprint();
+            rec.name = upload.fileName();
             uploads[rec.key] = rec;
             const FileTransferPtr t = queue->transfer(rec.key);
             if (!t) {
@@ -1213,8 +1247,8 @@ struct MountOps
             }
             listed = dir->listed;
             stale = listed && nowMs() - dir->listedAtMs > s->options.refreshAfterMs;
-            if (listed && dir->fetching && !dir->byName.contains(name)) {
-                // A name the listing lacks may be in the listing on its way.
+            if (listed && dir->fetching && dir->fromDisk && !dir->byName.contains(name)) {
+                // A name the saved listing lacks may be in the listing on its way.
                 ++s->deferred;
                 dir->refreshWaiters.push_back([s, req, parent, name] {
                     replyLookup(s, req, parent, name);
@@ -1237,7 +1271,7 @@ struct MountOps
                 } else {
                     std::unique_lock lock(s->m);
                     NodePtr dir = s->node(parent);
-                    if (dir && dir->fetching && !dir->byName.contains(name)) {
+                    if (dir && dir->fetching && dir->fromDisk && !dir->byName.contains(name)) {
                         ++s->deferred;
                         dir->refreshWaiters.push_back([s, req, parent, name] {
                             replyLookup(s, req, parent, name);
@@ -1879,7 +1913,7 @@ struct MountOps
                     }
                     fuse_reply_entry(req, &e);
                     if (alive)
-                        s->saveListing(parent);
+                        s->scheduleSave(parent);
                 } catch (const BackendError &err) {
                     s->ownCreates.remove(parentId.value_or(0));
                     fuse_reply_err(req, errnoForBackendError(err));
@@ -1989,7 +2023,7 @@ struct MountOps
                 }
                 fuse_reply_err(req, err);
                 if (!err && alive) {
-                    s->saveListing(parent);
+                    s->scheduleSave(parent);
                     // The trash has it now.
                     std::lock_guard lock(s->m);
                     if (NodePtr t = s->node(trashIno))
@@ -2161,9 +2195,9 @@ struct MountOps
                 }
                 fuse_reply_err(req, err);
                 if (!err && alive) {
-                    s->saveListing(parent);
+                    s->scheduleSave(parent);
                     if (newParent != parent)
-                        s->saveListing(newParent);
+                        s->scheduleSave(newParent);
                 }
                 --s->deferred;
             }(s, req, parent, name, newParent, newName, ino, target, destId);
@@ -2247,6 +2281,9 @@ DriveMount::DriveMount(FileEntriesApi *api, TransferQueue *queue, SpaceUsageStat
     , d(std::make_unique<State>())
 {
     d->self = this;
+    d->saveTimer.setSingleShot(true);
+    d->saveTimer.setInterval(500);
+    connect(&d->saveTimer, &QTimer::timeout, this, [this] { d->saveUnsaved(); });
     d->api = api;
     d->queue = queue;
     d->space = space;
@@ -2384,9 +2421,14 @@ bool DriveMount::start(QString *error)
     if (d->queue && !d->queueConnection) {
         d->queueConnection = connect(d->queue, &TransferQueue::transferChanged, this,
                                      [s](const QString &key) { s->checkUpload(key); });
-        connect(d->queue, &TransferQueue::uploadCompleted, this, [this](FileEntryPtr e) {
-            if (e)
-                folderChanged(e->parentId.value_or(0));
+        connect(d->queue, &TransferQueue::uploadCompleted, this, [this, s](FileEntryPtr e) {
+            if (!e)
+                return;
+            // The mount's own uploads are in its tree already.
+            for (const auto &[key, rec] : s->uploads)
+                if (rec.name == e->name)
+                    return;
+            folderChanged(e->parentId.value_or(0));
         });
         d->resumeStaged();
     }
@@ -2448,6 +2490,8 @@ void DriveMount::stop()
     else
         fuse_session_destroy(d->se);
     d->se = nullptr;
+    d->saveTimer.stop();
+    d->saveUnsaved();
     if (d->cache)
         d->cache->save();
     qCInfo(lcMount) << "drive unmounted";

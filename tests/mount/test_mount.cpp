@@ -3,6 +3,7 @@
 // the test's main thread, which keeps running its events meanwhile).
 #include "entries/file_entries_api.h"
 #include "mount/drive_mount.h"
+#include "mount/block_cache.h"
 #include "mount/mount_entry.h"
 #include "drive/offlined_entries.h"
 #include "drive/space_usage_state.h"
@@ -280,6 +281,42 @@ private Q_SLOTS:
         lying[12] = char(0xff); // the count of entries
         QVERIFY(!SavedListing::decode(lying));
         QVERIFY(!SavedListing::decode(QByteArray("junk")));
+    }
+
+    void blockCacheKeepsItsLimitAndItsIndex()
+    {
+        const QString folder = dirs.filePath(QStringLiteral("unit-cache"));
+        QVERIFY(DriveMount::ensurePrivateFolder(folder));
+        const QByteArray block(BlockCache::blockSize, 'b');
+        {
+            BlockCache cache(folder, 3 * BlockCache::blockSize);
+            CachedFilePtr held = cache.open(QStringLiteral("1-10-2097152"), 2 * BlockCache::blockSize);
+            QVERIFY(held);
+            QVERIFY(held->writeBlock(0, block.constData(), block.size()));
+            QVERIFY(held->writeBlock(1, block.constData(), block.size()));
+            QVERIFY(held->hasRange(0, 2 * BlockCache::blockSize));
+            CachedFilePtr old = cache.open(QStringLiteral("2-10-1048576"), BlockCache::blockSize);
+            QVERIFY(old->writeBlock(0, block.constData(), block.size()));
+            old->lastUsedMs = 1; // least recently used
+            old.reset();
+            CachedFilePtr fresh = cache.open(QStringLiteral("3-10-1048576"), BlockCache::blockSize);
+            QVERIFY(fresh->writeBlock(0, block.constData(), block.size()));
+            fresh.reset();
+            cache.trim();
+            // Over the limit: the oldest copy nobody holds goes; the one being read stays.
+            QCOMPARE(cache.usedBytes(), 3 * BlockCache::blockSize);
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/2-10-1048576.data")));
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("/1-10-2097152.data")));
+            // Keys name files: anything else is refused.
+            QVERIFY(!cache.open(QStringLiteral("../../etc/passwd"), 10));
+        }
+        // The next cache (a new mount) finds what is there.
+        BlockCache again(folder, 3 * BlockCache::blockSize);
+        CachedFilePtr held = again.open(QStringLiteral("1-10-2097152"), 2 * BlockCache::blockSize);
+        QVERIFY(held->hasRange(0, 2 * BlockCache::blockSize));
+        QByteArray back(16, '\0');
+        QCOMPARE(held->read(back.data(), 16, BlockCache::blockSize + 5), qint64(16));
+        QCOMPARE(back, QByteArray(16, 'b'));
     }
 
     void refusalsMapToErrno_data()
