@@ -283,6 +283,7 @@ struct DriveMount::State
     QMetaObject::Connection queueConnection;
     std::set<fuse_ino_t> unsaved;
     QTimer saveTimer;
+    QTimer retryTimer;
     QMetaObject::Connection changesConnection;
     int stagingSerial = 0;
 
@@ -1075,6 +1076,18 @@ struct DriveMount::State
         // Counted as on its way until here: the replaced version is gone too.
         uploads.erase(rec.key);
         Q_EMIT self->uploadAcknowledged(created.id);
+    }
+
+    /// Sends again the mount's uploads that failed, once the backend may be back.
+    void retryFailedUploads()
+    {
+        if (!queue)
+            return;
+        for (const auto &[key, rec] : uploads) {
+            const FileTransferPtr t = queue->transfer(key);
+            if (t && t->status == TransferQueueStatus::error)
+                queue->resumeTransfer(key, true);
+        }
     }
 
     /// Uploads a crash left behind: restored by the queue, or queued again here.
@@ -2284,6 +2297,7 @@ DriveMount::DriveMount(FileEntriesApi *api, TransferQueue *queue, SpaceUsageStat
     d->saveTimer.setSingleShot(true);
     d->saveTimer.setInterval(500);
     connect(&d->saveTimer, &QTimer::timeout, this, [this] { d->saveUnsaved(); });
+    connect(&d->retryTimer, &QTimer::timeout, this, [this] { d->retryFailedUploads(); });
     d->api = api;
     d->queue = queue;
     d->space = space;
@@ -2431,6 +2445,7 @@ bool DriveMount::start(QString *error)
             folderChanged(e->parentId.value_or(0));
         });
         d->resumeStaged();
+        d->retryTimer.start(std::max(100, d->options.retryUploadsMs));
     }
     qCInfo(lcMount) << "drive mounted";
     return true;

@@ -28,6 +28,8 @@ struct DriveMountOptions
     int refreshAfterMs = 30000;
     /// Longest wait for the backend before a request fails with EIO.
     int requestTimeoutMs = 30000;
+    /// Uploads that failed (no connection, say) are sent again this often.
+    int retryUploadsMs = 10000;
     /// Folder of the offline store's copies, read with no request (none: not used).
     QString offlineFolder;
     /// The previews' copies (none: not used).

@@ -145,6 +145,7 @@ class TestMount : public QObject
         o.offlineFolder = dirs.filePath(QStringLiteral("offline"));
         o.refreshAfterMs = 300;
         o.requestTimeoutMs = 3000;
+        o.retryUploadsMs = 300;
         return o;
     }
 
@@ -488,6 +489,12 @@ private Q_SLOTS:
         QCOMPARE(offThread([&] { return ::rmdir(QFile::encodeName(at(QStringLiteral("box"))).constData()); }), 0);
         QVERIFY(!listed(0).contains(QStringLiteral("box")));
         QVERIFY(listed(0, "deletedOnly").contains(QStringLiteral("box")));
+        // In the trash, deleting deletes for good.
+        const QString trashed = at(DriveMount::trashFolderName() + QStringLiteral("/box"));
+        QVERIFY(serveUntil([&] { return offThread([&] { return QFileInfo(trashed).isDir(); }); }));
+        QCOMPARE(offThread([&] { return writeFile(at(DriveMount::trashFolderName() + QStringLiteral("/x")), "x"); }), EACCES);
+        QCOMPARE(offThread([&] { return ::rmdir(QFile::encodeName(trashed).constData()); }), 0);
+        QVERIFY(!listed(0, "deletedOnly").contains(QStringLiteral("box")));
     }
 
     void readOnlySharedEntryReadsAndRefusesWrites()
@@ -564,7 +571,7 @@ private Q_SLOTS:
         startMount();
     }
 
-    void stoppedBackendGivesEioQuicklyAndWritesWaitForIt()
+    void stoppedBackendGivesEioQuicklyAndWritesWaitForTheConnection()
     {
         const FileEntry folder = awaitTask(rig.api->createFolder(QStringLiteral("unvisited"), std::nullopt));
         const FileEntry cold = upload(QStringLiteral("cold.bin"), bytesOf(4096, 9));
@@ -576,11 +583,16 @@ private Q_SLOTS:
         QCOMPARE(offThread([&] { return readFile(at(QStringLiteral("cold.bin"))).err; }), EIO);
         QCOMPARE(offThread([&] { return QDir(at(QStringLiteral("unvisited"))).exists() ? listDir(at(QStringLiteral("unvisited"))).size() : -1; }), 0);
         QVERIFY2(t.elapsed() < options().requestTimeoutMs + 2000, qPrintable(QString::number(t.elapsed())));
-        // What is cached still lists and reads.
+        // What is cached still lists and reads; a write is staged and waits.
         QVERIFY(offThread([this] { return listDir(mp()); }).contains(QStringLiteral("cold.bin")));
+        QCOMPARE(offThread([&] { return writeFile(at(QStringLiteral("while-offline.txt")), "later"); }), 0);
+        QCOMPARE(offThread([&] { return readFile(at(QStringLiteral("while-offline.txt"))).data; }), QByteArray("later"));
         Q_UNUSED(folder);
         QVERIFY(rig.server.restart());
         testsupport::signIn(rig.client.get());
+        // With the connection back it is sent, with no remount.
+        QVERIFY(uploadsSettle());
+        QCOMPARE(download(listed(0).value(QStringLiteral("while-offline.txt"))), QByteArray("later"));
     }
 
     void crashBeforeTheUploadFinishedIsUploadedOnceAtTheNextStart_data()
