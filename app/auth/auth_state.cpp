@@ -126,9 +126,12 @@ QCoro::Task<> AuthState::init()
         co_return;
     if (stored)
         co_await _setUser(std::move(stored), false);
-    if (!alive || !_client)
+    if (!alive)
         co_return;
-    connect(_client, &AppHttpClient::requestFailed, this, &AuthState::_onRequestFailed, Qt::UniqueConnection);
+    if (_client)
+        connect(_client, &AppHttpClient::requestFailed, this, &AuthState::_onRequestFailed, Qt::UniqueConnection);
+    _restored = true;
+    Q_EMIT restored();
 }
 
 void AuthState::_onRequestFailed(const BackendError &error)

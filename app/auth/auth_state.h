@@ -38,8 +38,10 @@ public:
     AuthState(AppHttpClient *client, LocalStorage *storage, Notifications *notifications,
               std::unique_ptr<SecretStore> secrets, Navigator *navigator, QObject *parent = nullptr);
 
-    /// Restores the stored user and registers the forced sign-out on HTTP 401.
+    /// Restores the stored user and registers the forced sign-out on HTTP 401;
+    /// restored() when done.
     QCoro::Task<> init();
+    [[nodiscard]] bool isRestored() const { return _restored; }
 
     // The six sign-in calls; each fails with the BackendError of the request.
     /// Form values `email` and `password`.
@@ -80,6 +82,8 @@ Q_SIGNALS:
     void userChanged();
     /// The stored record has been written (tests wait for background writes).
     void recordWritten();
+    /// init() is done: the stored user, if any, is signed in.
+    void restored();
 
 private:
     class LoadingScope;
@@ -97,6 +101,7 @@ private:
     std::optional<User> _user;
     bool _loading = false;
     bool _passwordVisible = false;
+    bool _restored = false;
     /// Changes on every sign-in and sign-out; a background write of an older one is dropped.
     quint64 _session = 0;
     Lifetime _lifetime;

@@ -2,6 +2,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 
 /// The platform's protected per-user secret store. Every failure (no keychain,
@@ -44,6 +45,13 @@ public:
     QCoro::Task<bool> write(QString key, QString secret) override;
     QCoro::Task<bool> remove(QString key) override;
 
+    /// Asks the keychain for `key` now; the next read of it takes this answer
+    /// (waiting for it if need be). The keychain answers in its own time, often
+    /// tens of milliseconds: started first, the wait hides behind other work.
+    void prefetch(const QString &key);
+
 private:
+    struct Prefetch;
     QString _service;
+    std::shared_ptr<Prefetch> _prefetch;
 };

@@ -17,8 +17,10 @@
 #include "setup/app_setup.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -184,12 +186,20 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
     try {
         AppSetupOptions setup;
         setup.configPath = options.configPath;
-        setup.secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));
+        auto secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));
+        // With a stored sign-in the keychain is asked for its token first thing:
+        // its answer takes tens of milliseconds, which the set-up and the window
+        // hide instead of waiting for it.
+        if (QFileInfo::exists(LocalStorage::permanentFolder() + QLatin1Char('/') + QLatin1String(AuthState::recordKey)))
+            secrets->prefetch(QString::fromLatin1(AuthState::tokenKey));
+        setup.secrets = std::move(secrets);
         setup.screens = {navigator, Dialogs::instance(), Dialogs::instance(), LoadingDialog::instance()};
         g_windows = std::make_unique<Windows>(&registry);
         setup.windows = g_windows.get();
         // Interrupted transfers resume at once, not when a screen first uses the queue.
         setup.restoreTransfers = true;
+        // The keychain answers in its own time: the window is built meanwhile.
+        setup.waitForSignIn = false;
         co_await setUpApp(registry, std::move(setup));
         AppConfig *config = registry.get<AppConfig>();
         LocalStorage *storage = registry.get<LocalStorage>();
@@ -216,6 +226,9 @@ static QCoro::Task<> runStartUp(QApplication &app, StartOptions options)
         if (g_engine->rootObjects().isEmpty())
             throw std::runtime_error("the main window could not be created");
         auto *window = qobject_cast<QQuickWindow *>(g_engine->rootObjects().constFirst());
+        // The first page depends on the stored sign-in.
+        if (!auth->isRestored())
+            co_await qCoro(auth, &AuthState::restored);
         if (window) {
             watchWindow(app, window, options);
             g_windows->attachWindow(window, options.sizeGiven);

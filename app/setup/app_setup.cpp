@@ -37,6 +37,19 @@ static void probeSqlite()
     QSqlDatabase::removeDatabase(name);
 }
 
+/// The stored sign-in restored (the keychain answers in its own time), then the
+/// queue of a signed-in user.
+static QCoro::Task<> restoreSignIn(Registry &registry, AuthState *auth, bool restoreTransfers)
+{
+    co_await auth->init();
+    // Making the queue restores it: downloads continue, running uploads start again.
+    if (restoreTransfers && auth->hasUser())
+        registry.get<TransferQueue>();
+    // The app's window also mounts the drive as a folder when the settings say so.
+    if (restoreTransfers)
+        registry.get<MountController>()->apply();
+}
+
 QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
 {
     const ScreenServices screens = options.screens;
@@ -74,7 +87,7 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     // The sign-in state, restored from the stored record; it decides the first page.
     auto auth = std::make_unique<AuthState>(client, storage.get(), notifications.get(), std::move(options.secrets),
                                             screens.navigator);
-    co_await auth->init();
+    AuthState *signIn = auth.get();
 
     preferences->init();
 
@@ -110,10 +123,8 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     if (screens.navigator)
         registerAppRoutes(*screens.navigator);
 
-    // Making the queue restores it: downloads continue, running uploads start again.
-    if (options.restoreTransfers && registry.get<AuthState>()->hasUser())
-        registry.get<TransferQueue>();
-    // The app's window also mounts the drive as a folder when the settings say so.
-    if (options.restoreTransfers)
-        registry.get<MountController>()->apply();
+    if (options.waitForSignIn)
+        co_await restoreSignIn(registry, signIn, options.restoreTransfers);
+    else
+        restoreSignIn(registry, signIn, options.restoreTransfers); // not waited for: AuthState::restored
 }

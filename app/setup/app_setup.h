@@ -44,6 +44,10 @@ struct AppSetupOptions
     /// interrupted transfers resume before any screen exists. The app's window sets
     /// it; a front end that only borrows the app's storage leaves the queue alone.
     bool restoreTransfers = false;
+    /// Whether set-up ends only once the stored sign-in is restored (read from the
+    /// keychain). The app's window sets it off and builds its window meanwhile;
+    /// AuthState::restored() tells the end.
+    bool waitForSignIn = true;
 };
 
 /// Runs start-up in its fixed order up to the registry and fills `registry` with

@@ -50,6 +50,43 @@ private Q_SLOTS:
         QVERIFY(awaitTask(store.remove(key)));
     }
 
+    void aPrefetchedReadServesTheNextReadOnce()
+    {
+        const QString key = QStringLiteral("prefetched.token");
+        KeychainSecretStore writer(QStringLiteral("Abrinak tests"));
+        QVERIFY(awaitTask(writer.write(key, QStringLiteral("first"))));
+        {
+            KeychainSecretStore store(QStringLiteral("Abrinak tests"));
+            store.prefetch(key);
+            QCOMPARE(awaitTask(store.read(key)), std::optional<QString>(QStringLiteral("first")));
+            // Taken once: the next read asks the keychain again and sees a change.
+            QVERIFY(awaitTask(writer.write(key, QStringLiteral("second"))));
+            QCOMPARE(awaitTask(store.read(key)), std::optional<QString>(QStringLiteral("second")));
+        }
+        {
+            // A write of the key drops the earlier answer, even one still on its way.
+            KeychainSecretStore store(QStringLiteral("Abrinak tests"));
+            store.prefetch(key);
+            QVERIFY(awaitTask(store.write(key, QStringLiteral("third"))));
+            QCOMPARE(awaitTask(store.read(key)), std::optional<QString>(QStringLiteral("third")));
+            store.prefetch(key);
+            QVERIFY(awaitTask(store.remove(key)));
+            QCOMPARE(awaitTask(store.read(key)), std::nullopt);
+        }
+        {
+            // A store that goes while its prefetched read runs: the keychain's
+            // answer must not reach the freed read (it crashed the app at start).
+            auto store = std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak tests"));
+            store->prefetch(key);
+            store.reset();
+            QTest::qWait(300);
+        }
+        // A key the keychain does not hold reads as none, prefetched or not.
+        KeychainSecretStore store(QStringLiteral("Abrinak tests"));
+        store.prefetch(QStringLiteral("never.written"));
+        QCOMPARE(awaitTask(store.read(QStringLiteral("never.written"))), std::nullopt);
+    }
+
     void keyringFilesNeverHoldTheTokenInTheClear()
     {
         KeychainSecretStore store(QStringLiteral("Abrinak tests"));

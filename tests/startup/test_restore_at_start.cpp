@@ -57,8 +57,9 @@ QString writeRandomFile(const QString &path, qint64 size, quint32 seed)
     return path;
 }
 
-/// Notes whether the transfer queue already exists when the window's first item is made.
-class FirstItemWatcher : public QObject
+/// Notes whether the transfer queue already exists when the first page is made (the
+/// window itself is built while the keychain is read, before the queue can start).
+class FirstPageWatcher : public QObject
 {
 public:
     bool seen = false;
@@ -67,7 +68,7 @@ public:
 protected:
     bool eventFilter(QObject *o, QEvent *) override
     {
-        if (!seen && (qobject_cast<QQuickItem *>(o) || qobject_cast<QQuickWindow *>(o))) {
+        if (!seen && qobject_cast<QQuickItem *>(o) && o->objectName().startsWith(QLatin1String("route:"))) {
             seen = true;
             queueMade = Registry::instance().isCreated<TransferQueue>();
             qApp->removeEventFilter(this);
@@ -144,9 +145,9 @@ private Q_SLOTS:
         storage.init();
         storage.permanent.putBytes(QString::fromLatin1(TransferQueue::queueKey), dumpJson(doc));
 
-        // This run: the queue is there before the window's first item, and both
-        // finish while nothing but home is open.
-        FirstItemWatcher watcher;
+        // This run: the queue is there before the first page, and both finish
+        // while nothing but home is open.
+        FirstPageWatcher watcher;
         qApp->installEventFilter(&watcher);
         startApp();
         QVERIFY(watcher.seen);

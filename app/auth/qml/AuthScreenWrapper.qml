@@ -23,13 +23,32 @@ Item {
     readonly property bool wide: width >= 760
     readonly property bool short_: height < 720
 
-    Image {
+    // The background: a tint with four soft circles on a 1600×900 picture, cropped
+    // to fill, in the light or the dark appearance's tones. Drawn with items: as an
+    // SVG it loaded the image plugin before the first frame.
+    Rectangle {
+        id: backdrop
         anchors.fill: parent
-        // The same shapes in the dark appearance's tones.
-        source: Theme.dark ? "qrc:/assets/icons/background-dark.svg" : "qrc:/assets/icons/background.svg"
-        fillMode: Image.PreserveAspectCrop
-        sourceSize.width: Math.max(wrapper.width, 1)
-        sourceSize.height: Math.max(wrapper.height, 1)
+        color: Theme.dark ? "#17151B" : "#F9F6FC"
+        clip: true
+        readonly property real pictureScale: Math.max(width / 1600, height / 900)
+        readonly property real originX: (width - 1600 * pictureScale) / 2
+        readonly property real originY: (height - 900 * pictureScale) / 2
+        Repeater {
+            // centre x, centre y, radius, light colour, dark colour
+            model: [[1480, 80, 340, "#EDE7FA", "#2A2338"], [120, 860, 300, "#F0EBF7", "#221F29"],
+                    [1300, 820, 160, "#B2EDE7FA", "#B22A2338"], [260, 120, 90, "#99EDE7FA", "#992A2338"]]
+            Rectangle {
+                required property var modelData
+                readonly property real r: modelData[2] * backdrop.pictureScale
+                x: backdrop.originX + modelData[0] * backdrop.pictureScale - r
+                y: backdrop.originY + modelData[1] * backdrop.pictureScale - r
+                width: 2 * r
+                height: 2 * r
+                radius: r
+                color: Theme.dark ? modelData[4] : modelData[3]
+            }
+        }
     }
 
     Flickable {
@@ -95,13 +114,15 @@ Item {
                 anchors.left: parent.left
             }
 
-            BrandPanel {
+            Loader {
                 id: brand
-                visible: wrapper.wide
+                active: wrapper.wide
+                visible: active
                 width: parent.width / 2
                 height: parent.height
                 anchors.right: parent.right
-                roundLeft: wrapper.LayoutMirroring.enabled
+                source: "BrandPanel.qml"
+                onLoaded: item.roundLeft = Qt.binding(() => wrapper.LayoutMirroring.enabled)
             }
 
             Column {
