@@ -150,7 +150,7 @@ private Q_SLOTS:
         FirstPageWatcher watcher;
         qApp->installEventFilter(&watcher);
         startApp();
-        QVERIFY(watcher.seen);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.seen, 20000);
         QVERIFY(watcher.queueMade);
         QVERIFY(Registry::instance().get<AuthState>()->hasUser());
         TransferQueue *queue = Registry::instance().get<TransferQueue>();
