@@ -1586,10 +1586,8 @@ struct MountOps
             return;
         }
         const QString path = s->newStagingPath(name);
-        auto h = std::make_unique<Handle>();
-        h->writable = true;
-        h->fd = openFd(path, O_RDWR | O_CREAT | O_TRUNC);
-        if (h->fd < 0) {
+        auto h = truncatedWriteHandle(path);
+        if (!h) {
             fuse_reply_err(req, errno);
             return;
         }
@@ -1617,6 +1615,20 @@ struct MountOps
             h->ino = n->ino;
             e = s->entryOf(*n);
         }
+        replyCreate(req, e, fi, std::move(h));
+    }
+
+    /// A write handle on the staged file at `path`, made empty; none (errno set) when it cannot be opened.
+    static std::unique_ptr<Handle> truncatedWriteHandle(const QString &path)
+    {
+        auto h = std::make_unique<Handle>();
+        h->writable = true;
+        h->fd = openFd(path, O_RDWR | O_CREAT | O_TRUNC);
+        return h->fd < 0 ? nullptr : std::move(h);
+    }
+
+    static void replyCreate(fuse_req_t req, const fuse_entry_param &e, fuse_file_info *fi, std::unique_ptr<Handle> h)
+    {
         fi->fh = reinterpret_cast<uint64_t>(h.get());
         fi->keep_cache = 0;
         if (fuse_reply_create(req, &e, fi) == 0)
@@ -1636,14 +1648,12 @@ struct MountOps
             }
         }
         const QString path = n->stagedPath.isEmpty() || n->uploading ? s->newStagingPath(n->localName) : n->stagedPath;
-        auto h = std::make_unique<Handle>();
-        h->ino = ino;
-        h->writable = true;
-        h->fd = openFd(path, O_RDWR | O_CREAT | O_TRUNC);
-        if (h->fd < 0) {
+        auto h = truncatedWriteHandle(path);
+        if (!h) {
             fuse_reply_err(req, errno);
             return;
         }
+        h->ino = ino;
         fuse_entry_param e;
         {
             std::lock_guard lock(s->m);
@@ -1652,10 +1662,7 @@ struct MountOps
             ++n->writers;
             e = s->entryOf(*n);
         }
-        fi.fh = reinterpret_cast<uint64_t>(h.get());
-        fi.keep_cache = 0;
-        if (fuse_reply_create(req, &e, &fi) == 0)
-            h.release();
+        replyCreate(req, e, &fi, std::move(h));
     }
 
     static void read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info *fi)
