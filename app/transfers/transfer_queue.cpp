@@ -31,6 +31,12 @@ TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *do
     , _transfers(std::make_shared<TransferMap>())
 {
     _onDiskNumber = 0;
+    if (uploadManager)
+        uploadManager->setTurnListener([this](const QString &taskId) {
+            const QString key = _uploadKeyOfTask.value(taskId);
+            if (!key.isEmpty() && transfer(key))
+                Q_EMIT transferChanged(key);
+        });
     _persistTimer.setSingleShot(true);
     _persistTimer.setInterval(persistDelayMs);
     connect(&_persistTimer, &QTimer::timeout, this, &TransferQueue::_writeQueueFile);
@@ -197,8 +203,29 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
     const bool written = co_await _onDisk();
     if (!alive || !written || transfer(key) != t || t->status != TransferQueueStatus::inProgress || t->taskId)
         co_return;
-    t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(key), t->uploadKey);
+    _setUploadTask(key, *t, uploadManager->enqueue(t->fileUpload, uploadCallback(key), t->uploadKey));
     _publishChange(key, t);
+}
+
+void TransferQueue::_setUploadTask(const QString &key, FileTransfer &t, const QString &taskId)
+{
+    if (t.taskId)
+        _uploadKeyOfTask.remove(*t.taskId);
+    t.taskId = taskId;
+    _uploadKeyOfTask.insert(taskId, key);
+}
+
+bool TransferQueue::isWaiting(const QString &key) const
+{
+    const FileTransferPtr t = transfer(key);
+    if (!t || t->status != TransferQueueStatus::inProgress || !t->taskId)
+        return false;
+    if (t->type() == FileTransferType::upload)
+        return uploadManager && uploadManager->isWaiting(*t->taskId);
+    const DownloadTask *task = downloadManager && downloadManager->downloader()
+        ? downloadManager->downloader()->task(*t->taskId)
+        : nullptr;
+    return task && task->status() == DownloadTask::Status::queued;
 }
 
 QCoro::Task<uploadintake::Plan> TransferQueue::addUploads(QStringList paths, std::optional<QString> parentId)
@@ -288,6 +315,8 @@ QCoro::Task<> TransferQueue::cancelTransfer(QString key)
     if (!alive)
         co_return;
     if (transfer(key) == t) {
+        if (t->type() == FileTransferType::upload && t->taskId)
+            _uploadKeyOfTask.remove(*t->taskId);
         _uncount(*t);
         _encoded.erase(t);
         _editMap().remove(key);
@@ -329,7 +358,10 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
         taskId = co_await downloadManager->resume(*t);
     if (!alive)
         co_return;
-    t->taskId = taskId;
+    if (t->type() == FileTransferType::upload && taskId)
+        _setUploadTask(key, *t, *taskId);
+    else
+        t->taskId = taskId;
     _publishChange(key, t);
 }
 
@@ -338,6 +370,8 @@ void TransferQueue::clearCompleted()
     _editMap().removeIf([this](const FileTransfer &t) {
         if (t.status != TransferQueueStatus::completed)
             return false;
+        if (t.type() == FileTransferType::upload && t.taskId)
+            _uploadKeyOfTask.remove(*t.taskId);
         _uncount(t);
         return true;
     });

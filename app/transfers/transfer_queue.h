@@ -11,6 +11,7 @@
 #include "transfers/upload_manager.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -73,6 +74,8 @@ public:
     [[nodiscard]] TransferMapPtr transfers() const { return _transfers; }
     [[nodiscard]] FileTransferPtr transfer(const QString &key) const { return _transfers->value(key); }
     [[nodiscard]] bool isRestored() const { return _restored; }
+    /// The transfer is in progress but waits its turn: nothing of it moves yet.
+    [[nodiscard]] bool isWaiting(const QString &key) const;
 
     /// Milliseconds of a monotonic clock; replaceable by tests.
     std::function<qint64()> clock;
@@ -147,6 +150,9 @@ private:
     UploadManager *uploadManager;
     LocalStorage *localStorage;
     FileEntriesApi *_entriesApi = nullptr;
+    /// The key of each upload task, for the manager's word that a task got its turn.
+    QHash<QString, QString> _uploadKeyOfTask;
+    void _setUploadTask(const QString &key, FileTransfer &t, const QString &taskId);
     LastProgressUpdate lastProgressUpdate;
     std::shared_ptr<TransferMap> _transfers;
     std::array<Tally, 3> _tallies;

@@ -157,7 +157,7 @@ QCoro::Task<> TransferQueue::_restoreQueue()
                     // may hold this thread long enough for the backend to drop it unused:
                     // a cut before any answer sends it once more.
                     _resendOnDrop.insert(tkey);
-                    t->taskId = uploadManager->enqueue(t->fileUpload, uploadCallback(tkey), t->uploadKey);
+                    _setUploadTask(tkey, *t, uploadManager->enqueue(t->fileUpload, uploadCallback(tkey), t->uploadKey));
                 } else if (status != TransferQueueStatus::completed) {
                     // Paused or failed: it waits for the user, and a resume carries this
                     // callback over, so it needs a task id to be found under.

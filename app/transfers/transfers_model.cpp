@@ -67,6 +67,9 @@ QVariant TransfersModel::data(const QModelIndex &index, int role) const
             return 1.0;
         return present ? t->progress.percentage / 100.0 : 0.0;
     case StatusTextRole:
+        // Queued behind the transfers that run: it says so, not "left to send".
+        if (present && _queue->isWaiting(key))
+            return trans(QStringLiteral("در صف"));
         return transferStatusText(present ? t.get() : nullptr);
     default:
         return {};

@@ -169,8 +169,16 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload, QString 
 
     // A cancel while it waits aborts the request before it starts (it then ends at once).
     const QPointer<StreamedUpload> guard(request);
+    const bool waits = _sending >= maxParallel;
+    if (waits)
+        _waitingIds.insert(taskId);
     co_await Turn{this, &alive};
-    if (!alive || !guard)
+    if (!alive)
+        co_return;
+    _waitingIds.remove(taskId);
+    if (waits && guard && _turnListener)
+        _turnListener(taskId);
+    if (!guard)
         co_return;
     struct TurnEnd
     {

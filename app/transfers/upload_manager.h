@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -52,6 +53,10 @@ public:
 
     [[nodiscard]] bool hasCallback(const QString &taskId) const { return callbacks.contains(taskId); }
     [[nodiscard]] bool isRunning(const QString &taskId) const { return cancelTokens.contains(taskId); }
+    /// The task waits for a sending turn (nothing of it is sent yet).
+    [[nodiscard]] bool isWaiting(const QString &taskId) const { return _waitingIds.contains(taskId); }
+    /// Called with the task id when a task that waited gets its turn.
+    void setTurnListener(std::function<void(const QString &taskId)> listener) { _turnListener = std::move(listener); }
 
     /// The failure of an upload whose local file cannot be read.
     static QString unreadableFileMessage();
@@ -76,4 +81,6 @@ private:
     QList<std::coroutine_handle<>> _waitingTurns;
     /// Turns handed on and not yet taken (their task resumes from the event loop).
     QList<std::coroutine_handle<>> _turnsGiven;
+    QSet<QString> _waitingIds;
+    std::function<void(const QString &)> _turnListener;
 };

@@ -6,6 +6,7 @@
 #include "support/child_process.h"
 #include "support/support_signin.h"
 #include "transfers/support_transfers.h"
+#include "transfers/transfers_model.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -171,6 +172,36 @@ private Q_SLOTS:
         QVERIFY(completes(key));
         QVERIFY(rig.queue->transfer(key)->fileEntry->id != id);
         QCOMPARE(entriesNamed(QStringLiteral("twice.bin")), 1);
+    }
+
+    void waitingUploadsSayQueued()
+    {
+        // Four are sent at a time; the others say they wait, not that bytes are left to send.
+        TransfersModel model;
+        model.setQueue(rig.queue.get());
+        QStringList keys;
+        for (int i = 0; i < 7; ++i) {
+            const QString path = rig.makeFile(QStringLiteral("turn-%1.bin").arg(i), 24 << 20, quint32(20 + i));
+            awaitTask(rig.queue->addUpload(FileUpload(path, std::nullopt)));
+            keys.append(*FileUpload(path, std::nullopt).fingerprint());
+        }
+        const auto statusText = [&](const QString &key) {
+            for (int i = 0; i < model.rowCount(); ++i)
+                if (model.data(model.index(i), TransfersModel::KeyRole).toString() == key)
+                    return model.data(model.index(i), TransfersModel::StatusTextRole).toString();
+            return QString();
+        };
+        const qsizetype waiting = std::count_if(keys.begin(), keys.end(), [&](const QString &k) { return rig.queue->isWaiting(k); });
+        QVERIFY2(waiting >= 1 && waiting <= 3, qPrintable(QString::number(waiting)));
+        for (const QString &k : keys)
+            QCOMPARE(statusText(k) == QStringLiteral("در صف"), rig.queue->isWaiting(k));
+        QVERIFY(waitUntil([&] {
+            return std::all_of(keys.begin(), keys.end(), [&](const QString &k) {
+                return rig.queue->transfer(k)->status == TransferQueueStatus::completed;
+            });
+        }, 60000));
+        for (const QString &k : keys)
+            QVERIFY(!rig.queue->isWaiting(k) && statusText(k) != QStringLiteral("در صف"));
     }
 };
 
