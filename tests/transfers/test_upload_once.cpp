@@ -4,6 +4,7 @@
 // the program that is killed.
 #include "support/await.h"
 #include "support/child_process.h"
+#include "support/http_fixture.h"
 #include "support/support_signin.h"
 #include "transfers/support_transfers.h"
 #include "transfers/transfers_model.h"
@@ -176,13 +177,20 @@ private Q_SLOTS:
 
     void waitingUploadsSayQueued()
     {
-        // Four are sent at a time; the others say they wait, not that bytes are left to send.
+        // Four are sent at a time; the others say they wait, not that bytes are left to
+        // send. A backend that never answers keeps the first four sending.
+        HttpFixture backend(HttpFixture::neverAnswers());
+        AppHttpClient client(backend.url(), QStringLiteral("v1"));
+        FileEntriesApi api(&client, &rig.storage);
+        DownloadManager downloads(&api);
+        UploadManager uploads(&api);
+        TransferQueue queue({}, &downloads, &uploads, nullptr);
         TransfersModel model;
-        model.setQueue(rig.queue.get());
+        model.setQueue(&queue);
         QStringList keys;
         for (int i = 0; i < 7; ++i) {
-            const QString path = rig.makeFile(QStringLiteral("turn-%1.bin").arg(i), 24 << 20, quint32(20 + i));
-            awaitTask(rig.queue->addUpload(FileUpload(path, std::nullopt)));
+            const QString path = rig.makeFile(QStringLiteral("turn-%1.bin").arg(i), 4096, quint32(20 + i));
+            awaitTask(queue.addUpload(FileUpload(path, std::nullopt)));
             keys.append(*FileUpload(path, std::nullopt).fingerprint());
         }
         const auto statusText = [&](const QString &key) {
@@ -191,17 +199,15 @@ private Q_SLOTS:
                     return model.data(model.index(i), TransfersModel::StatusTextRole).toString();
             return QString();
         };
-        const qsizetype waiting = std::count_if(keys.begin(), keys.end(), [&](const QString &k) { return rig.queue->isWaiting(k); });
-        QVERIFY2(waiting >= 1 && waiting <= 3, qPrintable(QString::number(waiting)));
-        for (const QString &k : keys)
-            QCOMPARE(statusText(k) == QStringLiteral("در صف"), rig.queue->isWaiting(k));
-        QVERIFY(waitUntil([&] {
-            return std::all_of(keys.begin(), keys.end(), [&](const QString &k) {
-                return rig.queue->transfer(k)->status == TransferQueueStatus::completed;
-            });
-        }, 60000));
-        for (const QString &k : keys)
-            QVERIFY(!rig.queue->isWaiting(k) && statusText(k) != QStringLiteral("در صف"));
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(queue.isWaiting(keys.at(i)), i >= UploadManager::maxParallel);
+            QCOMPARE(statusText(keys.at(i)) == QStringLiteral("در صف"), i >= UploadManager::maxParallel);
+        }
+        // One ends (cancelled): the first waiting one gets its turn and stops saying so.
+        awaitTask(queue.cancelTransfer(keys.first()));
+        QVERIFY(waitUntil([&] { return !queue.isWaiting(keys.at(UploadManager::maxParallel)); }));
+        QVERIFY(statusText(keys.at(UploadManager::maxParallel)) != QStringLiteral("در صف"));
+        QVERIFY(queue.isWaiting(keys.last()));
     }
 };
 
