@@ -89,16 +89,23 @@ App::App(Options o)
   for (const auto &f : std::filesystem::directory_iterator(tmp_dir)) std::filesystem::remove_all(f.path());
 }
 
+void App::add(Route r, const std::string &pattern) {
+  const auto special = pattern.find_first_of("\\^$.|?*+()[]{}");
+  r.literal = pattern.substr(0, special);
+  r.plain = special == std::string::npos;
+  routes_.push_back(std::move(r));
+}
+
 void App::route(const std::string &method, const std::string &pattern, JsonHandler h) {
-  routes_.push_back({method, std::regex(pattern), std::move(h), nullptr});
+  add({method, std::regex(pattern), std::move(h), nullptr, false, {}, false}, pattern);
 }
 
 void App::read_route(const std::string &method, const std::string &pattern, JsonHandler h) {
-  routes_.push_back({method, std::regex(pattern), std::move(h), nullptr, true});
+  add({method, std::regex(pattern), std::move(h), nullptr, true, {}, false}, pattern);
 }
 
 void App::raw(const std::string &method, const std::string &pattern, RawHandler h) {
-  routes_.push_back({method, std::regex(pattern), nullptr, std::move(h)});
+  add({method, std::regex(pattern), nullptr, std::move(h), false, {}, false}, pattern);
 }
 
 void App::log(const std::string &line) {
@@ -148,6 +155,7 @@ void App::dispatch(const httplib::Request &req, httplib::Response &res) {
     const std::string rest = req.matches[1].str();
     bool path_known = false;
     for (const auto &r : routes_) {
+      if (r.plain ? rest != r.literal : rest.compare(0, r.literal.size(), r.literal) != 0) continue;
       std::smatch m;
       if (!std::regex_match(rest, m, r.pattern)) continue;
       path_known = true;

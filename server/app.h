@@ -112,7 +112,12 @@ private:
     JsonHandler json_handler;
     RawHandler raw_handler;
     bool read_only = false;
+    // The pattern's text up to its first special character, and whether that is all of it:
+    // most paths are told apart by these alone, without running the (slow) expression.
+    std::string literal;
+    bool plain = false;
   };
+  void add(Route r, const std::string &pattern);
   void dispatch(const httplib::Request &req, httplib::Response &res);
 
   std::vector<Route> routes_;

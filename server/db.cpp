@@ -253,8 +253,9 @@ Conn *Db::take_reader() {
     throw std::runtime_error("cannot open database for reading " + path_);
   }
   sqlite3_busy_timeout(r->db, 5000);
-  // A small page cache each: they are many, and the operating system caches the file anyway.
-  sqlite3_exec(r->db, "PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+  // A small page cache each: they are many. The file is read through one shared mapping instead,
+  // so what one reader read is there for all (the operating system's cache, no copies).
+  sqlite3_exec(r->db, "PRAGMA cache_size=-2048; PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
   return r.release();
 }
 
