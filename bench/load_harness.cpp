@@ -416,13 +416,15 @@ int mode_pages(const Common &c, int rounds, const std::string &static25, const s
     s.bytes = a.body.size();
     return true;
   };
-  // Interleaved, so that the machine's other work weighs on both sides alike.
-  for (int k = 0; k < rounds; ++k) {
-    if (!measure(p25, page_path(c.folder, 1 + k % std::max(1, c.pages)), c.token) || !measure(s25, static25, {}) ||
-        !measure(p1000, page_path(c.folder, 1 + k % std::max(1, (c.pages * 25 + 999) / 1000), 1000), c.token) ||
+  // Each page beside its static file in turn, so that the machine's other work (and what the
+  // request before left behind) weighs on both sides alike; the two sizes in rounds of their own.
+  for (int k = 0; k < rounds; ++k)
+    if (!measure(p25, page_path(c.folder, 1 + k % std::max(1, c.pages)), c.token) || !measure(s25, static25, {}))
+      return 1;
+  for (int k = 0; k < rounds; ++k)
+    if (!measure(p1000, page_path(c.folder, 1 + k % std::max(1, (c.pages * 25 + 999) / 1000), 1000), c.token) ||
         !measure(s1000, static1000, {}))
       return 1;
-  }
   const double r25 = percentile(p25.rtt, 0.5), r1000 = percentile(p1000.rtt, 0.5);
   const double f25 = percentile(s25.rtt, 0.5), f1000 = percentile(s1000.rtt, 0.5);
   std::printf("page25_ms=%.3f static25_ms=%.3f page25_to_static=%.2f page25_server_ms=%.3f page1000_ms=%.3f "
