@@ -5,6 +5,7 @@
 #include "drive/support_drive.h"
 #include "support/await.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,8 +24,21 @@ class TestSavedHomeRows : public QObject
     void signalServer(int sig)
     {
         QProcess *p = rig.server.process();
-        if (p && p->state() == QProcess::Running && p->processId() > 0)
-            ::kill(pid_t(p->processId()), sig);
+        if (!p || p->state() != QProcess::Running || p->processId() <= 0)
+            return;
+        ::kill(pid_t(p->processId()), sig);
+        // A stop takes effect a moment later: until it has, the server may still answer.
+        if (sig == SIGSTOP)
+            QTRY_VERIFY(processState(p->processId()) == 'T');
+    }
+    static char processState(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        const qsizetype paren = text.lastIndexOf(')');
+        return paren >= 0 && paren + 2 < text.size() ? text.at(paren + 2) : 0;
     }
     /// A new run: the entries seen so far are forgotten, the saved answers stay.
     DriveState *startRun()
