@@ -284,8 +284,10 @@ QImage decode(const QByteArray &data, QSize box, Fit fit, qint64 maxBytes)
         return {};
     const QImage::Format decodedFormat = reader.imageFormat();
     const int bits = decodedFormat == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(decodedFormat).bitsPerPixel();
+    // A picture its EXIF turns by a quarter is stored the other way round.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     // The picture handed on is bounded as 32-bit pixels (what it becomes on screen).
-    QSize target = bounded(targetSize(natural, box, fit, vector), 32, maxBytes);
+    QSize target = bounded(targetSize(natural, turned ? box.transposed() : box, fit, vector), 32, maxBytes);
     if (format == "jpeg" || format == "jpg") {
         // The JPEG decoder reduces by 1/2, 1/4 or 1/8 while it decodes, to the
         // smallest of those at least as large as asked for, then scales: that first
@@ -305,11 +307,19 @@ QImage decode(const QByteArray &data, QSize box, Fit fit, qint64 maxBytes)
         // 32-bit copy of that whole): the whole picture must fit the bound.
         return {};
     }
-    if (target != natural)
+    // Only JPEG and SVG make a smaller picture while they decode; the other readers
+    // would shrink palette, 1-bit and grey pictures without smoothing (a garbled
+    // thumbnail), so those are decoded whole and scaled in full colour.
+    const bool scalesWhileDecoding = vector || format == "jpeg" || format == "jpg";
+    if (target != natural && scalesWhileDecoding)
         reader.setScaledSize(target);
     QImage image = reader.read();
     if (image.isNull())
         return {};
+    if (target != natural && !scalesWhileDecoding) {
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
+                    .scaled(turned ? target.transposed() : target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (fit == Fit::cover && box.width() > 0 && box.height() > 0)
         image = cropped(std::move(image), box);
     return image;

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QImageWriter>
+#include <QImageReader>
 #include <QTest>
 
 namespace {
@@ -118,6 +120,74 @@ private Q_SLOTS:
         QVERIFY(ThumbnailStore::decode("no picture here", QSize(40, 40)).isNull());
         QVERIFY(ThumbnailStore::decode(QByteArray(), QSize(40, 40)).isNull());
         QVERIFY(ThumbnailStore::decode(png(bands(10, 10)), QSize()).isNull());
+    }
+
+    void formatsMatchTheFullDecodeScaledDown_data()
+    {
+        // A checker with a diagonal, so a garbled or turned picture shows.
+        QImage rgb(173, 97, QImage::Format_ARGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                rgb.setPixel(x, y, ((x / 24 + y / 24) % 2) ? qRgba(20, 30, 200, (x * 255) / 172) : qRgba(250, 240, 10, 255));
+        QImage mono(173, 97, QImage::Format_Mono);
+        mono.setColorCount(2);
+        mono.setColor(0, qRgb(255, 255, 255));
+        mono.setColor(1, qRgb(0, 0, 0));
+        for (int y = 0; y < mono.height(); ++y)
+            for (int x = 0; x < mono.width(); ++x)
+                mono.setPixel(x, y, (x / 24 + y / 24 + (qAbs(x - y) < 3)) % 2);
+        const auto save = [](const QImage &image, const char *format, bool progressive = false) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, format);
+            writer.setProgressiveScanWrite(progressive);
+            writer.setQuality(95);
+            writer.write(image);
+            return buffer.data();
+        };
+        // The JPEG's EXIF says "turned 90 degrees clockwise" (orientation 6).
+        QByteArray rotated = save(rgb.convertToFormat(QImage::Format_RGB32), "jpeg");
+        const QByteArray exif = QByteArray("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+        QByteArray app1("\xff\xe1", 2);
+        app1.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+        rotated.insert(2, app1);
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("1-bit palette PNG") << save(mono, "png") << 2.0;
+        QTest::newRow("8-bit palette PNG") << save(rgb.convertToFormat(QImage::Format_Indexed8), "png") << 2.0;
+        QTest::newRow("grey PNG") << save(rgb.convertToFormat(QImage::Format_Grayscale8), "png") << 2.0;
+        QTest::newRow("alpha PNG") << save(rgb, "png") << 2.0;
+        QTest::newRow("progressive JPEG") << save(rgb.convertToFormat(QImage::Format_RGB32), "jpeg", true) << 12.0;
+        QTest::newRow("EXIF-rotated JPEG") << rotated << 12.0;
+    }
+    void formatsMatchTheFullDecodeScaledDown()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(double, tolerance);
+        const QSize box(40, 40);
+        // What the preview shows (the whole picture, turned as its EXIF says), scaled to cover the box.
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        QImage full = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!full.isNull());
+        full = full.scaled(full.size().scaled(box, Qt::KeepAspectRatioByExpanding), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+        const QImage expected = full.copy(QRect(QPoint((full.width() - box.width()) / 2, (full.height() - box.height()) / 2), box));
+        const QImage thumb = ThumbnailStore::decode(data, box);
+        QCOMPARE(thumb.size(), box);
+        double total = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const QRgb a = thumb.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                total += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b))
+                    + qAbs(qAlpha(a) - qAlpha(b));
+            }
+        }
+        const double mean = total / (box.width() * box.height() * 4);
+        QVERIFY2(mean <= tolerance, qPrintable(QStringLiteral("mean difference %1").arg(mean)));
     }
 
     void sourcesInTheirOrder_data()
