@@ -1,35 +1,32 @@
 #include "drive/upload_picker.h"
 
+#include "core/file_chooser.h"
 #include "core/localization.h"
 #include "core/navigator.h"
-#include "core/screen_services.h"
 #include "drive/drive_state.h"
 
-UploadPicker::UploadPicker(DriveState *drive, LoadingOverlay *loading, Navigator *navigator, QObject *parent)
+UploadPicker::UploadPicker(DriveState *drive, Navigator *navigator, FileChooser *chooser, QObject *parent)
     : QObject(parent)
     , _drive(drive)
-    , _loading(loading)
     , _navigator(navigator)
+    , _chooser(chooser)
 {
-    _timer.setSingleShot(true);
-    _timer.setInterval(overlayDelayMs);
-    connect(&_timer, &QTimer::timeout, this, [this] {
-        if (_loading)
-            _loading->showLoading(trans(QStringLiteral("آماده سازی فایل برای آپلود")));
-    });
 }
 
-void UploadPicker::pickerOpened()
+QCoro::Task<> UploadPicker::pickAndUploadFiles(std::function<bool()> screenShown)
 {
-    _timer.start();
+    if (!_chooser)
+        co_return;
+    const Lifetime::Watch alive = _lifetime.watch();
+    const QString title = trans(QStringLiteral("انتخاب فایل برای آپلود"));
+    const QStringList paths = co_await _chooser->chooseFiles(title);
+    if (!alive)
+        co_return;
+    pickerClosed(paths, !screenShown || screenShown());
 }
 
 void UploadPicker::pickerClosed(const QStringList &paths, bool screenShown)
 {
-    const bool shown = !_timer.isActive();
-    _timer.stop();
-    if (shown && _loading)
-        _loading->hideLoading();
     if (paths.isEmpty() || !screenShown)
         return;
     if (_drive)

@@ -5,6 +5,7 @@
 #include "core/app_config.h"
 #include "core/backend_error.h"
 #include "core/download_location.h"
+#include "core/file_chooser.h"
 #include "core/local_storage.h"
 #include "core/localization.h"
 #include "core/screen_services.h"
@@ -157,6 +158,17 @@ void DownloadLocationSectionState::setFolderUrl(const QUrl &url)
 {
     if (url.isLocalFile())
         setFolder(url.toLocalFile());
+}
+
+QCoro::Task<> DownloadLocationSectionState::_pickFolder()
+{
+    if (!_services.chooser)
+        co_return;
+    const Lifetime::Watch alive = _lifetime.watch();
+    const QString title = trans(QStringLiteral("انتخاب پوشه دانلود"));
+    const std::optional<QString> chosen = co_await _services.chooser->chooseFolder(title, _folder);
+    if (alive && chosen)
+        setFolder(*chosen);
 }
 
 void DownloadLocationSectionState::openFolder()

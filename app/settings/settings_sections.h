@@ -67,6 +67,10 @@ public:
     /// The folder chooser's answer, as a local file URL.
     Q_INVOKABLE void setFolderUrl(const QUrl &url);
     Q_INVOKABLE void reset() { setFolder(QString()); }
+    /// The desktop's folder chooser, titled "انتخاب پوشه دانلود", starting in the
+    /// current folder; a chosen folder is set, a cancelled chooser changes nothing.
+    Q_INVOKABLE void pickFolder() { _pickFolder(); }
+    QCoro::Task<> _pickFolder();
     Q_INVOKABLE void openFolder();
     [[nodiscard]] Q_INVOKABLE QUrl folderUrl() const { return QUrl::fromLocalFile(_folder); }
 
@@ -78,6 +82,7 @@ private:
     SettingsServices _services;
     QString _folder;
     bool _custom = false;
+    Lifetime _lifetime;
 };
 
 /// The temporary storage's size and its clearing.

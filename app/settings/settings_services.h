@@ -8,6 +8,7 @@ class AppHttpClient;
 class AuthState;
 class Confirmer;
 class DownloadLocation;
+class FileChooser;
 class LocalStorage;
 class PreferenceState;
 class SnackBarPresenter;
@@ -22,6 +23,8 @@ struct SettingsServices
     DownloadLocation *downloadLocation = nullptr;
     Confirmer *confirmer = nullptr;
     SnackBarPresenter *snackBars = nullptr;
+    /// The desktop's folder chooser.
+    FileChooser *chooser = nullptr;
     /// Opens an address in the default browser; false when the system cannot.
     std::function<bool(const QUrl &)> openUrl;
 };

@@ -4,6 +4,7 @@
 #include "core/app_config.h"
 #include "core/crash_reporter.h"
 #include "core/desktop_opener.h"
+#include "core/file_chooser.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
 #include "core/notifier.h"
@@ -102,6 +103,8 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     // Replaced by tests that must not start the desktop's programs.
     if (!registry.get<DesktopOpener>())
         registry.provide<DesktopOpener>(new SystemDesktopOpener());
+    if (!registry.get<FileChooser>())
+        registry.provide<FileChooser>(new DesktopFileChooser());
     registry.provide<AppConfig>(config.release());
     registry.provide<LocalStorage>(storage.release());
     registry.provideUnowned<Notifier>(notifications.get());

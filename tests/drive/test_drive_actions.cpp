@@ -3,7 +3,8 @@
 #include "core/dialogs.h"
 #include "core/download_location.h"
 #include "core/navigator.h"
-#include "drive/add_item_picker.h"
+#include "drive/upload_picker.h"
+#include "support/fake_file_chooser.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_context_actions.h"
 #include "drive/drive_objects.h"
@@ -230,27 +231,24 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return QFile::exists(dir + QLatin1Char('/') + a->name) && QFile::exists(dir + QLatin1Char('/') + b->name); }));
     }
 
-    void addSheetFilePickerOverlayRule()
+    void addSheetFilePickerQueuesWithoutTheTransfersScreen()
     {
         const FileEntryPtr folder = openFreshFolder();
-        AddItemPicker picker(drive, LoadingDialog::instance());
-        // Cancelled within 300 ms: the overlay never shows, not even later.
-        picker.opened();
-        QTest::qWait(100);
-        picker.closed({});
-        QTest::qWait(400);
+        // Cancelled: nothing queued, nothing shown.
+        FakeFileChooser chooser;
+        chooser.openMs = 400;
+        UploadPicker picker(drive, nullptr, &chooser);
+        awaitTask(picker.pickAndUploadFiles());
         QVERIFY(!LoadingDialog::instance()->showing());
-        // Open longer: the overlay shows, and goes when the picker returns with files,
-        // which are queued into the folder on display.
-        picker.opened();
-        QTRY_VERIFY_WITH_TIMEOUT(LoadingDialog::instance()->showing(), 2000);
+        // Files chosen: queued into the folder on display; the transfers screen stays closed.
         const QString path = rig.work.filePath(QStringLiteral("picked.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("picked");
         f.close();
+        chooser.files = {path};
         QSignalSpy uploaded(rig.queue.get(), &TransferQueue::uploadCompleted);
-        picker.closed({path});
+        awaitTask(picker.pickAndUploadFiles());
         QVERIFY(!LoadingDialog::instance()->showing());
         QVERIFY(uploaded.wait(20000));
         const FileEntryPtr entry = uploaded.at(0).at(0).value<FileEntryPtr>();

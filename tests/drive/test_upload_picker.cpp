@@ -1,10 +1,13 @@
-// The upload buttons' file picker: its delayed loading overlay, and picked files
-// queued by the drive state into the folder on display, against the local backend.
+// The upload buttons' file picker: nothing of the app covers the chooser while it
+// is open, and picked files are queued by the drive state into the folder on
+// display, against the local backend.
 #include "core/dialogs.h"
 #include "core/navigator.h"
 #include "drive/support_drive.h"
 #include "drive/upload_picker.h"
 #include "setup/app_registration.h"
+#include "support/await.h"
+#include "support/fake_file_chooser.h"
 #include "transfers/transfer_queue.h"
 
 #include <QFile>
@@ -31,24 +34,20 @@ private Q_SLOTS:
         QVERIFY(rig.start());
     }
 
-    void overlayOnlyAfter300ms()
+    void nothingCoversTheChooser()
     {
+        // The chooser stays open well past 300 ms: the loading overlay never shows
+        // over it (it took every click of an in-window chooser).
         LoadingDialog *loading = LoadingDialog::instance();
         bool everShown = false;
         auto c = connect(loading, &LoadingDialog::showingChanged, this, [&] { everShown |= loading->showing(); });
-        UploadPicker quick(nullptr, loading, nullptr);
-        quick.pickerOpened();
-        QTest::qWait(100);
-        quick.pickerClosed({}, true);
-        QTest::qWait(350);
+        FakeFileChooser chooser;
+        chooser.openMs = 700;
+        UploadPicker picker(nullptr, nullptr, &chooser);
+        awaitTask(picker.pickAndUploadFiles());
+        QCOMPARE(chooser.opened, 1);
+        QCOMPARE(chooser.lastTitle, QStringLiteral("انتخاب فایل برای آپلود"));
         QVERIFY(!everShown);
-
-        UploadPicker slow(nullptr, loading, nullptr);
-        slow.pickerOpened();
-        QVERIFY(waitUntil([&] { return loading->showing(); }, 1000));
-        QCOMPARE(loading->message(), QStringLiteral("آماده سازی فایل برای آپلود"));
-        slow.pickerClosed({}, true);
-        QVERIFY(!loading->showing());
         disconnect(c);
     }
 
@@ -65,10 +64,10 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(drive));
 
         QSignalSpy completed(rig.queue.get(), &TransferQueue::uploadCompleted);
-        UploadPicker picker(drive, LoadingDialog::instance(), &navigator);
-        picker.pickerOpened();
-        picker.pickerClosed({makeFile(QStringLiteral("one.txt"), "one"), makeFile(QStringLiteral("two.txt"), "two!")},
-                            true);
+        FakeFileChooser chooser;
+        chooser.files = {makeFile(QStringLiteral("one.txt"), "one"), makeFile(QStringLiteral("two.txt"), "two!")};
+        UploadPicker picker(drive, &navigator, &chooser);
+        awaitTask(picker.pickAndUploadFiles([] { return true; }));
         QCOMPARE(navigator.currentRoute(), QStringLiteral("transfers"));
         QVERIFY(waitUntil([&] { return completed.size() == 2; }));
 
@@ -89,8 +88,10 @@ private Q_SLOTS:
         DriveState *drive = rig.makeDriveState();
         QVERIFY(waitLoaded(drive));
         const qsizetype before = rig.queue->transfers()->size();
-        UploadPicker picker(drive, nullptr, &navigator);
-        picker.pickerClosed({makeFile(QStringLiteral("late.txt"), "late")}, false);
+        FakeFileChooser chooser;
+        chooser.files = {makeFile(QStringLiteral("late.txt"), "late")};
+        UploadPicker picker(drive, &navigator, &chooser);
+        awaitTask(picker.pickAndUploadFiles([] { return false; }));
         QCOMPARE(rig.queue->transfers()->size(), before);
         QCOMPARE(navigator.currentRoute(), QStringLiteral("/"));
     }

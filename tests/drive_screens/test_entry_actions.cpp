@@ -16,7 +16,13 @@
 #include "support/await.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QTest>
@@ -434,6 +440,70 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), QStringLiteral("new.pdf"));
         QTest::keyClick(rig.window(), Qt::Key_Escape);
         QTRY_VERIFY(!rig.find(QStringLiteral("entryNameField")));
+    }
+
+    void uploadChooserIsAWindowOfItsOwn()
+    {
+        // "آپلود فایل": the desktop's chooser (here Qt's own, in a window of its own),
+        // never covered by the app's overlay; only the chosen files are queued.
+        const FileEntry folder = rig.createFolder(QStringLiteral("آپلود انتخابی"));
+        STEP(openFolder(folder));
+        const auto shownChooser = []() -> QFileDialog * {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    return d;
+            return nullptr;
+        };
+        QVERIFY(clickOn(QStringLiteral("sidebarUpload")));
+        QFileDialog *chooser = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chooser = shownChooser()) != nullptr, 5000);
+        QVERIFY(chooser->windowHandle() != rig.window());
+        QCOMPARE(chooser->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("انتخاب فایل برای آپلود"));
+        QCOMPARE(chooser->layoutDirection(), Qt::RightToLeft);
+        // Its path is not drawn reversed ("root/" for "/root").
+        if (QWidget *lookIn = chooser->findChild<QWidget *>(QStringLiteral("lookInCombo")))
+            QCOMPARE(lookIn->layoutDirection(), Qt::LeftToRight);
+        // Qt's own texts in Persian.
+        const QDialogButtonBox *buttons = chooser->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        for (QAbstractButton *b : buttons->buttons())
+            QVERIFY2(!b->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))), qPrintable(b->text()));
+        // Open for a while: nothing of the app is drawn over it.
+        QTest::qWait(600);
+        QVERIFY(!LoadingDialog::instance()->showing());
+        if (!qEnvironmentVariableIsEmpty("ABRINAK_SCREENSHOT_DIR")) {
+            for (const int width : {1280, 420}) {
+                chooser->resize(std::min(width, 760), 520);
+                QTest::qWait(100);
+                chooser->grab().save(QDir(qEnvironmentVariable("ABRINAK_SCREENSHOT_DIR"))
+                                         .filePath(QStringLiteral("upload-chooser-%1.png").arg(width)));
+            }
+        }
+        // Cancelled: nothing happens.
+        chooser->reject();
+        QTRY_VERIFY(!shownChooser());
+        QCOMPARE(route(), QStringLiteral("folder"));
+
+        // Chosen: queued into the folder on display, and the transfers screen opens.
+        const QString path = rig.home.filePath(QStringLiteral("chosen-upload.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("chosen");
+        f.close();
+        QTest::qWait(300);
+        QVERIFY(clickOn(QStringLiteral("sidebarUpload")));
+        QTRY_VERIFY_WITH_TIMEOUT((chooser = shownChooser()) != nullptr, 5000);
+        chooser->setDirectory(rig.home.path());
+        // As a user types it: the chooser checks the file exists before it closes.
+        QTRY_VERIFY(chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")));
+        chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        QTest::qWait(200);
+        QMetaObject::invokeMethod(chooser, "accept");
+        QTRY_VERIFY(!shownChooser());
+        QTRY_COMPARE(route(), QStringLiteral("transfers"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.namesIn(folder.id).contains(QStringLiteral("chosen-upload.txt")), 20000);
+        Navigator::instance()->maybePop();
     }
 
     void starsAMultiSelection()

@@ -18,7 +18,10 @@
 #include "updates/update_state.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -31,19 +34,15 @@ Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
 
-/// A non-visual object by object name (dialogs of the QtQuick.Dialogs module).
-QObject *findObject(const QString &name)
+/// The desktop chooser's window while one shows.
+QFileDialog *shownFileDialog()
 {
-    QList<QQuickItem *> todo{appWindow()->contentItem()};
-    while (!todo.isEmpty()) {
-        QQuickItem *item = todo.takeFirst();
-        for (QObject *child : item->children())
-            if (child->objectName() == name)
-                return child;
-        todo.append(item->childItems());
-    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+            return d;
     return nullptr;
 }
+
 
 Json manifest(const QString &siteUrl, const Json &extra = Json::object())
 {
@@ -182,16 +181,39 @@ private Q_SLOTS:
         QVERIFY(!findVisible(QStringLiteral("resetDownloadFolder"))); // the default folder
         QVERIFY(findVisible(QStringLiteral("deleteAccountRow")));
 
-        // A cancelled chooser changes nothing and says nothing.
-        QObject *chooser = findObject(QStringLiteral("downloadFolderChooser"));
+        // The desktop's folder chooser: a window of its own (never inside the app's,
+        // under its overlay), in Persian. Cancelled, it changes nothing and says nothing.
+        const auto openChooser = [&]() -> QFileDialog * {
+            QMetaObject::invokeMethod(findVisible(QStringLiteral("changeDownloadFolder")), "clicked");
+            return QTest::qWaitFor([] { return shownFileDialog() != nullptr; }, 5000) ? shownFileDialog() : nullptr;
+        };
+        QFileDialog *chooser = openChooser();
         QVERIFY(chooser);
-        QMetaObject::invokeMethod(findVisible(QStringLiteral("changeDownloadFolder")), "clicked");
-        QTRY_VERIFY(chooser->property("visible").toBool());
-        QMetaObject::invokeMethod(chooser, "reject");
+        QVERIFY(chooser->isWindow());
+        QVERIFY(chooser->windowHandle() != appWindow());
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("انتخاب پوشه دانلود"));
+        QCOMPARE(chooser->fileMode(), QFileDialog::Directory);
+        QVERIFY(!chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text().contains(u"Cancel"));
+        QCOMPARE(chooser->layoutDirection(), Qt::RightToLeft);
+        chooser->reject();
+        QTRY_VERIFY(!shownFileDialog());
         QTest::qWait(100);
         QVERIFY(!DownloadLocation::instance()->isCustom());
         QVERIFY(Dialogs::instance()->snackMessage().isEmpty());
         QVERIFY(!findVisible(QStringLiteral("resetDownloadFolder")));
+        // A folder chosen: set, said, and the reset button shows.
+        const QString chosen = home.filePath(QStringLiteral("chosen"));
+        QDir().mkpath(chosen);
+        chooser = openChooser();
+        QVERIFY(chooser);
+        chooser->setDirectory(home.path());
+        chooser->selectFile(chosen);
+        QMetaObject::invokeMethod(chooser, "accept");
+        QTRY_COMPARE(DownloadLocation::instance()->get(), chosen);
+        QTRY_VERIFY(findVisible(QStringLiteral("resetDownloadFolder")));
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("resetDownloadFolder")), "clicked");
+        QTRY_VERIFY(!DownloadLocation::instance()->isCustom());
+        Dialogs::instance()->hideSnackBar();
 
         // The theme dialog: cancelling keeps the mode, a choice shows on the row.
         auto *preferences = Registry::instance().get<PreferenceState>();

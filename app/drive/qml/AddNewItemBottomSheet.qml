@@ -9,20 +9,14 @@ BottomSheet {
     objectName: "addNewItemSheet"
     title: App.trans("افزودن")
 
-    AddItemPicker { id: picker }
-    // The file picker, made when first needed: the dialog module stays out of the start.
-    property QtObject fileDialog: null
-    function openFileDialog() {
-        if (!fileDialog) {
-            fileDialog = Qt.createComponent("UploadFileDialog.qml").createObject(root);
-            fileDialog.accepted.connect(() => root.finishPicking(root.fileDialog.selectedFiles));
-            fileDialog.rejected.connect(() => root.finishPicking([]));
-        }
-        fileDialog.open();
+    // The desktop's chooser, a window of its own: the sheet closes first.
+    UploadFilePicker {
+        id: picker
+        opensTransfers: false
     }
-    function finishPicking(files) {
-        picker.closedWithUrls(files);
+    function openFileDialog() {
         close();
+        picker.pickAndUploadFiles();
     }
 
     contentHeight: 114

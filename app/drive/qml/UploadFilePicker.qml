@@ -1,24 +1,23 @@
 import QtQuick
 import Abrinak
 
-// The upload buttons' file picker: several files of any kind, queued by the
-// drive state into the folder on display. Call pickAndUploadFiles().
+// The upload buttons' file picker: the desktop's chooser for several files of any
+// kind, queued by the drive state into the folder on display; then the transfers
+// screen. Call pickAndUploadFiles().
 Item {
     id: root
-    /// Whether the calling screen is still shown when the picker returns.
+    /// Whether the calling screen is still shown when the chooser returns.
     property bool screenShown: true
-    /// Made when first needed: the dialog module stays out of the start.
-    property QtObject dialog: null
+    /// The add sheet keeps the transfers screen closed.
+    property bool opensTransfers: true
 
     function pickAndUploadFiles() {
-        state.opened();
-        if (!dialog) {
-            dialog = Qt.createComponent("UploadFileDialog.qml").createObject(root);
-            dialog.accepted.connect(() => state.closed(root.dialog.selectedFiles, root.screenShown));
-            dialog.rejected.connect(() => state.closed([], root.screenShown));
-        }
-        dialog.open();
+        state.pick();
     }
 
-    UploadPickerState { id: state }
+    UploadPickerState {
+        id: state
+        screenShown: root.screenShown
+        opensTransfers: root.opensTransfers
+    }
 }

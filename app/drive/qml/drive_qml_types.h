@@ -81,7 +81,6 @@ struct DriveScrollControllerForeign
 #include "core/app_http_client.h"
 #include "core/navigator.h"
 #include "core/screen_services.h"
-#include "drive/add_item_picker.h"
 #include "drive/destination_picker_state.h"
 #include "drive/drive_context_actions.h"
 #include "drive/drive_navigation.h"
@@ -155,13 +154,3 @@ public:
     }
 };
 
-class AddItemPickerForQml : public AddItemPicker
-{
-    Q_OBJECT
-    QML_NAMED_ELEMENT(AddItemPicker)
-public:
-    explicit AddItemPickerForQml(QObject *parent = nullptr)
-        : AddItemPicker(Registry::instance().get<DriveState>(), Registry::instance().get<LoadingOverlay>(), parent)
-    {
-    }
-};

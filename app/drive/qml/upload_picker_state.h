@@ -1,35 +1,52 @@
 #pragma once
-// QML face of the upload file picker flow (the rules live in UploadPicker), with
-// the app's drive state, loading overlay and navigator.
-#include "core/dialogs.h"
+// QML faces of the upload picker flow (the rules live in UploadPicker), with the
+// app's drive state, chooser and navigator: the upload buttons' (which open the
+// transfers screen) and the add sheet's (which does not).
+#include "core/file_chooser.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "drive/drive_state.h"
 #include "drive/upload_picker.h"
 
 #include <QObject>
-#include <QUrl>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 class UploadPickerState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// Whether the calling screen is still shown (asked when the chooser returns).
+    Q_PROPERTY(bool screenShown MEMBER _screenShown)
+    /// The transfers screen opens after files were chosen.
+    Q_PROPERTY(bool opensTransfers READ opensTransfers WRITE setOpensTransfers)
 public:
     explicit UploadPickerState(QObject *parent = nullptr)
         : QObject(parent)
-        , _picker(Registry::instance().get<DriveState>(), LoadingDialog::instance(), Navigator::instance(), this)
     {
+        _remake();
     }
-    Q_INVOKABLE void opened() { _picker.pickerOpened(); }
-    Q_INVOKABLE void closed(const QList<QUrl> &files, bool screenShown)
+    Q_INVOKABLE void pick()
     {
-        QStringList paths;
-        for (const QUrl &u : files)
-            paths.append(u.toLocalFile());
-        _picker.pickerClosed(paths, screenShown);
+        QPointer<UploadPickerState> self(this);
+        _picker->pickAndUploadFiles([self] { return self && self->_screenShown; });
+    }
+    [[nodiscard]] bool opensTransfers() const { return _opensTransfers; }
+    void setOpensTransfers(bool opens)
+    {
+        _opensTransfers = opens;
+        _remake();
     }
 
 private:
-    UploadPicker _picker;
+    void _remake()
+    {
+        Registry &r = Registry::instance();
+        delete _picker;
+        _picker = new UploadPicker(r.get<DriveState>(), _opensTransfers ? Navigator::instance() : nullptr,
+                                   r.get<FileChooser>(), this);
+    }
+    UploadPicker *_picker = nullptr;
+    bool _screenShown = true;
+    bool _opensTransfers = true;
 };

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Abrinak
 
@@ -10,16 +9,9 @@ ColumnLayout {
     spacing: 0
     DownloadLocationSectionState { id: state }
 
+    // The desktop's folder chooser, a window of its own beside the app's.
     function pickFolder() {
-        chooser.currentFolder = state.folderUrl();
-        chooser.open();
-    }
-
-    FolderDialog {
-        id: chooser
-        objectName: "downloadFolderChooser"
-        title: App.trans("انتخاب پوشه دانلود")
-        onAccepted: state.setFolderUrl(selectedFolder)
+        state.pickFolder();
     }
 
     SectionTitle { Layout.fillWidth: true; text: "محل ذخیره دانلودها" }

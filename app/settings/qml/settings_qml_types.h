@@ -6,6 +6,7 @@
 #include "core/desktop_opener.h"
 #include "core/dialogs.h"
 #include "core/download_location.h"
+#include "core/file_chooser.h"
 #include "core/local_storage.h"
 #include "core/preference_state.h"
 #include "core/registry.h"
@@ -25,6 +26,7 @@ inline SettingsServices appSettingsServices()
     s.downloadLocation = DownloadLocation::instance();
     s.confirmer = Dialogs::instance();
     s.snackBars = Dialogs::instance();
+    s.chooser = r.get<FileChooser>();
     // Started without waiting: a link the desktop cannot open does nothing.
     s.openUrl = [](const QUrl &url) {
         DesktopOpener *desktop = Registry::instance().get<DesktopOpener>();

@@ -1,0 +1,68 @@
+#include "core/file_chooser.h"
+
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWindow>
+
+/// A chooser that belongs to the app's window (above it, modal to it) but is a
+/// window of its own; deleted when it closes.
+static QFileDialog *makeDialog(const QString &title)
+{
+    auto *dialog = new QFileDialog(nullptr, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setLayoutDirection(QGuiApplication::layoutDirection());
+    // Qt's own chooser (no desktop one): paths read left to right inside the
+    // right-to-left window, so "/home/user" is not drawn "home/user/".
+    for (const char *name : {"lookInCombo", "fileNameEdit"}) {
+        if (QWidget *w = dialog->findChild<QWidget *>(QLatin1String(name)))
+            w->setLayoutDirection(Qt::LeftToRight);
+    }
+    QWindow *parent = QGuiApplication::focusWindow();
+    if (!parent && !QGuiApplication::topLevelWindows().isEmpty())
+        parent = QGuiApplication::topLevelWindows().constFirst();
+    dialog->winId();
+    if (parent && dialog->windowHandle())
+        dialog->windowHandle()->setTransientParent(parent);
+    // The keyboard goes back to the app's window once the chooser is gone.
+    QObject::connect(dialog, &QDialog::finished, dialog, [window = QPointer<QWindow>(parent)] {
+        if (window)
+            window->requestActivate();
+    });
+    return dialog;
+}
+
+QCoro::Task<QStringList> DesktopFileChooser::chooseFiles(QString title)
+{
+    QPointer<QFileDialog> dialog = makeDialog(title);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    QStringList files;
+    if (dialog && result == QDialog::Accepted)
+        files = dialog->selectedFiles();
+    if (dialog)
+        dialog->deleteLater();
+    co_return files;
+}
+
+QCoro::Task<std::optional<QString>> DesktopFileChooser::chooseFolder(QString title, QString start)
+{
+    QPointer<QFileDialog> dialog = makeDialog(title);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setDirectory(start);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    std::optional<QString> folder;
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        folder = dialog->selectedFiles().constFirst();
+    if (dialog)
+        dialog->deleteLater();
+    co_return folder;
+}
