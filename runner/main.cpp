@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -31,6 +32,15 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
     QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
     QApplication::setApplicationVersion(QStringLiteral(ABRINAK_VERSION));
+#if defined(Q_OS_LINUX)
+    // The desktop's own file chooser through the XDG desktop portal (the portal's
+    // theme falls back to the desktop theme's chooser, then to Qt's own window),
+    // unless the user chose a theme.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME")
+        && QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                             + QStringLiteral("/platformthemes/libqxdgdesktopportal.so")))
+        qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+#endif
     QApplication app(argc, argv);
     // Developer detail stays quiet unless QT_LOGGING_RULES asks for it.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
