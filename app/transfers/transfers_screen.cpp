@@ -5,18 +5,25 @@
 #include "core/text_helpers.h"
 #include "transfers/transfer_queue.h"
 
-#include <QCoroSignal>
+#include <memory>
 
-QCoro::Task<> TransfersScreen::open(Navigator *nav, TransferQueue *queue)
+void TransfersScreen::open(Navigator *nav, TransferQueue *queue)
 {
     if (!nav || !nav->push(QString::fromLatin1("transfers")))
-        co_return;
+        return;
     const qsizetype depth = nav->stack().size();
-    // Closed once the stack no longer holds the transfers page at its place.
-    while (nav->stack().size() >= depth && nav->stack().value(depth - 1) == QLatin1String("transfers"))
-        co_await qCoro(nav, &Navigator::stackChanged);
-    if (queue)
-        queue->clearCompleted();
+    // Closed once the stack no longer holds the transfers page at its place. A connection
+    // rather than a task waiting for the signal: it goes with the navigator or the queue,
+    // where a waiting task would be left behind.
+    auto closed = std::make_shared<QMetaObject::Connection>();
+    QObject *context = queue ? static_cast<QObject *>(queue) : nav;
+    *closed = QObject::connect(nav, &Navigator::stackChanged, context, [nav, queue, depth, closed] {
+        if (nav->stack().size() >= depth && nav->stack().value(depth - 1) == QLatin1String("transfers"))
+            return;
+        QObject::disconnect(*closed);
+        if (queue)
+            queue->clearCompleted();
+    });
 }
 
 QString transferStatusText(const FileTransfer *t)
