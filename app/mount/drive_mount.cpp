@@ -58,10 +58,11 @@ constexpr double cacheSeconds = 60.0;
 constexpr int perPage = 1000;
 constexpr int maxPages = 5000;
 constexpr int parallelPages = 4;
-/// Read-ahead grows to this many blocks with sequential reads.
-constexpr qint64 maxWindowBlocks = 128;
+/// Read-ahead grows to this many blocks with sequential reads (more kept more memory in
+/// flight for no steady gain).
+constexpr qint64 maxWindowBlocks = 32;
 /// One range request asks for at most this many blocks.
-constexpr qint64 maxJobBlocks = 64;
+constexpr qint64 maxJobBlocks = 16;
 
 constexpr int workerThreads = 8;
 /// More fetch threads measured slower on loopback (and took more memory): the
