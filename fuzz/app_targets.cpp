@@ -5,9 +5,11 @@
 #include "core/bootstrap_data.h"
 #include "core/json.h"
 #include "core/local_storage.h"
+#include "core/pictures.h"
 #include "entries/file_entries_api.h"
 #include "entries/file_entry.h"
 #include "hand_off.h"
+#include "preview/preview_text.h"
 #include "transfers/download_manager.h"
 #include "transfers/streamed_upload.h"
 #include "transfers/transfer_queue.h"
@@ -199,6 +201,31 @@ void fuzzUpdateManifest(const QByteArray &input)
             (void)compareVersions(r.latestVersion, r.minVersion.value_or(QStringLiteral("0.0.0")));
             (void)compareVersions(r.latestVersion, platform);
         }
+    });
+}
+
+void fuzzPictureThumbnail(const QByteArray &input)
+{
+    guarded([&] {
+        (void)pictures::decode(input, QSize(200, 150), pictures::Fit::cover);
+        (void)pictures::decode(input, QSize(30, 0));
+        // The sanitised SVG is read by the same sanitiser again, unchanged in meaning.
+        if (const std::optional<QByteArray> safe = pictures::sanitizeSvg(input))
+            (void)pictures::sanitizeSvg(*safe);
+    });
+}
+
+void fuzzPicturePreview(const QByteArray &input)
+{
+    guarded([&] { (void)pictures::decode(input); });
+}
+
+void fuzzTextPreview(const QByteArray &input)
+{
+    guarded([&] {
+        const TextPreview preview = preview_text::decode(input);
+        bool cut = false;
+        (void)preview_text::wrapped(preview.text, &cut);
     });
 }
 

@@ -27,5 +27,11 @@ void fuzzUploadAnswer(const QByteArray &input);
 void fuzzHandOff(const QByteArray &input);
 /// The update manifest ("/update.json") and what the checker reads from each release.
 void fuzzUpdateManifest(const QByteArray &input);
+/// A thumbnail's body as the list and the grid decode it (covering a tile).
+void fuzzPictureThumbnail(const QByteArray &input);
+/// The image preview's body, decoded at its own size within the bound.
+void fuzzPicturePreview(const QByteArray &input);
+/// The text preview's bytes, decoded, wrapped and cut.
+void fuzzTextPreview(const QByteArray &input);
 
 } // namespace fuzztargets

@@ -1,12 +1,14 @@
 // One libFuzzer target: the entry point named by ABRINAK_FUZZ_ENTRY, run with a
-// Qt application object (the queue restore and the file helpers need one).
+// Qt application object (the queue restore and the file helpers need one; the
+// picture decoders draw SVG text, which needs the GUI one: offscreen).
 #include "app_targets.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    static QGuiApplication app(*argc, *argv);
     fuzztargets::init();
     return 0;
 }

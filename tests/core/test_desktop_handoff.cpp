@@ -9,6 +9,7 @@
 #include "drive/drive_navigation.h"
 #include "setup/app_setup.h"
 #include "support/await.h"
+#include "support/console_recorder.h"
 #include "support/fake_portal.h"
 #include "support/private_session_bus.h"
 #include "support/test_server.h"
@@ -29,15 +30,6 @@
 #include <unistd.h>
 
 namespace {
-QStringList logged;
-QtMessageHandler previous = nullptr;
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    logged.append(message);
-    if (previous)
-        previous(type, context, message);
-}
-
 struct Answer
 {
     int status = 0;
@@ -114,6 +106,7 @@ class TestDesktopHandoff : public QObject
     Q_OBJECT
     QTemporaryDir home;
     PrivateSessionBus bus;
+    std::unique_ptr<ConsoleRecorder> console;
     const QUrl secret{QStringLiteral("https://site.test/pricing/?accessToken=tok%7Csecret-42")};
 
 private Q_SLOTS:
@@ -122,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(bus.start());
         QCoreApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
         QCoreApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
-        previous = qInstallMessageHandler(capture);
+        console = std::make_unique<ConsoleRecorder>();
     }
 
     void portalTakesTheAddressOverTheBus()
@@ -233,15 +226,14 @@ private Q_SLOTS:
         const QUrl pricing = QUrl::fromEncoded(redirect.location);
         QCOMPARE(pricing, upgradeAddress(registry.get<AppConfig>()->localConfig.accountSiteUrl(), token));
         QCOMPARE(get(pricing).status, 200);
-        for (const QString &line : std::as_const(logged))
-            QVERIFY2(!line.contains(token), qPrintable(line));
+        QVERIFY2(console->lineWith(token).isEmpty(), qPrintable(console->lineWith(token)));
     }
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(previous);
-        for (const QString &line : std::as_const(logged))
-            QVERIFY2(!line.contains(QLatin1String("secret-42")), qPrintable(line));
+        const QString leaked = console->lineWith(QStringLiteral("secret-42"));
+        console.reset();
+        QVERIFY2(leaked.isEmpty(), qPrintable(leaked));
     }
 };
 

@@ -28,6 +28,9 @@ const QList<QPair<QString, Entry>> &appTargets()
         {QStringLiteral("upload_answer"), fuzztargets::fuzzUploadAnswer},
         {QStringLiteral("hand_off"), fuzztargets::fuzzHandOff},
         {QStringLiteral("update_manifest"), fuzztargets::fuzzUpdateManifest},
+        {QStringLiteral("picture_thumbnail"), fuzztargets::fuzzPictureThumbnail},
+        {QStringLiteral("picture_preview"), fuzztargets::fuzzPicturePreview},
+        {QStringLiteral("text_preview"), fuzztargets::fuzzTextPreview},
     };
     return targets;
 }
@@ -138,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRegressions)
+QTEST_MAIN(TestRegressions)
 #include "test_regressions.moc"

@@ -5,6 +5,7 @@
 #include "core/pictures.h"
 #include "drive/qml/thumbnail_store.h"
 #include "main/network_image_cache.h"
+#include "support/console_recorder.h"
 #include "support/http_fixture.h"
 #include "support/sample_pictures.h"
 #include "ui/picture_provider.h"
@@ -23,15 +24,6 @@
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
-QStringList logged;
-QtMessageHandler previous = nullptr;
-void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    logged.append(message);
-    if (previous)
-        previous(type, context, message);
-}
-
 /// Pixels that are mostly red: what the planted local picture would paint.
 int redPixels(const QImage &image)
 {
@@ -60,6 +52,7 @@ class TestPictures : public QObject
     Q_OBJECT
     QTemporaryDir tmp;
     QString redPicture;
+    std::unique_ptr<ConsoleRecorder> console;
 
     /// The picture a response of the engine's provider gives.
     static QImage fromProvider(QQmlEngine &engine, const QString &source, QSize requested = {})
@@ -82,9 +75,9 @@ private Q_SLOTS:
         QImage red(40, 40, QImage::Format_RGB32);
         red.fill(Qt::red);
         QVERIFY(red.save(redPicture));
-        previous = qInstallMessageHandler(capture);
+        console = std::make_unique<ConsoleRecorder>();
     }
-    void cleanupTestCase() { qInstallMessageHandler(previous); }
+    void cleanupTestCase() { console.reset(); }
 
     void svgNeverDrawsALocalFile_data()
     {
@@ -191,8 +184,7 @@ private Q_SLOTS:
         // Given up at the cap: the placeholder shows.
         QTRY_VERIFY_WITH_TIMEOUT(thumbnail->property("failed").toBool(), 20000);
         QCOMPARE(peer.requests().size(), 1);
-        for (const QString &line : std::as_const(logged))
-            QVERIFY2(!line.contains(QLatin1String("secret-77")), qPrintable(line));
+        QVERIFY2(console->lineWith(QStringLiteral("secret-77")).isEmpty(), qPrintable(console->lineWith(QStringLiteral("secret-77"))));
     }
 
     void providerServesNetworkAndLocalPicturesAlike()
