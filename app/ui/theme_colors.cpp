@@ -41,34 +41,30 @@ const PaletteColors &PaletteColors::light()
 const PaletteColors &PaletteColors::dark()
 {
     // The same roles on dark surfaces: the violet lightened so it reads on them,
-    // and dark text on it (the tonal scheme's dark roles, rounded).
-    static const PaletteColors p{
-        .primary = QColor::fromRgb(0xC5B1FFu),
-        .textOnPrimary = QColor::fromRgb(0x2C1768u),
-        .secondary = QColor::fromRgb(0xD3C0FFu),
-        .surface = QColor::fromRgb(0x221F28u),
-        .mainText = QColor::fromRgb(0xECE6F0u),
-        .mutedText = QColor::fromRgb(0xC2BACAu),
-        .faintText = QColor::fromRgb(0xA29BABu),
-        .surfaceHighest = QColor::fromRgb(0x36323Du),
-        .selectionTint = QColor::fromRgb(0x3D3355u),
-        .outline = QColor::fromRgb(0x49444Fu),
-        .error = QColor::fromRgb(0xFFB4ABu),
-        .textOnError = QColor::fromRgb(0x690005u),
-        .background = QColor::fromRgb(0x17151Bu),
-        .brand = QColor::fromRgb(0x5A3AAEu),
-        .textOnBrand = QColor::fromRgb(0xFFFFFFu),
-        .inverseSurface = QColor::fromRgb(0xECE6F0u),
-        .inverseText = QColor::fromRgb(0x211C29u),
-        .success = QColor::fromRgb(0x5FD39Au),
-        .barrier = QColor::fromRgbF(0, 0, 0, 0.6),
-        .previewBackground = QColor::fromRgb(0x000000u),
-        .previewText = QColor::fromRgb(0xFFFFFFu),
-        .previewMutedText = QColor::fromRgbF(1, 1, 1, 0.55),
-        .previewPanel = QColor::fromRgb(0x2B2B2Bu),
-        .previewOverlay = QColor::fromRgbF(0, 0, 0, 0.72),
-        .previewOutline = QColor::fromRgbF(1, 1, 1, 0.12),
-    };
+    // and dark text on it (the tonal scheme's dark roles, rounded). The previews'
+    // black stage and the white text on the brand stay as they are.
+    static const PaletteColors p = [] {
+        PaletteColors d = light();
+        d.primary = QColor::fromRgb(0xC5B1FFu);
+        d.textOnPrimary = QColor::fromRgb(0x2C1768u);
+        d.secondary = QColor::fromRgb(0xD3C0FFu);
+        d.surface = QColor::fromRgb(0x221F28u);
+        d.mainText = QColor::fromRgb(0xECE6F0u);
+        d.mutedText = QColor::fromRgb(0xC2BACAu);
+        d.faintText = QColor::fromRgb(0xA29BABu);
+        d.surfaceHighest = QColor::fromRgb(0x36323Du);
+        d.selectionTint = QColor::fromRgb(0x3D3355u);
+        d.outline = QColor::fromRgb(0x49444Fu);
+        d.error = QColor::fromRgb(0xFFB4ABu);
+        d.textOnError = QColor::fromRgb(0x690005u);
+        d.background = QColor::fromRgb(0x17151Bu);
+        d.brand = QColor::fromRgb(0x5A3AAEu);
+        d.inverseSurface = QColor::fromRgb(0xECE6F0u);
+        d.inverseText = QColor::fromRgb(0x211C29u);
+        d.success = QColor::fromRgb(0x5FD39Au);
+        d.barrier = QColor::fromRgbF(0, 0, 0, 0.6);
+        return d;
+    }();
     return p;
 }
 

@@ -110,6 +110,22 @@ class TestAccessibility : public QObject
         saveScreenshot(QStringLiteral("a11y-") + screen);
     }
 
+    /// Goes back one page to the sign-in page and waits until it takes input.
+    static void backToLogin()
+    {
+        nav()->pop();
+        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
+        QTRY_VERIFY(topPage());
+        QTest::qWait(400); // the stack ignores input while its pop transition runs
+    }
+
+    /// Opens a listing route on its own and waits for its entries.
+    static void showListing(const QString &route)
+    {
+        nav()->pushAndClear(route);
+        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+    }
+
     static bool tabTo(const QString &name, int presses = 30)
     {
         for (int i = 0; i < presses; ++i) {
@@ -155,10 +171,7 @@ private Q_SLOTS:
         nav()->push(QStringLiteral("forgotPassword"));
         QTRY_VERIFY_WITH_TIMEOUT(findVisible(QStringLiteral("ForgotPasswordScreen")) && topPage(), 10000);
         check(QStringLiteral("forgot-password"));
-        nav()->pop();
-        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
-        QTRY_VERIFY(topPage());
-        QTest::qWait(400); // the stack ignores input while its pop transition runs
+        backToLogin();
     }
 
     void codePageReadsTheCodeAsOneField()
@@ -179,10 +192,7 @@ private Q_SLOTS:
         QCOMPARE(code->role(), QAccessible::EditableText);
         QCOMPARE(code->text(QAccessible::Name), QStringLiteral("کد تایید"));
         QCOMPARE(code->text(QAccessible::Value), QStringLiteral("12"));
-        nav()->pop();
-        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
-        QTRY_VERIFY(topPage());
-        QTest::qWait(400); // the stack ignores input while its pop transition runs
+        backToLogin();
     }
 
     void passwordFieldKeepsItsTextAndErrorsAreDescriptions()
@@ -242,8 +252,7 @@ private Q_SLOTS:
         nav()->pushAndClear(QStringLiteral("settings"));
         QTRY_VERIFY(topPage());
         check(QStringLiteral("settings"));
-        nav()->pushAndClear(QStringLiteral("/files"));
-        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        showListing(QStringLiteral("/files"));
         const qint64 note = entryNamed(QStringLiteral("خوش آمدید.txt"));
         QVERIFY(note > 0);
         nav()->push(QStringLiteral("manageUsers"), QVariantMap{{QStringLiteral("entryId"), note}});
@@ -253,15 +262,13 @@ private Q_SLOTS:
         nav()->push(QStringLiteral("shareableLink"), QVariantMap{{QStringLiteral("entryId"), note}});
         QTRY_VERIFY(topPage());
         check(QStringLiteral("shareable-link"));
-        nav()->pushAndClear(QStringLiteral("/files"));
-        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        showListing(QStringLiteral("/files"));
     }
 
     void contextSheetByShiftF10WithAHighlightedRow()
     {
         QQuickWindow *w = appWindow();
-        nav()->pushAndClear(QStringLiteral("/files"));
-        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        showListing(QStringLiteral("/files"));
         const qint64 folder = entryNamed(QStringLiteral("اسناد"));
         QTRY_VERIFY(onAnEntry());
         // To the folder's tile with the arrows, then Shift+F10.
@@ -426,8 +433,7 @@ private Q_SLOTS:
         QCOMPARE(cancel->text(QAccessible::Name), QStringLiteral("لغو \u2068یادداشت.txt\u2069"));
         check(QStringLiteral("transfers-dark"));
 
-        nav()->pushAndClear(QStringLiteral("/files"));
-        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        showListing(QStringLiteral("/files"));
         const qint64 note = entryNamed(QStringLiteral("خوش آمدید.txt"));
         QTRY_VERIFY(onAnEntry());
         check(QStringLiteral("files-dark"));
@@ -448,8 +454,7 @@ private Q_SLOTS:
         // signing out, whose logo is the light one on the dark page.
         QQuickWindow *w = appWindow();
         QVERIFY(appTheme()->dark());
-        nav()->pushAndClear(QStringLiteral("/"));
-        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        showListing(QStringLiteral("/"));
         check(QStringLiteral("home-1280-dark"));
         w->resize(420, 800);
         QTRY_VERIFY(findVisible(QStringLiteral("bottomNav")));
@@ -465,8 +470,7 @@ private Q_SLOTS:
         nav()->push(QStringLiteral("search"));
         QTRY_VERIFY(topPage());
         check(QStringLiteral("search-dark"));
-        nav()->pushAndClear(QStringLiteral("/files"));
-        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        showListing(QStringLiteral("/files"));
         const qint64 note = entryNamed(QStringLiteral("خوش آمدید.txt"));
         nav()->push(QStringLiteral("manageUsers"), QVariantMap{{QStringLiteral("entryId"), note}});
         QTRY_VERIFY(topPage());
@@ -475,8 +479,7 @@ private Q_SLOTS:
         nav()->push(QStringLiteral("shareableLink"), QVariantMap{{QStringLiteral("entryId"), note}});
         QTRY_VERIFY(topPage());
         check(QStringLiteral("shareable-link-dark"));
-        nav()->pushAndClear(QStringLiteral("/files"));
-        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() > 0, 20000);
+        showListing(QStringLiteral("/files"));
         QTRY_VERIFY(onAnEntry());
         QTest::keyClick(w, Qt::Key_F2);
         QTRY_VERIFY(focusWithin(QStringLiteral("entryNameField")));
