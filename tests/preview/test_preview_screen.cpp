@@ -331,11 +331,16 @@ private Q_SLOTS:
         shoot(QStringLiteral("pdf-too-large"));
         QCOMPARE(downloads.count(), 0);
         QVERIFY(!LoadingDialog::instance()->showing());
-        // The default application gets the whole file, behind the progress overlay.
+        // The default application gets the whole file, behind the progress overlay
+        // (the real file is small: its download may end between two looks).
+        bool downloaded = false;
+        connect(state, &FilePreviewState::activeDownloadChanged, this, [&] { downloaded = downloaded || state->activeDownload(); });
         clickItem(open);
-        QTRY_VERIFY(state->activeDownload());
-        QTest::keyClick(appWindow(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(downloaded, 10000);
+        if (state->activeDownload())
+            QTest::keyClick(appWindow(), Qt::Key_Escape);
         QTRY_VERIFY(!state->activeDownload());
+        disconnect(state, &FilePreviewState::activeDownloadChanged, this, nullptr);
     }
 
     void decompressionBombStaysWithinItsBound()
