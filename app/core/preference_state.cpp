@@ -45,7 +45,15 @@ void PreferenceState::init()
                         ? FileListMode::grid
                         : FileListMode::list;
     _themeMode = themeModeFromName(_store->value(QStringLiteral("themeMode")).toString());
+    const QString orderBy = _store->value(QStringLiteral("fileListOrderBy")).toString();
+    const QString orderDir = _store->value(QStringLiteral("fileListOrderDir")).toString();
+    // A stored order the app does not know (an older or a damaged store) is the default.
+    const bool known = isOrderColumn(orderBy) && isOrderDirection(orderDir);
+    _orderBy = known ? orderBy : QStringLiteral("updatedAt");
+    _orderDir = known ? orderDir : QStringLiteral("desc");
     Q_EMIT changed();
+    Q_EMIT fileListModeChanged();
+    Q_EMIT fileListOrderChanged();
 }
 
 void PreferenceState::setThemeMode(ThemeMode mode)
@@ -54,4 +62,38 @@ void PreferenceState::setThemeMode(ThemeMode mode)
     _store->sync();
     _themeMode = mode;
     Q_EMIT changed();
+}
+
+bool PreferenceState::isOrderColumn(const QString &name)
+{
+    return name == QLatin1String("name") || name == QLatin1String("updatedAt") || name == QLatin1String("fileSize")
+        || name == QLatin1String("type");
+}
+
+bool PreferenceState::isOrderDirection(const QString &name)
+{
+    return name == QLatin1String("asc") || name == QLatin1String("desc");
+}
+
+void PreferenceState::setFileListMode(FileListMode mode)
+{
+    if (mode == _fileListMode)
+        return;
+    _store->setValue(QStringLiteral("fileListMode"), mode == FileListMode::grid ? QStringLiteral("grid")
+                                                                               : QStringLiteral("list"));
+    _store->sync();
+    _fileListMode = mode;
+    Q_EMIT fileListModeChanged();
+}
+
+void PreferenceState::setFileListOrder(const QString &orderBy, const QString &orderDir)
+{
+    if (!isOrderColumn(orderBy) || !isOrderDirection(orderDir) || (orderBy == _orderBy && orderDir == _orderDir))
+        return;
+    _store->setValue(QStringLiteral("fileListOrderBy"), orderBy);
+    _store->setValue(QStringLiteral("fileListOrderDir"), orderDir);
+    _store->sync();
+    _orderBy = orderBy;
+    _orderDir = orderDir;
+    Q_EMIT fileListOrderChanged();
 }

@@ -288,6 +288,22 @@ void DriveContextActions::_toggleOfflined(const QList<FileEntryPtr> &entries)
     }
 }
 
+void DriveContextActions::emptyTrash()
+{
+    startReported(_emptyTrash(), _lifetime.watch(), _failureReport());
+}
+
+QCoro::Task<> DriveContextActions::_emptyTrash()
+{
+    const Lifetime::Watch alive = _lifetime.watch();
+    const bool emptied = co_await _drive->emptyTrash();
+    if (!alive)
+        co_return;
+    if (emptied)
+        _snackBars->presentSnackBar(trans(QStringLiteral("زباله دان خالی شد.")));
+    Q_EMIT finished(QStringLiteral("emptyTrash"));
+}
+
 void DriveContextActions::restoreFolderInTrash(const QVariant &id)
 {
     if (FileEntryPtr folder = _drive->cache()->get(id.toLongLong()))

@@ -50,6 +50,8 @@ public:
     /// A folder tapped in the trash: asks to restore it first, then restores it.
     Q_INVOKABLE void restoreFolderInTrash(const QVariant &id);
     QCoro::Task<> _handleFolderClickInTrash(FileEntryPtr folder);
+    /// The trash page's "خالی کردن زباله دان": asks, empties, says it is done.
+    Q_INVOKABLE void emptyTrash();
 
     QCoro::Task<> run(DriveContextAction action, QList<FileEntryPtr> entries);
 
@@ -67,6 +69,7 @@ private:
     QCoro::Task<> _restore(QList<FileEntryPtr> entries);
     QCoro::Task<> _unshare(QList<FileEntryPtr> entries);
     QCoro::Task<> _download(QList<FileEntryPtr> entries);
+    QCoro::Task<> _emptyTrash();
     void _toggleOfflined(const QList<FileEntryPtr> &entries);
     [[nodiscard]] TaskReport _failureReport() const;
 

@@ -81,6 +81,12 @@ QVariant DriveEntriesModel::data(const QModelIndex &index, int role) const
     }
     case EntryRole: return jsonToVariant(e->toJson());
     case ShownNameRole: return displayName(trans(e->name));
+    case LocationRole: {
+        if (!_showsLocation)
+            return QString();
+        const FileEntryPtr parent = e->parentId ? _cache->get(*e->parentId) : nullptr;
+        return entry_presentation::locationText(*e, parent.get(), _cache->user().id);
+    }
     case SubtitleRole: return entry_presentation::subtitle(*e);
     case ThumbnailUrlRole: {
         if (e->type != QLatin1String("image") || !_api)
@@ -111,7 +117,7 @@ QHash<int, QByteArray> DriveEntriesModel::roleNames() const
         {UsersRole, "users"},        {EntryRole, "entry"},
         {ShownNameRole, "shownName"}, {SubtitleRole, "subtitle"},   {ThumbnailUrlRole, "thumbnailUrl"},
         {IsSvgRole, "isSvg"},        {TypeIconNameRole, "typeIconName"}, {TypeIconColorRole, "typeIconColor"},
-        {IsSharedRole, "isShared"},  {CanUpdateRole, "canUpdate"},
+        {IsSharedRole, "isShared"},  {CanUpdateRole, "canUpdate"}, {LocationRole, "location"},
     };
 }
 
@@ -169,6 +175,27 @@ void DriveEntriesModel::entriesChanged(const QList<qint64> &ids)
 {
     for (qint64 id : ids)
         rowsOf(id, [this](int row) { Q_EMIT dataChanged(index(row), index(row)); });
+}
+
+void DriveEntriesModel::setShowsLocation(bool shows)
+{
+    if (shows == _showsLocation)
+        return;
+    _showsLocation = shows;
+    if (!_ids.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(_ids.size()) - 1), {LocationRole});
+}
+
+void DriveEntriesModel::locationsChanged(const QList<qint64> &folderIds)
+{
+    if (!_showsLocation || folderIds.isEmpty())
+        return;
+    const QSet<qint64> folders(folderIds.begin(), folderIds.end());
+    for (int row = 0; row < _ids.size(); ++row) {
+        const FileEntryPtr e = _cache ? _cache->get(_ids.at(row)) : nullptr;
+        if (e && e->parentId && folders.contains(*e->parentId))
+            Q_EMIT dataChanged(index(row), index(row), {LocationRole});
+    }
 }
 
 void DriveEntriesModel::selectionChanged(const QList<qint64> &ids, bool all)

@@ -50,6 +50,9 @@ public:
         TypeIconColorRole,
         IsSharedRole,
         CanUpdateRole,
+        /// Search results: the folder the entry is in (empty elsewhere, and while
+        /// that folder is not known).
+        LocationRole,
     };
 
     /// One structural change of the id list.
@@ -79,6 +82,12 @@ public:
     /// The selection of these ids changed; `all` covers every row.
     void selectionChanged(const QList<qint64> &ids, bool all);
 
+    /// Whether rows say where their entry is (search results).
+    void setShowsLocation(bool shows);
+    [[nodiscard]] bool showsLocation() const { return _showsLocation; }
+    /// Rows of entries inside these folders show their location anew.
+    void locationsChanged(const QList<qint64> &folderIds);
+
     /// The entries API builds the thumbnail addresses; without one they are empty.
     void setApi(FileEntriesApi *api) { _api = api; }
 
@@ -95,4 +104,5 @@ private:
     OfflinedEntries *_offlinedEntries;
     std::function<bool(qint64)> _isSelected;
     QList<qint64> _ids;
+    bool _showsLocation = false;
 };

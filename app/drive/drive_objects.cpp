@@ -4,6 +4,7 @@
 #include "core/app_http_client.h"
 #include "core/local_storage.h"
 #include "core/navigator.h"
+#include "core/preference_state.h"
 #include "core/registry.h"
 #include "core/screen_services.h"
 #include "drive/destination_picker_state.h"
@@ -65,7 +66,8 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
     });
     registry.lazy<DriveState>([](Registry &r) {
         auto *drive = new DriveState(r.get<FileEntriesApi>(), r.get<EntryCache>(), r.get<OfflinedEntries>(),
-                                     r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>());
+                                     r.get<TransferQueue>(), r.get<Confirmer>(), r.get<LoadingOverlay>(),
+                                     r.get<PreferenceState>());
         // Uploads, copies and deletions change the space used.
         if (SpaceUsageState *usage = r.get<SpaceUsageState>())
             QObject::connect(drive, &DriveState::storageChanged, usage, &SpaceUsageState::refreshSoon);

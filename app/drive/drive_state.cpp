@@ -5,6 +5,7 @@
 #include "drive/entry_presentation.h"
 #include "drive/listing_diff.h"
 #include "entries/file_entries_api.h"
+#include "core/preference_state.h"
 #include "drive/offlined_entries.h"
 #include "transfers/transfer_queue.h"
 
@@ -13,7 +14,8 @@
 Q_LOGGING_CATEGORY(lcDrive, "abrinak.drive")
 
 DriveState::DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *offlinedEntries,
-                       TransferQueue *transferQueue, Confirmer *confirmer, LoadingOverlay *loading, QObject *parent)
+                       TransferQueue *transferQueue, Confirmer *confirmer, LoadingOverlay *loading,
+                       PreferenceState *preferences, QObject *parent)
     : QObject(parent)
     , _api(api)
     , _cache(cache)
@@ -21,13 +23,23 @@ DriveState::DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *
     , _transferQueue(transferQueue)
     , _confirmer(confirmer)
     , _loading(loading)
+    , _preferences(preferences)
     , _scrollController(new DriveScrollController(this))
     , _model(new DriveEntriesModel(cache, offlinedEntries, [this](qint64 id) { return isSelected(id); }, this))
+    , _lookup(new EntryLookup(api, cache, this))
     , _savedFirstPage(cache)
 {
     _model->setApi(api);
+    connect(_lookup, &EntryLookup::found, _model, &DriveEntriesModel::locationsChanged);
     _bindToScrollController();
-    _activePage = std::make_shared<RootFolderPage>();
+    if (_preferences) {
+        _orderBy = _preferences->fileListOrderBy();
+        _orderDir = _preferences->fileListOrderDir();
+        connect(_preferences, &PreferenceState::fileListOrderChanged, this,
+                [this] { _applyOrder(_preferences->fileListOrderBy(), _preferences->fileListOrderDir()); });
+    }
+    // The home listing, the first screen after sign-in, in its own order.
+    _activePage = std::make_shared<RootFolderPage>(RootFolderPage::Order::newestFirst);
     _startLoad(1);
     if (_transferQueue) {
         _transferQueueSub = connect(_transferQueue, &TransferQueue::uploadCompleted, this,
@@ -155,11 +167,23 @@ void DriveState::_setLastError(std::optional<BackendError> error)
 
 void DriveState::openPage(FilePagePtr page)
 {
-    if (!page || (_activePage && page->sameListingAs(*_activePage)))
+    if (!page)
         return;
+    page->setSortOrder(_orderBy, _orderDir);
+    if (_activePage && page->sameListingAs(*_activePage)) {
+        // The same rows under another screen (home, then the files screen in the
+        // same order): the listing stays, the page says what the new screen offers.
+        if (page->sortable() != _activePage->sortable()) {
+            _activePage = std::move(page);
+            _touch(pageConcern);
+            notify();
+        }
+        return;
+    }
     clearEntries();
     scrollTo();
     _activePage = std::move(page);
+    _model->setShowsLocation(_activePage->isSearch());
     _touch(pageConcern);
     _selection.clear(true);
     _startLoad(1);
@@ -355,6 +379,18 @@ void DriveState::_handleLoadEntriesResponse(const std::optional<Json> &map)
     _setLastError(std::nullopt);
     _setLoading(false);
     notify();
+    if (_activePage->isSearch())
+        _lookUpLocations(entries);
+}
+
+void DriveState::_lookUpLocations(const QList<FileEntryPtr> &entries)
+{
+    QList<qint64> parents;
+    for (const FileEntryPtr &e : entries) {
+        if (e->parentId && !_cache->get(*e->parentId) && !parents.contains(*e->parentId))
+            parents.append(*e->parentId);
+    }
+    _lookup->fetchMissing(parents);
 }
 
 bool DriveState::_showSavedRows(const Json &query)

@@ -11,6 +11,7 @@
 #include "core/lifetime.h"
 #include "drive/drive_entries_model.h"
 #include "drive/drive_scroll_controller.h"
+#include "drive/entry_lookup.h"
 #include "drive/entry_selection.h"
 #include "drive/file_page.h"
 #include "drive/listing_pagination.h"
@@ -67,12 +68,19 @@ class DriveState : public QObject
     Q_PROPERTY(bool listingFromCache READ listingFromCache NOTIFY listingChanged)
     /// When that answer was saved, as the listing's bar says it; empty otherwise.
     Q_PROPERTY(QString listingSavedAtText READ listingSavedAtText NOTIFY listingChanged)
+    /// The order the user chose for the listings that follow it ("name",
+    /// "updatedAt", "fileSize", "type"; "asc" or "desc").
+    Q_PROPERTY(QString orderBy READ orderBy NOTIFY orderChanged)
+    Q_PROPERTY(QString orderDir READ orderDir NOTIFY orderChanged)
     Q_PROPERTY(QVariantList selectedEntryIds READ selectedEntryIdsVariant NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionChanged)
 public:
-    /// `confirmer` asks before a deletion; `loading` covers deletions and restores.
+    /// `confirmer` asks before a deletion; `loading` covers deletions and restores;
+    /// `preferences` keeps the order the user chose (without it the order lasts
+    /// for the run).
     DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *offlinedEntries, TransferQueue *transferQueue,
-               Confirmer *confirmer, LoadingOverlay *loading, QObject *parent = nullptr);
+               Confirmer *confirmer, LoadingOverlay *loading, PreferenceState *preferences = nullptr,
+               QObject *parent = nullptr);
     ~DriveState() override;
 
     // Listing.
@@ -83,6 +91,11 @@ public:
     /// Scrolls the listing back to its top when a view is attached; nothing otherwise.
     void scrollTo();
     void setSearchFilter(const QString &key, const std::optional<QString> &value, bool reload = true);
+    /// Orders the listings that follow the user's order, from now on (kept as a
+    /// preference); the active one reloads in that order. Unknown names are ignored.
+    Q_INVOKABLE void setListingOrder(const QString &column, const QString &direction);
+    [[nodiscard]] const QString &orderBy() const { return _orderBy; }
+    [[nodiscard]] const QString &orderDir() const { return _orderDir; }
 
     // Selection.
     Q_INVOKABLE void selectAll();
@@ -103,6 +116,11 @@ public:
     /// True when the user confirmed and the backend deleted them.
     QCoro::Task<bool> deleteEntries(QList<qint64> ids, bool deleteForever = false);
     QCoro::Task<> restoreEntries(QList<qint64> ids);
+    /// Asks first (it cannot be undone), then deletes for good everything in the
+    /// trash, page by page of the backend's trash listing; true when it was done.
+    QCoro::Task<bool> emptyTrash();
+    /// Ids deleted per request when the trash is emptied.
+    static constexpr int emptyTrashBatch = 500;
     QCoro::Task<> addToStarred(QList<qint64> ids);
     QCoro::Task<> removeFromStarred(QList<qint64> ids);
     QCoro::Task<QList<FileEntryUser>> unshare(qint64 entryId, qint64 personId);
@@ -150,6 +168,9 @@ public:
     [[nodiscard]] EntryCache *cache() const { return _cache; }
     [[nodiscard]] OfflinedEntries *offlinedEntries() const { return _offlinedEntries; }
     [[nodiscard]] FileEntriesApi *api() const { return _api; }
+    /// Fetches entries the cache lacks by id (parents of search results, a
+    /// folder's breadcrumbs).
+    [[nodiscard]] EntryLookup *entryLookup() const { return _lookup; }
 
     void _handleRawLoadedEntriesResponse(const std::optional<QString> &response);
     void _handleLoadEntriesResponse(const std::optional<Json> &map);
@@ -168,6 +189,7 @@ Q_SIGNALS:
     void entriesUpdated(const QList<qint64> &ids);
     /// A load started without being waited for failed with an error of the app.
     void loadFailed(const QString &error);
+    void orderChanged();
     /// Entries were uploaded, copied, deleted or restored: the space used may differ.
     void storageChanged();
 
@@ -194,6 +216,9 @@ private:
     /// Turns the listing into `target` by removing and inserting rows only.
     void _changeEntryIdsTo(const QList<qint64> &target);
     void _setLoading(bool loading);
+    /// Search results say where they are: the folders they sit in are looked up.
+    void _lookUpLocations(const QList<FileEntryPtr> &entries);
+    void _applyOrder(const QString &column, const QString &direction);
     void _setLastError(std::optional<BackendError> error);
     /// The rows shown are (none: are not) a saved answer's of that time.
     void _setListingSavedAt(std::optional<QDateTime> savedAt);
@@ -205,10 +230,14 @@ private:
     TransferQueue *_transferQueue;
     Confirmer *_confirmer;
     LoadingOverlay *_loading;
+    PreferenceState *_preferences;
+    QString _orderBy = QString::fromLatin1(FilePage::defaultSortColumn);
+    QString _orderDir = QString::fromLatin1(FilePage::defaultSortDirection);
     CancelTokenPtr _cancelToken;
     QMetaObject::Connection _transferQueueSub;
     DriveScrollController *_scrollController;
     DriveEntriesModel *_model;
+    EntryLookup *_lookup;
     FilePagePtr _activePage;
     QList<qint64> _entryIds;
     EntrySelection _selection;

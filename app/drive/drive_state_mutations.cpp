@@ -169,6 +169,56 @@ QCoro::Task<> DriveState::restoreEntries(QList<qint64> ids)
     Q_EMIT storageChanged();
 }
 
+QCoro::Task<bool> DriveState::emptyTrash()
+{
+    const Lifetime::Watch alive = _lifetime.watch();
+    if (!_confirmer)
+        co_return false;
+    const std::optional<bool> confirmed = co_await _confirmer->askConfirmation(
+        trans(QStringLiteral("خالی کردن")),
+        trans(QStringLiteral("همه فایل ها و پوشه های زباله دان برای همیشه حذف می شوند. این کار قابل بازگشت نیست.")),
+        trans(QStringLiteral("خالی کردن زباله دان")));
+    if (!alive || confirmed != true)
+        co_return false;
+    const RemovalOverlay overlay(this, QStringLiteral("در حال خالی کردن زباله دان"));
+    // Each round lists the trash's first page again: what a round deleted is gone
+    // from it. A folder deleted for good takes its contents with it, and only the
+    // trash's top entries are listed.
+    Json query = Json::object();
+    query["deletedOnly"] = "true";
+    query["perPage"] = std::to_string(emptyTrashBatch);
+    query["page"] = "1";
+    QSet<qint64> seen;
+    while (true) {
+        const QString text = co_await _api->loadEntries(query);
+        const Json page = parseJson(text.toUtf8());
+        QList<qint64> ids;
+        if (const auto data = page.find("data"); page.is_object() && data != page.end() && data->is_array()) {
+            for (const Json &item : *data) {
+                const auto id = item.is_object() ? item.find("id") : item.end();
+                if (id != item.end() && id->is_number_integer() && !seen.contains(id->get<qint64>()))
+                    ids.append(id->get<qint64>());
+            }
+        }
+        // An answer that lists nothing new ends it (and a backend that keeps listing
+        // what it deleted cannot keep us here).
+        if (ids.isEmpty())
+            break;
+        seen.unite(QSet<qint64>(ids.begin(), ids.end()));
+        co_await _api->deleteFiles(ids, true);
+        if (!alive)
+            co_return true;
+    }
+    if (!alive)
+        co_return true;
+    if (_activePage->isTrash()) {
+        const QList<qint64> listed = _entryIds;
+        removeEntries(listed);
+    }
+    Q_EMIT storageChanged();
+    co_return true;
+}
+
 QCoro::Task<> DriveState::addToStarred(QList<qint64> ids)
 {
     const Lifetime::Watch alive = _lifetime.watch();

@@ -2,6 +2,7 @@
 // search filters, the selection, reloads and uploads.
 #include "drive/drive_state.h"
 
+#include "core/preference_state.h"
 #include "drive/drive_log.h"
 #include "drive/entry_cache.h"
 
@@ -58,6 +59,8 @@ void DriveState::openPageOfKind(const QString &kind)
     FilePagePtr page;
     if (kind == QLatin1String("root"))
         page = std::make_shared<RootFolderPage>();
+    else if (kind == QLatin1String("home"))
+        page = std::make_shared<RootFolderPage>(RootFolderPage::Order::newestFirst);
     else if (kind == QLatin1String("recent"))
         page = std::make_shared<RecentPage>();
     else if (kind == QLatin1String("shares"))
@@ -101,4 +104,27 @@ void DriveState::setSearchFilterValue(const QString &key, const QVariant &value,
 {
     const QString text = value.isNull() || !value.isValid() ? QString() : value.toString();
     setSearchFilter(key, text.isEmpty() ? std::nullopt : std::optional<QString>(text), reload);
+}
+
+void DriveState::setListingOrder(const QString &column, const QString &direction)
+{
+    if (!PreferenceState::isOrderColumn(column) || !PreferenceState::isOrderDirection(direction))
+        return;
+    if (_preferences)
+        _preferences->setFileListOrder(column, direction); // comes back through its signal
+    else
+        _applyOrder(column, direction);
+}
+
+void DriveState::_applyOrder(const QString &column, const QString &direction)
+{
+    if (column == _orderBy && direction == _orderDir)
+        return;
+    _orderBy = column;
+    _orderDir = direction;
+    Q_EMIT orderChanged();
+    if (!_activePage->sortable())
+        return;
+    _activePage->setSortOrder(column, direction);
+    _reload();
 }

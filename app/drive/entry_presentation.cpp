@@ -5,6 +5,7 @@
 #include "entries/file_entries_api.h"
 
 #include <QCalendar>
+#include <algorithm>
 #include <QTimeZone>
 #include <QHash>
 
@@ -152,6 +153,49 @@ QString toPersianDigits(const QString &text)
             c = QChar(0x06F0 + (c.unicode() - u'0'));
     }
     return out;
+}
+
+/// A name as type to find compares it.
+static QString foldedForFinding(const QString &text)
+{
+    QString out = text.toCaseFolded();
+    // Persian keyboards type these; names may hold the Arabic letters (and back).
+    out.replace(QChar(0x064A), QChar(0x06CC)); // yeh
+    out.replace(QChar(0x0649), QChar(0x06CC)); // alef maksura
+    out.replace(QChar(0x0643), QChar(0x06A9)); // kaf
+    return out;
+}
+
+int typeToFindRow(const QStringList &names, const QString &typed, int current)
+{
+    const QString wanted = foldedForFinding(typed);
+    if (wanted.isEmpty() || names.isEmpty())
+        return -1;
+    // The same letter over and over walks through the names that start with it.
+    const bool oneLetter = std::all_of(wanted.begin(), wanted.end(), [&](QChar c) { return c == wanted.front(); });
+    const QString prefix = oneLetter ? wanted.left(1) : wanted;
+    const int n = int(names.size());
+    const int start = current < 0 ? 0 : (oneLetter ? current + 1 : current);
+    for (int k = 0; k < n; ++k) {
+        const int row = (start + k) % n;
+        if (foldedForFinding(names.at(row)).startsWith(prefix))
+            return row;
+    }
+    return -1;
+}
+
+QString locationText(const FileEntry &entry, const FileEntry *parent, std::optional<qint64> userId)
+{
+    if (entry.parentId) {
+        if (!parent || parent->id != *entry.parentId)
+            return {};
+        return displayName(trans(parent->name));
+    }
+    for (const FileEntryUser &u : entry.users) {
+        if (u.ownsEntry.value_or(false) && u.id && userId && *u.id != *userId)
+            return trans(QStringLiteral("اشتراک گذاری"));
+    }
+    return trans(QStringLiteral("فایل ها"));
 }
 
 QString savedAtText(const QDateTime &saved, const QDateTime &now)

@@ -82,6 +82,20 @@ ListingFooter listingFooter(bool hasCurrentPage, bool isLoading, bool hasError, 
 /// in the local time of `now`.
 QString savedAtText(const QDateTime &saved, const QDateTime &now);
 
+/// Where an entry is, as search results say it under the row: its parent folder's
+/// name (as shown), "فایل ها" for an entry at the top of the user's own drive,
+/// "اشتراک گذاری" for one at the top of another's; empty while the parent is not
+/// known. `userId` is the signed-in user's.
+QString locationText(const FileEntry &entry, const FileEntry *parent, std::optional<qint64> userId);
+
+/// Type to find: the row that letters typed in a listing move the keyboard to.
+/// `typed` is what was typed since the last pause. One letter, or the same
+/// letter again and again, goes to the next name after `current` that starts
+/// with it (round to the top); a longer run of letters stays on `current` while
+/// its name still starts with them. Case and the Arabic forms of yeh and kaf do
+/// not matter. -1 when no name starts with them.
+int typeToFindRow(const QStringList &names, const QString &typed, int current);
+
 /// Shared with someone: more than one person has access.
 bool isShared(const FileEntry &entry);
 

@@ -1,5 +1,6 @@
 // How an entry is drawn in the file lists, as tables: the thumbnail address rule,
 // the file-type picture, the Jalali subtitle, the listing states and the tap rules.
+#include "core/text_helpers.h"
 #include "drive/entry_presentation.h"
 #include "main/network_image_cache.h"
 
@@ -145,6 +146,56 @@ private Q_SLOTS:
         const QDateTime now(QDate(2024, 3, 20), QTime(18, 0), QTimeZone("Asia/Tehran"));
         QCOMPARE(savedAtText(saved, now), expected);
         QVERIFY(savedAtText(QDateTime(), now).isEmpty());
+    }
+
+    void typeToFind_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("expected");
+        // Rows: 0 alpha, 1 Beta, 2 bravo, 3 charlie, 4 یادداشت (Persian yeh), 5 كتاب (Arabic kaf)
+        QTest::newRow("first letter from nowhere") << QStringLiteral("b") << -1 << 1;
+        QTest::newRow("next after the focused row") << QStringLiteral("b") << 1 << 2;
+        QTest::newRow("the same letter again walks on") << QStringLiteral("bb") << 2 << 1;
+        QTest::newRow("round to the top") << QStringLiteral("a") << 3 << 0;
+        QTest::newRow("a run stays while it matches") << QStringLiteral("br") << 2 << 2;
+        QTest::newRow("a run moves on when it no longer does") << QStringLiteral("br") << 1 << 2;
+        QTest::newRow("case does not matter") << QStringLiteral("CH") << 0 << 3;
+        QTest::newRow("no name starts with it") << QStringLiteral("zz") << 0 << -1;
+        QTest::newRow("Arabic yeh typed, Persian in the name") << QString::fromUtf8("\xd9\x8a") << 0 << 4;
+        QTest::newRow("Persian kaf typed, Arabic in the name") << QString::fromUtf8("\xda\xa9") << 0 << 5;
+    }
+    void typeToFind()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, current);
+        QFETCH(int, expected);
+        const QStringList names{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("bravo"),
+                                QStringLiteral("charlie"), QString::fromUtf8("\xdb\x8c\xd8\xa7\xd8\xaf\xd8\xaf\xd8\xa7\xd8\xb4\xd8\xaa"),
+                                QString::fromUtf8("\xd9\x83\xd8\xaa\xd8\xa7\xd8\xa8")};
+        QCOMPARE(typeToFindRow(names, typed, current), expected);
+        QCOMPARE(typeToFindRow({}, typed, current), -1);
+    }
+
+    void locations()
+    {
+        FileEntry inRoot = entry();
+        FileEntryUser me;
+        me.id = 7;
+        me.ownsEntry = true;
+        inRoot.users = {me};
+        QCOMPARE(locationText(inRoot, nullptr, 7), QStringLiteral("فایل ها"));
+        FileEntry theirs = inRoot;
+        theirs.users.first().id = 9;
+        QCOMPARE(locationText(theirs, nullptr, 7), QStringLiteral("اشتراک گذاری"));
+        FileEntry inFolder = entry();
+        inFolder.parentId = 40;
+        FileEntry folder = entry(QStringLiteral("اسناد"));
+        folder.id = 40;
+        QCOMPARE(locationText(inFolder, &folder, 7), displayName(QStringLiteral("اسناد")));
+        QVERIFY(locationText(inFolder, nullptr, 7).isEmpty()); // not known yet
+        folder.id = 41;
+        QVERIFY(locationText(inFolder, &folder, 7).isEmpty()); // not its parent
     }
 
     void listingStates()

@@ -141,6 +141,31 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisible(QStringLiteral("searchField")) && focusWithin(QStringLiteral("searchField")));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/"));
+        // Back from search the files are there: home lists the root's rows, and so
+        // does "فایل ها", reached and pressed by keyboard.
+        const auto rowsShown = [] {
+            return drive()->activePage()->hash() == QStringLiteral("root") && !drive()->isLoading()
+                && drive()->entryCount() > 0 && !findAllVisibleWithPrefix(QStringLiteral("fileRow:")).isEmpty()
+                && !findVisible(QStringLiteral("noResults"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowsShown(), 10000);
+        QTest::qWait(400);
+        bool onFiles = false;
+        for (int i = 0; i < 60 && !(onFiles = focusWithin(QStringLiteral("sidebar:/files"))); ++i)
+            QTest::keyClick(w, Qt::Key_Tab);
+        QVERIFY2(onFiles, "Tab reaches the sidebar's files row");
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/files"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowsShown(), 10000);
+        QTest::qWait(500);
+        QVERIFY(rowsShown());
+        saveScreenshot(QStringLiteral("files-after-search-1280"));
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("search"));
+        QTRY_VERIFY(findVisible(QStringLiteral("searchField")) && focusWithin(QStringLiteral("searchField")));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/files"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowsShown(), 10000);
         // The sidebar: another destination clears the stack; the current one does nothing.
         QTRY_VERIFY(findVisible(QStringLiteral("sidebar:starred")));
         QTest::qWait(400); // the stack ignores input while its pop transition runs

@@ -23,6 +23,8 @@ Item {
     required property bool isSvg
     required property string typeIconName
     required property color typeIconColor
+    /// Search results: the folder the entry is in; empty elsewhere.
+    required property string location
     required property FileListController controller
     required property real gap
     /// The grid lending the tile (a FileGrid; typed as an item, as the grid names
@@ -36,7 +38,7 @@ Item {
 
     objectName: "fileTile:" + entryId
     Accessible.role: Accessible.ListItem
-    Accessible.name: shownName + "، " + subtitle
+    Accessible.name: shownName + "، " + subtitle + (location.length > 0 ? "، " + App.trans("در :folder", { folder: location }) : "")
     Accessible.selected: selected
     Accessible.selectable: !pickerMode
     // The view holds the keyboard; its current entry is what screen readers follow.

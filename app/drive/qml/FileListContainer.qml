@@ -13,9 +13,7 @@ FocusScope {
     readonly property FileListController controller: FileListController { pickerMode: root.pickerMode }
 
     readonly property string bodyState: DriveState.bodyState
-    // PreferenceState.FileListMode: grid is 0 (lower-case enum keys are not
-    // reachable from QML).
-    readonly property bool gridMode: App.preferences !== null && App.preferences.fileListMode === 0
+    readonly property bool gridMode: App.preferences !== null && App.preferences.gridMode
     readonly property FilePage page: DriveState.activePage
     /// Drops upload into the folder shown: only the root and folder listings show one.
     readonly property bool acceptsDrops: !pickerMode && page !== null && page.acceptsUploads
@@ -273,7 +271,22 @@ FocusScope {
         }
     }
 
+    // Letters typed in the listing move the keyboard to the entry named so.
+    TypeToFind {
+        id: finder
+        model: DriveState.entries
+    }
     function handleKey(event: var, view: var) {
+        if (finder.takes(event.text, event.modifiers)) {
+            const found = finder.type(event.text, view.currentIndex);
+            if (found >= 0) {
+                view.currentIndex = found;
+                rememberRow(found);
+                view.positionViewAtIndex(found, ListView.Contain);
+            }
+            event.accepted = true;
+            return;
+        }
         const row = view.currentIndex;
         if (row < 0 || row >= view.count) {
             if (FileListActions.keyAction(event.key, event.modifiers, pickerMode) === "selectAll") {

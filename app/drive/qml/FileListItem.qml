@@ -3,7 +3,8 @@ import QtQuick
 import Abrinak
 
 // One list row: the small thumbnail, the name over the subtitle (badges, Jalali
-// date, size), and the trailing control, in a rounded box.
+// date, size) and, for search results, the folder the entry is in, and the
+// trailing control, in a rounded box.
 Item {
     id: root
     required property int index
@@ -20,6 +21,8 @@ Item {
     required property bool isSvg
     required property string typeIconName
     required property color typeIconColor
+    /// Search results: the folder the entry is in; empty elsewhere.
+    required property string location
     required property FileListController controller
 
     readonly property bool pickerMode: controller.pickerMode
@@ -28,9 +31,9 @@ Item {
     readonly property bool current: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
 
     objectName: "fileRow:" + entryId
-    implicitHeight: 72
+    implicitHeight: location.length > 0 ? 90 : 72
     Accessible.role: Accessible.ListItem
-    Accessible.name: shownName + "، " + subtitle
+    Accessible.name: shownName + "، " + subtitle + (location.length > 0 ? "، " + App.trans("در :folder", { folder: location }) : "")
     Accessible.selected: selected
     Accessible.selectable: !pickerMode
     // The view holds the keyboard; its current entry is what screen readers follow.
@@ -81,7 +84,7 @@ Item {
             anchors.right: trailing.left
             anchors.rightMargin: Theme.spacingLarge
             anchors.verticalCenter: parent.verticalCenter
-            height: nameText.height + 2 + subtitleRow.height
+            height: nameText.height + 2 + subtitleRow.height + (locationRow.visible ? 2 + locationRow.height : 0)
             Text {
                 id: nameText
                 objectName: "entryName"
@@ -117,6 +120,36 @@ Item {
                     text: root.subtitle
                     font.family: Theme.textFontFamily
                     font.pixelSize: 13
+                    color: Theme.mutedText
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    textFormat: Text.PlainText
+                }
+            }
+            Item {
+                // Where the entry is: a folder icon and the folder's name.
+                id: locationRow
+                visible: root.location.length > 0
+                y: subtitleRow.y + subtitleRow.height + 2
+                width: parent.width
+                height: locationText.height
+                MaterialIcon {
+                    id: locationIcon
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "folder_open"
+                    size: 14
+                    color: Theme.mutedText
+                }
+                Text {
+                    id: locationText
+                    objectName: "entryLocation"
+                    anchors.left: locationIcon.right
+                    anchors.leftMargin: Theme.spacingXSmall
+                    anchors.right: parent.right
+                    text: root.location
+                    font.family: Theme.textFontFamily
+                    font.pixelSize: 12
                     color: Theme.mutedText
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft

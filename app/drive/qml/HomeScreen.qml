@@ -9,7 +9,7 @@ Item {
     property var routeArguments
     objectName: "HomeScreen"
 
-    Component.onCompleted: DriveState.openPageOfKind("root")
+    Component.onCompleted: DriveState.openPageOfKind("home")
 
     DriveScaffold {
         id: scaffold

@@ -42,7 +42,12 @@ ToolBar {
         Loader {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            sourceComponent: root.titleItem ? root.titleItem : plainTitle
+            sourceComponent: root.titleItem ? root.titleItem
+                           : root.fixedTitle.length === 0 && root.page && root.page.hasFolder ? breadcrumbs : plainTitle
+        }
+        ListingViewControls {
+            Layout.alignment: Qt.AlignVCenter
+            compact: root.width < 600
         }
         IconButton {
             objectName: "addButton"
@@ -73,6 +78,12 @@ ToolBar {
             horizontalAlignment: Text.AlignLeft
             Accessible.role: Accessible.Heading
             Accessible.name: text
+        }
+    }
+    Component {
+        id: breadcrumbs
+        FolderBreadcrumbs {
+            folderId: root.page ? root.page.folderId : 0
         }
     }
     Component {

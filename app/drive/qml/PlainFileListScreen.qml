@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Abrinak
 
 // The trash and offline screens: a plain app bar and the listing centred at most
@@ -12,6 +13,9 @@ Page {
     // The page's name for screen readers: its title.
     Accessible.name: App.trans(screenTitle)
     readonly property alias container: listing
+    /// The trash page offers to empty it (outside selection mode).
+    readonly property bool emptiesTrash: DriveState.activePage !== null && DriveState.activePage.isTrash
+                                         && !DriveState.selectionMode
     background: Rectangle { color: Theme.background }
 
     Component.onCompleted: DriveState.openPageOfKind(pageKind)
@@ -31,7 +35,32 @@ Page {
     }
 
     header: AppBar {
+        id: bar
         title: root.screenTitle
+        readonly property bool narrow: width < 600
+        ListingViewControls {
+            visible: !DriveState.selectionMode
+            compact: bar.narrow
+            Layout.alignment: Qt.AlignVCenter
+        }
+        // The trash can be emptied at once (it asks first: it cannot be undone).
+        AppTextButton {
+            objectName: "emptyTrashButton"
+            visible: !bar.narrow && root.emptiesTrash
+            enabled: DriveState.entryCount > 0
+            text: "خالی کردن زباله دان"
+            iconName: "delete_forever"
+            Layout.alignment: Qt.AlignVCenter
+            onClicked: DriveContextActions.emptyTrash()
+        }
+        IconButton {
+            objectName: "emptyTrashIcon"
+            visible: bar.narrow && root.emptiesTrash
+            enabled: DriveState.entryCount > 0
+            iconName: "delete_forever"
+            tooltip: "خالی کردن زباله دان"
+            onClicked: DriveContextActions.emptyTrash()
+        }
         IconButton {
             visible: DriveState.selectionMode
             iconName: "close"

@@ -81,6 +81,11 @@ Page {
                     field.text = "";
                 }
             }
+            ListingViewControls {
+                visible: !search.suggestionsMode && !DriveState.selectionMode
+                compact: root.width < 600
+                Layout.alignment: Qt.AlignVCenter
+            }
         }
     }
 

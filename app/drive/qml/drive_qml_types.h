@@ -85,6 +85,7 @@ struct DriveScrollControllerForeign
 #include "drive/drive_context_actions.h"
 #include "drive/drive_navigation.h"
 #include "drive/entry_name_dialog_state.h"
+#include "drive/folder_trail.h"
 #include "drive/search_state.h"
 #include "transfers/transfer_queue.h"
 
@@ -139,6 +140,17 @@ class EntryNameDialogStateForQml : public EntryNameDialogState
 public:
     explicit EntryNameDialogStateForQml(QObject *parent = nullptr)
         : EntryNameDialogState(Registry::instance().get<DriveState>(), parent)
+    {
+    }
+};
+
+class FolderTrailForQml : public FolderTrail
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(FolderTrail)
+public:
+    explicit FolderTrailForQml(QObject *parent = nullptr)
+        : FolderTrail(Registry::instance().get<DriveState>(), parent)
     {
     }
 };
