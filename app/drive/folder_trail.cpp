@@ -1,6 +1,7 @@
 #include "drive/folder_trail.h"
 
 #include "core/localization.h"
+#include "core/navigator.h"
 #include "core/text_helpers.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
@@ -58,9 +59,10 @@ QList<Crumb> trailOf(const FileEntry &folder, const std::function<FileEntryPtr(q
 
 } // namespace folder_trail
 
-FolderTrail::FolderTrail(DriveState *drive, QObject *parent)
+FolderTrail::FolderTrail(DriveState *drive, Navigator *navigator, QObject *parent)
     : QObject(parent)
     , _drive(drive)
+    , _navigator(navigator)
 {
     if (_drive) {
         connect(_drive->entryLookup(), &EntryLookup::found, this, &FolderTrail::_rebuild);
@@ -82,26 +84,44 @@ void FolderTrail::setFolderId(qint64 id)
     }
 }
 
+void FolderTrail::open(int index)
+{
+    if (!_navigator || index < 0 || index >= _trail.size() - 1)
+        return;
+    const folder_trail::Crumb &c = _trail.at(index);
+    const QString route = c.kind == folder_trail::Crumb::root     ? QStringLiteral("/files")
+                          : c.kind == folder_trail::Crumb::shared ? QStringLiteral("shared")
+                                                                  : QString();
+    if (route.isEmpty())
+        _navigator->push(QStringLiteral("folder"), QVariantMap{{QStringLiteral("folderId"), c.id}});
+    else
+        _navigator->pushAndClear(route);
+}
+
 void FolderTrail::_rebuild()
 {
     QVariantList crumbs;
     const FileEntryPtr folder = _drive ? _drive->cache()->get(_folderId) : nullptr;
+    QList<folder_trail::Crumb> trail;
     if (folder) {
         EntryCache *cache = _drive->cache();
-        const auto trail = folder_trail::trailOf(*folder, [cache](qint64 id) { return cache->get(id); },
-                                                 cache->user().id);
+        trail = folder_trail::trailOf(*folder, [cache](qint64 id) { return cache->get(id); }, cache->user().id);
         for (qsizetype i = 0; i < trail.size(); ++i) {
             const folder_trail::Crumb &c = trail.at(i);
+            const QString kind = c.kind == folder_trail::Crumb::root     ? QStringLiteral("root")
+                                 : c.kind == folder_trail::Crumb::shared ? QStringLiteral("shared")
+                                                                         : QStringLiteral("folder");
             crumbs.append(QVariantMap{
-                {QStringLiteral("kind"), c.kind == folder_trail::Crumb::root     ? QStringLiteral("root")
-                                         : c.kind == folder_trail::Crumb::shared ? QStringLiteral("shared")
-                                                                                 : QStringLiteral("folder")},
+                {QStringLiteral("kind"), kind},
+                {QStringLiteral("key"), c.kind == folder_trail::Crumb::folder ? QString::number(c.id) : kind},
+                {QStringLiteral("index"), int(i)},
                 {QStringLiteral("id"), c.id},
                 {QStringLiteral("name"), c.name},
                 {QStringLiteral("current"), i == trail.size() - 1},
             });
         }
     }
+    _trail = trail;
     if (crumbs == _crumbs)
         return;
     _crumbs = crumbs;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class DriveState;
+class Navigator;
 
 namespace folder_trail {
 
@@ -46,10 +47,15 @@ class FolderTrail : public QObject
     Q_OBJECT
     /// The folder whose trail is shown.
     Q_PROPERTY(qint64 folderId READ folderId WRITE setFolderId NOTIFY folderIdChanged)
-    /// [{kind: root, shared or folder; id; name; current}], top first.
+    /// [{kind: root, shared or folder; key: the kind, or the id of a folder; id;
+    /// name; current}], top first.
     Q_PROPERTY(QVariantList crumbs READ crumbs NOTIFY crumbsChanged)
 public:
-    explicit FolderTrail(DriveState *drive, QObject *parent = nullptr);
+    FolderTrail(DriveState *drive, Navigator *navigator, QObject *parent = nullptr);
+
+    /// Goes to crumb `index`: the files or shared screen alone on the stack (as
+    /// the sidebar does), or the folder's screen on top. The current one does nothing.
+    Q_INVOKABLE void open(int index);
 
     [[nodiscard]] qint64 folderId() const { return _folderId; }
     void setFolderId(qint64 id);
@@ -62,6 +68,8 @@ Q_SIGNALS:
 private:
     void _rebuild();
     QPointer<DriveState> _drive;
+    QPointer<Navigator> _navigator;
+    QList<folder_trail::Crumb> _trail;
     qint64 _folderId = 0;
     QVariantList _crumbs;
 };

@@ -144,6 +144,7 @@ private Q_SLOTS:
         QQuickItem *greeting = rig.waitFor(QStringLiteral("availableSpace"));
         QVERIFY(greeting);
         QVERIFY(!greeting->property("text").toString().contains(QStringLiteral(" ۰ ")));
+        rig.screenshot(QStringLiteral("home-signed-in-1280"));
 
         // An upload that finishes raises it; deleting the file for good lowers it.
         const qint64 before = usage()->bytesUsed();
@@ -157,6 +158,12 @@ private Q_SLOTS:
         QVERIFY(awaitTask(std::move(deletion)));
         QVERIFY(waitUntil([&] { return usage()->bytesUsed() == before; }, 10000));
         QTRY_VERIFY(text->property("text").toString() != shown);
+
+        // The narrow layout's greeting says it too.
+        rig.window()->resize(420, 800);
+        QTRY_VERIFY(rig.find(QStringLiteral("bottomNav")));
+        QVERIFY(!rig.waitFor(QStringLiteral("availableSpace"))->property("text").toString().contains(QStringLiteral(" ۰ ")));
+        rig.screenshot(QStringLiteral("home-signed-in-420"));
     }
 
     void spaceUsageTextFitsTheSidebarAndTheDrawer_data()

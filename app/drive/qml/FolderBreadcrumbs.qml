@@ -75,14 +75,6 @@ Item {
         }
         return count;
     }
-    function open(crumb: var) {
-        if (crumb.kind === "root")
-            DriveNavigation._openMainRoute("/files");
-        else if (crumb.kind === "shared")
-            DriveNavigation._openMainRoute("shared");
-        else
-            App.navigator.push("folder", { folderId: crumb.id });
-    }
 
     Row {
         id: row
@@ -111,7 +103,7 @@ Item {
                         id: hiddenCrumb
                         required property var modelData
                         required property int index
-                        objectName: "crumbMenu:" + (modelData.kind === "folder" ? modelData.id : modelData.kind)
+                        objectName: "crumbMenu:" + modelData.key
                         text: modelData.name
                         font.family: Theme.fontFamily
                         height: 44
@@ -126,7 +118,7 @@ Item {
                             verticalAlignment: Text.AlignVCenter
                             horizontalAlignment: Text.AlignLeft
                         }
-                        onTriggered: root.open(modelData)
+                        onTriggered: trail.open(modelData.index)
                     }
                 }
             }
@@ -169,7 +161,7 @@ Item {
                 }
                 AbstractButton {
                     id: parentButton
-                    objectName: "crumb:" + (crumb.modelData.kind === "folder" ? crumb.modelData.id : crumb.modelData.kind)
+                    objectName: "crumb:" + crumb.modelData.key
                     visible: !crumb.modelData.current
                     anchors.verticalCenter: parent.verticalCenter
                     width: crumb.budget
@@ -181,7 +173,7 @@ Item {
                     Accessible.name: text
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    onClicked: root.open(crumb.modelData)
+                    onClicked: trail.open(crumb.modelData.index)
                     background: Rectangle {
                         radius: Theme.radiusButton
                         color: parentButton.down ? Theme.pressWash

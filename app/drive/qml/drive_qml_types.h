@@ -150,7 +150,7 @@ class FolderTrailForQml : public FolderTrail
     QML_NAMED_ELEMENT(FolderTrail)
 public:
     explicit FolderTrailForQml(QObject *parent = nullptr)
-        : FolderTrail(Registry::instance().get<DriveState>(), parent)
+        : FolderTrail(Registry::instance().get<DriveState>(), Registry::instance().get<Navigator>(), parent)
     {
     }
 };
