@@ -29,15 +29,6 @@ class TestDriveDetours : public QObject
 
     DriveState *drive() { return Registry::instance().get<DriveState>(); }
 
-    /// The route is on top, loaded, and its push has ended.
-    bool settledOn(const QString &route)
-    {
-        return waitUntil([&] {
-            QQuickItem *host = rig.find(QStringLiteral("route:") + route);
-            return Navigator::instance()->currentRoute() == route && host && host->property("loaded").toBool()
-                && host->parentItem() && !host->parentItem()->property("busy").toBool() && topPage();
-        });
-    }
     static SpaceUsageState *usage() { return Registry::instance().get<SpaceUsageState>(); }
     /// The item's box in the window's coordinates.
     static QRectF box(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
@@ -104,7 +95,7 @@ private Q_SLOTS:
         QFETCH(bool, byShortcut);
         rig.window()->resize(width, 800);
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
-        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
         QVERIFY(showsTheRoot());
 
         if (byShortcut) {
@@ -114,10 +105,10 @@ private Q_SLOTS:
             QVERIFY(search);
             rig.click(search);
         }
-        QVERIFY(settledOn(QStringLiteral("search")));
+        QVERIFY(rig.settledOn(QStringLiteral("search")));
         QVERIFY(rig.waitFor(QStringLiteral("typeSuggestions")));
         QTest::keyClick(rig.window(), Qt::Key_Escape);
-        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
         // Home lists the root again, and still does a while later.
         QVERIFY(showsTheRoot());
         QTest::qWait(500);
@@ -126,7 +117,7 @@ private Q_SLOTS:
         QQuickItem *files = rig.waitFor(width >= 900 ? QStringLiteral("sidebar:/files") : QStringLiteral("bottom:/files"));
         QVERIFY(files);
         rig.click(files);
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         QVERIFY(showsTheRoot());
         QTest::qWait(500);
         QVERIFY(showsTheRoot());
@@ -136,7 +127,7 @@ private Q_SLOTS:
     {
         // Signed in and on home, the settings screen never opened: the usage is there.
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
-        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
         QVERIFY(waitUntil([] { return usage()->bytesAvailable() > 0; }, 10000));
         QQuickItem *text = rig.waitFor(QStringLiteral("storageUsageText"));
         QVERIFY(text);
@@ -179,7 +170,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         rig.window()->resize(width, 800);
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
-        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
         QQuickItem *frame = nullptr;
         if (width >= 900) {
             frame = rig.waitFor(QStringLiteral("driveSidebar"));
@@ -217,7 +208,7 @@ private Q_SLOTS:
         QFETCH(int, height);
         rig.window()->resize(1280, height);
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         QQuickItem *list = rig.waitFor(QStringLiteral("sidebarList"));
         QVERIFY(list);
         QTRY_COMPARE(list->height(), qreal(height));
@@ -248,7 +239,7 @@ private Q_SLOTS:
         // The smallest height: the greeting and search box take half of it.
         rig.window()->resize(420, 480);
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
-        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
         QQuickItem *body = rig.waitFor(QStringLiteral("homeBody"));
         QVERIFY(body);
         QQuickItem *view = nullptr;
@@ -286,7 +277,7 @@ private Q_SLOTS:
     void aListingFromTheCacheSaysSo()
     {
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         QVERIFY(showsTheRoot()); // loaded, so saved
         QQuickItem *dot = rig.waitFor(QStringLiteral("onlineDot"));
         QVERIFY(dot);

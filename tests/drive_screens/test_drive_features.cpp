@@ -28,14 +28,6 @@ class TestDriveFeatures : public QObject
     ScreenRig rig;
 
     DriveState *drive() { return Registry::instance().get<DriveState>(); }
-    bool settledOn(const QString &route)
-    {
-        return waitUntil([&] {
-            QQuickItem *host = rig.find(QStringLiteral("route:") + route);
-            return Navigator::instance()->currentRoute() == route && host && host->property("loaded").toBool()
-                && host->parentItem() && !host->parentItem()->property("busy").toBool() && topPage();
-        });
-    }
     static QRectF box(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
     /// A visible item of the page on top (not of one being taken down).
     QQuickItem *onTop(const QString &name)
@@ -70,7 +62,7 @@ class TestDriveFeatures : public QObject
     {
         drive()->cache()->keepIfUnknown(folder);
         Navigator::instance()->push(QStringLiteral("folder"), QVariantMap{{QStringLiteral("folderId"), folder.id}});
-        QVERIFY(settledOn(QStringLiteral("folder")));
+        QVERIFY(rig.settledOn(QStringLiteral("folder")));
         QVERIFY(waitUntil([&] { return drive()->activePage()->folderId() == folder.id; }));
         QVERIFY(loaded());
     }
@@ -103,7 +95,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         rig.window()->resize(width, 800);
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         QVERIFY(loaded());
         QVERIFY(rig.waitFor(QStringLiteral("fileList")));
 
@@ -163,7 +155,7 @@ private Q_SLOTS:
 
         // Home keeps newest first and offers no sort menu; its switch is there.
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
-        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
         QVERIFY(loaded());
         if (narrow) {
             rig.click(onTop(QStringLiteral("viewOptionsButton")));
@@ -193,7 +185,7 @@ private Q_SLOTS:
         const FileEntry c = rig.createFolder(QStringLiteral("گزارش ها"), b.id);
         const FileEntry d = rig.createFolder(QStringLiteral("پیوست ها"), c.id);
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         openFolderScreen(d);
         // The folder is the title; its parents come in as they are looked up.
         QQuickItem *title = nullptr;
@@ -213,10 +205,10 @@ private Q_SLOTS:
             // Two levels up at once.
             rig.click(rig.find(QStringLiteral("crumb:%1").arg(b.id)));
             QVERIFY(waitUntil([&] { return drive()->activePage()->folderId() == b.id; }));
-            QVERIFY(settledOn(QStringLiteral("folder")));
+            QVERIFY(rig.settledOn(QStringLiteral("folder")));
             QVERIFY(rig.waitFor(QStringLiteral("crumb:%1").arg(a.id)));
             rig.click(rig.waitFor(QStringLiteral("crumb:root")));
-            QVERIFY(settledOn(QStringLiteral("/files")));
+            QVERIFY(rig.settledOn(QStringLiteral("/files")));
         } else {
             // The top levels wait in the menu before the nearest ones.
             QQuickItem *overflow = rig.waitFor(QStringLiteral("breadcrumbOverflow"));
@@ -239,7 +231,7 @@ private Q_SLOTS:
         for (const char *name : {"charlie", "bravo", "beta", "alpha"})
             rig.createFolder(QString::fromLatin1(name), folder.id);
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         drive()->setListingOrder(QStringLiteral("name"), QStringLiteral("asc"));
         openFolderScreen(folder);
         QCOMPARE(listedNames(), (QStringList{"alpha", "beta", "bravo", "charlie"}));
@@ -275,7 +267,7 @@ private Q_SLOTS:
         awaitTask(rig.api()->deleteFiles({gone.id, file}, false));
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
         Navigator::instance()->push(QStringLiteral("trash"));
-        QVERIFY(settledOn(QStringLiteral("trash")));
+        QVERIFY(rig.settledOn(QStringLiteral("trash")));
         QVERIFY(loaded());
         QVERIFY(rig.waitFor(QStringLiteral("fileRow:%1").arg(gone.id)));
         QQuickItem *empty = rig.waitFor(QStringLiteral("emptyTrashButton"));
@@ -308,9 +300,9 @@ private Q_SLOTS:
         const qint64 atTop = rig.upload(QStringLiteral("needle-top.txt"), "n", std::nullopt);
         QVERIFY(inside && atTop);
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
-        QVERIFY(settledOn(QStringLiteral("/")));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
         Navigator::instance()->push(QStringLiteral("search"));
-        QVERIFY(settledOn(QStringLiteral("search")));
+        QVERIFY(rig.settledOn(QStringLiteral("search")));
         QQuickItem *field = rig.waitFor(QStringLiteral("searchField"));
         QVERIFY(field);
         QTRY_VERIFY(field->hasActiveFocus());
@@ -329,7 +321,7 @@ private Q_SLOTS:
         rig.screenshot(QStringLiteral("search-locations-1280"));
         // Other listings do not say it.
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         QVERIFY(loaded());
         QVERIFY(rig.waitFor(QStringLiteral("fileRow:%1").arg(atTop)));
         QVERIFY(location(atTop).isEmpty());

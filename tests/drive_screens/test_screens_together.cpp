@@ -53,21 +53,11 @@ class TestScreensTogether : public QObject
         QTest::qWait(200); // the listing's layout settles
     }
 
-    /// The route is on top and its push has ended: the stack takes no clicks
-    /// while a page slides in.
-    bool settledOn(const QString &route)
-    {
-        return waitUntil([&] {
-            QQuickItem *host = rig.find(QStringLiteral("route:") + route);
-            return Navigator::instance()->currentRoute() == route && host && host->property("loaded").toBool()
-                && host->parentItem() && !host->parentItem()->property("busy").toBool();
-        });
-    }
 
     /// The preview page of this entry, once shown and settled; null otherwise.
     QQuickItem *previewOf(qint64 id)
     {
-        if (!settledOn(QStringLiteral("filePreview")))
+        if (!rig.settledOn(QStringLiteral("filePreview")))
             return nullptr;
         QQuickItem *page = rig.waitFor(QStringLiteral("FilePreviewScreen"));
         return page && page->property("entry").toMap().value(QStringLiteral("id")).toLongLong() == id ? page : nullptr;
@@ -181,7 +171,7 @@ private Q_SLOTS:
                 rig.click(rig.waitFor(QStringLiteral("previewBack")));
             QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("folder"));
             settle();
-            QVERIFY2(settledOn(QStringLiteral("folder")), way);
+            QVERIFY2(rig.settledOn(QStringLiteral("folder")), way);
             QTest::keyClick(rig.window(), Qt::Key_Return);
             QVERIFY2(previewOf(pdf), way);
         }
@@ -229,7 +219,7 @@ private Q_SLOTS:
                                     QVariantMap{{QStringLiteral("entryId"), other},
                                                 {QStringLiteral("entry"), jsonToVariant(otherEntry.toJson())}});
         QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("manageUsers"));
-        QVERIFY(settledOn(QStringLiteral("manageUsers")));
+        QVERIFY(rig.settledOn(QStringLiteral("manageUsers")));
         title = rig.waitFor(QStringLiteral("sharingTitle"));
         QVERIFY(title);
         // The sharing screens keep the route's entry when the cache has none.
@@ -268,7 +258,7 @@ private Q_SLOTS:
     {
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
         // The page takes no clicks while it slides in.
-        QVERIFY(settledOn(QStringLiteral("/files")));
+        QVERIFY(rig.settledOn(QStringLiteral("/files")));
         QQuickItem *tile = rig.waitFor(QStringLiteral("updateMenuTile"));
         QVERIFY(tile);
         QVERIFY(rig.find(QStringLiteral("driveSidebar")));

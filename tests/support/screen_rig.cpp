@@ -3,6 +3,7 @@
 #include "core/app_http_client.h"
 #include "core/json.h"
 #include "core/local_storage.h"
+#include "core/navigator.h"
 #include "core/preference_state.h"
 #include "core/registry.h"
 #include "entries/file_entries_api.h"
@@ -80,6 +81,15 @@ QQuickWindow *ScreenRig::window() const
 QQuickItem *ScreenRig::find(const QString &objectName) const
 {
     return findVisible(objectName, ReusedDelegates::skipped);
+}
+
+bool ScreenRig::settledOn(const QString &route, int timeoutMs) const
+{
+    return waitUntil([&] {
+        QQuickItem *host = find(QStringLiteral("route:") + route);
+        return Navigator::instance()->currentRoute() == route && host && host->property("loaded").toBool()
+            && host->parentItem() && !host->parentItem()->property("busy").toBool() && topPage();
+    }, timeoutMs);
 }
 
 QQuickItem *ScreenRig::waitFor(const QString &objectName, int timeoutMs) const

@@ -47,6 +47,9 @@ public:
     QQuickItem *find(const QString &objectName) const;
     /// Waits until `find` gives a visible item.
     QQuickItem *waitFor(const QString &objectName, int timeoutMs = 10000) const;
+    /// Waits until the route is on top, its page loaded and its push over (the
+    /// stack takes no clicks while a page slides in).
+    bool settledOn(const QString &route, int timeoutMs = 20000) const;
     void click(QQuickItem *item, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton);
     void longPress(QQuickItem *item);
     /// Saves the window as NAME.png in $ABRINAK_SCREENSHOT_DIR when it is set.
