@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "core/text_helpers.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
@@ -206,7 +207,14 @@ private Q_SLOTS:
             rig.click(rig.find(QStringLiteral("crumb:%1").arg(b.id)));
             QVERIFY(waitUntil([&] { return drive()->activePage()->folderId() == b.id; }));
             QVERIFY(rig.settledOn(QStringLiteral("folder")));
-            QVERIFY(rig.waitFor(QStringLiteral("crumb:%1").arg(a.id)));
+            // By keyboard: a crumb takes the focus and Return opens it; it names itself.
+            QQuickItem *up = rig.waitFor(QStringLiteral("crumb:%1").arg(a.id));
+            QVERIFY(up);
+            QCOMPARE(up->property("text").toString(), displayName(a.name));
+            up->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(rig.window(), Qt::Key_Return);
+            QVERIFY(waitUntil([&] { return drive()->activePage()->folderId() == a.id; }));
+            QVERIFY(rig.settledOn(QStringLiteral("folder")));
             rig.click(rig.waitFor(QStringLiteral("crumb:root")));
             QVERIFY(rig.settledOn(QStringLiteral("/files")));
         } else {
