@@ -11,7 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QTest>
 
-AppSession::AppSession() = default;
+AppSession::AppSession(const QStringList &serverArguments) : server(serverArguments) {}
 
 AppSession::~AppSession()
 {

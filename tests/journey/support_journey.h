@@ -14,7 +14,8 @@
 class AppSession
 {
 public:
-    AppSession();
+    /// `serverArguments` go to the local backend (for example a seeded folder).
+    explicit AppSession(const QStringList &serverArguments = {});
     ~AppSession();
     /// Starts the bus, the keyring and the backend, then the app; false on failure.
     bool start();

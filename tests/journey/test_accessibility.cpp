@@ -98,7 +98,8 @@ qint64 entryNamed(const QString &name)
 class TestAccessibility : public QObject
 {
     Q_OBJECT
-    AppSession session;
+    // A folder of many entries, so a narrow window has rows under its bars.
+    AppSession session{{QStringLiteral("--seed-folder"), QStringLiteral("14")}};
     QStringList problems;
 
     /// Walks the tree of the screen shown now and keeps what is wrong with it.
@@ -323,6 +324,37 @@ private Q_SLOTS:
                      qPrintable(describe(list->child(i - 1)) + QLatin1String(" before ") + describe(list->child(i))));
             QCOMPARE(list->indexOfChild(list->child(i)), i);
         }
+    }
+
+    void narrowListKeepsTheFocusedRowAboveTheBars()
+    {
+        // A short narrow window: the last rows would sit under the bottom bar and the
+        // floating button; the keyboard row is scrolled clear of them.
+        QQuickWindow *w = appWindow();
+        const qint64 folder = focusedName().section(QLatin1Char(':'), 1).toLongLong();
+        const qint64 many = entryNamed(QStringLiteral("bench-listing"));
+        QVERIFY(many > 0);
+        nav()->push(QStringLiteral("folder"), QVariantMap{{QStringLiteral("folderId"), many}});
+        QTRY_VERIFY_WITH_TIMEOUT(topPage() && !drive()->isLoading() && drive()->entryCount() >= 14, 20000);
+        w->resize(420, 640);
+        QTRY_VERIFY(findVisible(QStringLiteral("bottomNav")));
+        QTRY_VERIFY(onAnEntry());
+        QQuickItem *bar = findVisible(QStringLiteral("bottomNav"));
+        const qreal barTop = bar->mapToScene(QPointF(0, 0)).y();
+        for (int i = 0; i < drive()->entryCount(); ++i) {
+            QTest::keyClick(w, Qt::Key_Down);
+            QTest::qWait(30);
+            QQuickItem *row = findVisible(focusedName());
+            QVERIFY(row);
+            QVERIFY2(row->mapToScene(QPointF(0, row->height())).y() <= barTop + 0.5, qPrintable(focusedName()));
+        }
+        saveScreenshot(QStringLiteral("a11y-narrow-last-row"));
+        w->resize(1280, 800);
+        QTRY_VERIFY(findVisible(QStringLiteral("driveSidebar")));
+        QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("/files"));
+        QTRY_VERIFY_WITH_TIMEOUT(onAnEntry(), 5000);
+        QVERIFY(arrowTo(folder));
     }
 
     void dialogsAreNamedAndTakeTheFocus()
