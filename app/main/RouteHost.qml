@@ -14,7 +14,7 @@ FocusScope {
     property bool maintain: true
 
     readonly property bool covered: StackView.status === StackView.Inactive
-    readonly property Item page: loader.item
+    readonly property Item page: loader.item as Item
     /// The page loaded without errors (tests read it).
     readonly property bool loaded: loader.status === Loader.Ready
     objectName: "route:" + routeName

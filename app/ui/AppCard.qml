@@ -3,6 +3,7 @@ import Abrinak
 
 // A card: white, no elevation, no outer margin, radius 16, 1-pixel outline.
 Rectangle {
+    id: card
     property real padding: 0
     default property alias content: inner.data
     color: Theme.surface
@@ -14,6 +15,6 @@ Rectangle {
     Item {
         id: inner
         anchors.fill: parent
-        anchors.margins: parent.padding
+        anchors.margins: card.padding
     }
 }

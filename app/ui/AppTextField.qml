@@ -40,7 +40,7 @@ TextField {
     readonly property bool labelFloats: floatingLabel && label.length > 0 && (activeFocus || !empty)
     readonly property real _errorSpace: hasError ? errorLine.implicitHeight + 6 : 0
     readonly property real _startSpace: prefixIcon.length > 0 ? 12 + Theme.iconSize + 12 : 18
-    readonly property real _endSpace: suffixLoader.item ? suffixLoader.item.width + 12 + 6
+    readonly property real _endSpace: suffixLoader.item ? (suffixLoader.item as Item).width + 12 + 6
                                                         : (suffixIcon.length > 0 ? 12 + Theme.iconSize + 12 : 18)
 
     /// What screen readers read: the label (or the hint) unless given.

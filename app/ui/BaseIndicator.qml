@@ -11,11 +11,11 @@ Item {
     property string subtitle
     /// Asset path, e.g. "assets/icons/no-connection.svg".
     property string imagePath
-    /// Called by "Try Again"; without one no retry is offered.
-    property var retry: null
+    /// "Try Again" is offered; it emits retryRequested.
+    property bool hasRetry: false
     property bool small: false
 
-    readonly property bool hasRetry: typeof retry === "function"
+    signal retryRequested()
 
     implicitWidth: small ? smallRow.implicitWidth : 320
     implicitHeight: small ? smallRow.implicitHeight : large.implicitHeight
@@ -69,7 +69,7 @@ Item {
             iconName: "refresh"
             text: "Try Again"
             fontSize: 16
-            onClicked: root.retry()
+            onClicked: root.retryRequested()
         }
     }
 
@@ -91,7 +91,7 @@ Item {
             iconName: "refresh"
             tooltip: "Try Again"
             color: Theme.primary
-            onClicked: root.retry()
+            onClicked: root.retryRequested()
         }
     }
 }

@@ -61,11 +61,15 @@ Popup {
                 id: body
                 anchors.fill: parent
                 anchors.margins: 15
-                sourceComponent: root.loading.child ? root.loading.child : defaultContent
+                sourceComponent: root.loading.child ? root.loading.child as Component : defaultContent
             }
         }
     }
 
+    // Made by the loader inside the popup's content item, whose context is not this
+    // file's (a bound component could not be made there): it reads the card
+    // through the context it was made in.
+    // qmllint disable unqualified
     Component {
         id: defaultContent
         Row {
@@ -84,4 +88,5 @@ Popup {
             }
         }
     }
+    // qmllint enable unqualified
 }

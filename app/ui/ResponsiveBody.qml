@@ -4,7 +4,7 @@ import QtQuick
 // max(0, (available width - maxWidth) / 2); no margin when the width is unbounded.
 Item {
     id: root
-    property real maxWidth: Number.POSITIVE_INFINITY
+    property real maxWidth: Infinity
     /// The margin on each side.
     readonly property real sideMargin: isFinite(width) && isFinite(maxWidth) ? Math.max(0, (width - maxWidth) / 2) : 0
     default property alias content: holder.data

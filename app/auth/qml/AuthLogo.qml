@@ -5,8 +5,9 @@ import Abrinak
 // app draws in its dark colours, the dark one otherwise.
 Image {
     property real logoHeight: 90
-    property bool onDark: false
-    readonly property bool lightVariant: onDark || Theme.dark
+    /// Drawn on a dark surface (the brand panel): the light picture.
+    property bool darkSurface: false
+    readonly property bool lightVariant: darkSurface || Theme.dark
 
     source: lightVariant ? "qrc:/assets/logos/logo-light.png" : "qrc:/assets/logos/logo-dark.png"
     height: logoHeight

@@ -20,6 +20,9 @@ AppTextField {
     echoMode: password && !revealed ? TextInput.Password : TextInput.Normal
     suffix: password ? eye : null
 
+    // Made by the field's suffix loader (in AppTextField), not bound to this file:
+    // it reads the field through the context it was made in.
+    // qmllint disable unqualified
     Component {
         id: eye
         IconButton {
@@ -32,4 +35,5 @@ AppTextField {
             onClicked: field.toggleReveal()
         }
     }
+    // qmllint enable unqualified
 }

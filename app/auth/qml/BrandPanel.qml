@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Abrinak
@@ -45,7 +46,7 @@ Item {
         AuthLogo {
             anchors.horizontalCenter: parent.horizontalCenter
             logoHeight: 110
-            onDark: true
+            darkSurface: true
         }
         Item { width: 1; height: 32 }
         AppText {

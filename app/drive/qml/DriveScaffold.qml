@@ -102,7 +102,7 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            maxWidth: root.wide ? 1400 : Number.POSITIVE_INFINITY
+            maxWidth: root.wide ? 1400 : Infinity
             Item {
                 id: body
                 // Children fill the body.

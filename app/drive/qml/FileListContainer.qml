@@ -104,7 +104,8 @@ FocusScope {
                         objectName: "firstPageError"
                         noInternet: DriveState.lastErrorNoInternet
                         message: DriveState.lastErrorMessage
-                        retry: () => root.reload()
+                        hasRetry: true
+                        onRetryRequested: root.reload()
                     }
                 }
                 Loader {

@@ -29,7 +29,8 @@ Item {
             small: true
             noInternet: DriveState.lastErrorNoInternet
             message: DriveState.lastErrorMessage
-            retry: () => DriveState.loadNextPage()
+            hasRetry: true
+            onRetryRequested: DriveState.loadNextPage()
         }
     }
 }

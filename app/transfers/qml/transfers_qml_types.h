@@ -7,6 +7,15 @@
 
 #include <QtQml/qqmlregistration.h>
 
+/// Qt's item model as the QML tools know it: the type registrar leaves it out of
+/// the module's description, and without it the transfer list's model is unknown.
+struct AbstractItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+
 class TransfersModelForQml : public TransfersModel
 {
     Q_OBJECT
