@@ -5,7 +5,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <atomic>
 
 namespace {
 
@@ -20,57 +19,78 @@ QThreadPool *decoders()
     return pool;
 }
 
+class PictureResponse;
+
+/// What the steps of one request share: the response may go (the engine deletes a
+/// cancelled one whenever it likes) while a step still runs on another thread, so
+/// no step holds the response itself, only this.
+struct ResponseState
+{
+    QMutex mutex;
+    PictureResponse *response = nullptr; // none once it is gone
+    PictureFetch *fetch = nullptr;       // on the GUI thread while it runs
+    bool cancelled = false;
+    bool delivered = false;
+};
+using ResponseStatePtr = std::shared_ptr<ResponseState>;
+
+void deliver(const ResponseStatePtr &state, const QImage &image);
+
 /// One request. Lives on the engine's loader thread; the fetch runs on the GUI
 /// thread (where the network access manager lives), the decoding on the pool.
-/// finished() comes exactly once, also after cancel(); the engine deletes the
-/// response only after it, so every step may still reach it until then.
+/// finished() comes once, also after cancel(), unless the response went first.
 class PictureResponse : public QQuickImageResponse
 {
 public:
     PictureResponse(const QString &id, QSize requested, QPointer<QQmlEngine> engine)
     {
+        _state->response = this;
+        const ResponseStatePtr state = _state;
         const std::optional<pictures::Source> source = pictures::sourceOf(id);
-        if (!source) {
-            deliver({});
+        if (!source || (!source->address.isLocalFile() && !engine)) {
+            deliver(state, {});
             return;
         }
         const qint64 maxBytes = source->maxBytes;
         if (source->address.isLocalFile()) {
             const QString path = source->address.toLocalFile();
-            decoders()->start([this, path, maxBytes, requested] {
+            decoders()->start([state, path, maxBytes, requested] {
                 const std::optional<QByteArray> bytes = pictures::readFile(path, maxBytes);
-                deliver(bytes ? pictures::decode(*bytes, requested) : QImage());
+                deliver(state, bytes ? pictures::decode(*bytes, requested) : QImage());
             });
-            return;
-        }
-        if (!engine) {
-            deliver({});
             return;
         }
         const QUrl url = source->address;
-        QMetaObject::invokeMethod(engine, [this, engine, url, maxBytes, requested] {
-            QMutexLocker lock(&_mutex);
-            if (_cancelled || !engine) {
+        QMetaObject::invokeMethod(engine, [state, engine, url, maxBytes, requested] {
+            QMutexLocker lock(&state->mutex);
+            if (state->cancelled || !state->response || !engine) {
                 lock.unlock();
-                deliver({});
+                deliver(state, {});
                 return;
             }
             auto *fetch = new PictureFetch(engine->networkAccessManager(), url, maxBytes, engine);
-            _fetch = fetch;
-            QObject::connect(fetch, &PictureFetch::finished, fetch, [this, fetch, requested] {
+            state->fetch = fetch;
+            QObject::connect(fetch, &PictureFetch::finished, fetch, [state, fetch, requested] {
                 fetch->deleteLater();
                 {
-                    QMutexLocker lock(&_mutex);
-                    _fetch = nullptr;
+                    QMutexLocker lock(&state->mutex);
+                    state->fetch = nullptr;
                 }
                 if (!fetch->ok()) {
-                    deliver({});
+                    deliver(state, {});
                     return;
                 }
                 const QByteArray body = fetch->body();
-                decoders()->start([this, body, requested] { deliver(pictures::decode(body, requested)); });
+                decoders()->start([state, body, requested] { deliver(state, pictures::decode(body, requested)); });
             });
         }, Qt::QueuedConnection);
+    }
+
+    ~PictureResponse() override
+    {
+        QMutexLocker lock(&_state->mutex);
+        _state->response = nullptr;
+        stopFetch();
     }
 
     [[nodiscard]] QQuickTextureFactory *textureFactory() const override
@@ -84,37 +104,53 @@ public:
 
     void cancel() override
     {
-        QMutexLocker lock(&_mutex);
-        _cancelled = true;
-        if (PictureFetch *fetch = _fetch) {
-            _fetch = nullptr;
-            // Aborted where it lives; that fetch reports nothing more, so the end is told here.
-            QMetaObject::invokeMethod(fetch, [this, fetch] {
-                fetch->abort();
-                fetch->deleteLater();
-                deliver({});
-            }, Qt::QueuedConnection);
+        QMutexLocker lock(&_state->mutex);
+        _state->cancelled = true;
+        if (stopFetch()) {
+            // That fetch reports nothing more: the end is told here.
+            lock.unlock();
+            deliver(_state, {});
         }
     }
 
-private:
-    /// Hands the picture (null for none) to the response's own thread, once.
-    void deliver(const QImage &image)
+    /// On the response's own thread, once.
+    void finish(const QImage &image)
     {
-        if (_delivered.exchange(true))
-            return;
-        QMetaObject::invokeMethod(this, [this, image] {
-            _image = image;
-            Q_EMIT finished();
-        }, Qt::QueuedConnection);
+        _image = image;
+        Q_EMIT finished();
     }
 
-    QMutex _mutex;
-    PictureFetch *_fetch = nullptr;
-    bool _cancelled = false;
-    std::atomic_bool _delivered = false;
+private:
+    /// Aborts a running fetch where it lives (the state's lock held); whether one ran.
+    bool stopFetch()
+    {
+        PictureFetch *fetch = _state->fetch;
+        if (!fetch)
+            return false;
+        _state->fetch = nullptr;
+        QMetaObject::invokeMethod(fetch, [fetch] {
+            fetch->abort();
+            fetch->deleteLater();
+        }, Qt::QueuedConnection);
+        return true;
+    }
+
+    ResponseStatePtr _state = std::make_shared<ResponseState>();
     QImage _image;
 };
+
+/// Hands the picture (null for none) to the response's own thread, once; nothing
+/// when the response has gone.
+void deliver(const ResponseStatePtr &state, const QImage &image)
+{
+    QMutexLocker lock(&state->mutex);
+    if (state->delivered || !state->response)
+        return;
+    state->delivered = true;
+    // Posted while the response lives; a response deleted before it runs drops it.
+    PictureResponse *response = state->response;
+    QMetaObject::invokeMethod(response, [response, image] { response->finish(image); }, Qt::QueuedConnection);
+}
 
 } // namespace
 
