@@ -340,7 +340,10 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisible(QStringLiteral("bottomNav")));
         QTRY_VERIFY(onAnEntry());
         QQuickItem *bar = findVisible(QStringLiteral("bottomNav"));
-        const qreal barTop = bar->mapToScene(QPointF(0, 0)).y();
+        QQuickItem *fab = findVisible(QStringLiteral("uploadFab"));
+        QVERIFY(bar && fab);
+        // Above the bar and the floating button over it.
+        const qreal barTop = std::min(bar->mapToScene(QPointF(0, 0)).y(), fab->mapToScene(QPointF(0, 0)).y());
         for (int i = 0; i < drive()->entryCount(); ++i) {
             QTest::keyClick(w, Qt::Key_Down);
             QTest::qWait(30);

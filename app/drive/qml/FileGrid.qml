@@ -31,12 +31,16 @@ GridView {
     activeFocusOnTab: true
     topMargin: 4
     highlightMoveDuration: 0
+    /// What the floating button and the bottom bar cover at the bottom of a narrow
+    /// window; the keyboard's entry stays above it (and the list's footer leaves as
+    /// much blank, so the last row scrolls clear).
+    readonly property real floatingClearance: App.isWideLayout(Window.width) ? 100 : 160
     // The entry the keyboard is on stays clear of the floating button and the
     // bottom bar, which would hide it.
     highlightRangeMode: GridView.ApplyRange
     preferredHighlightBegin: 0
     // A header above the first row (the home greeting) is not pushed away by it.
-    preferredHighlightEnd: Math.max(cellHeight + (headerItem ? headerItem.height : 0), height - 100)
+    preferredHighlightEnd: Math.max(cellHeight + (headerItem ? headerItem.height : 0), height - floatingClearance)
     ScrollBar.vertical: ScrollBar { z: 2 }
     Accessible.role: Accessible.List
     // Rows in the order they are shown: Qt's follows the reuse of delegates.

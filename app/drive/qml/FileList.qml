@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Abrinak
 
-// The entries as list rows, followed by the footer and a 100-pixel blank so the
-// last row scrolls clear of the floating button and the bottom bar.
+// The entries as list rows, followed by the footer and a blank so the last row
+// scrolls clear of the floating button and the bottom bar.
 ListView {
     id: view
     required property FileListController controller
@@ -22,12 +22,16 @@ ListView {
     activeFocusOnTab: true
     topMargin: 6
     highlightMoveDuration: 0
+    /// What the floating button and the bottom bar cover at the bottom of a narrow
+    /// window; the keyboard's entry stays above it (and the list's footer leaves as
+    /// much blank, so the last row scrolls clear).
+    readonly property real floatingClearance: App.isWideLayout(Window.width) ? 100 : 160
     // The entry the keyboard is on stays clear of the floating button and the
     // bottom bar, which would hide it.
     highlightRangeMode: ListView.ApplyRange
     preferredHighlightBegin: 0
     // A header above the first row (the home greeting) is not pushed away by it.
-    preferredHighlightEnd: Math.max(56, (headerItem ? headerItem.height + 80 : 0), height - 100)
+    preferredHighlightEnd: Math.max(56, (headerItem ? headerItem.height + 80 : 0), height - floatingClearance)
     ScrollBar.vertical: ScrollBar {}
     Accessible.role: Accessible.List
     // Rows in the order they are shown: Qt's follows the reuse of delegates.
@@ -52,6 +56,6 @@ ListView {
     footer: Column {
         width: view.width
         FileListFooter { width: parent.width }
-        Item { width: parent.width; height: 100 }
+        Item { width: parent.width; height: view.floatingClearance }
     }
 }
