@@ -6,7 +6,7 @@
 //  2. else through a one-time page of the app's own on 127.0.0.1 (a random port and a
 //     random path) that redirects to the address: only that local address goes to the
 //     browser's command line. The page answers once, within a time limit, and only a
-//     connection of this user's (checked in /proc/net/tcp) gets the redirect.
+//     connection of this user's gets the redirect (its owner asked of the kernel).
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QObject>
@@ -40,8 +40,8 @@ public:
     /// The local page's address while one waits (empty otherwise).
     [[nodiscard]] QUrl pageAddress() const { return _pageAddress; }
 
-    /// The user id that owns the other end of an accepted loopback connection; none
-    /// when the kernel's table of connections does not say.
+    /// The user id that owns the other end of an accepted loopback connection (by
+    /// sock_diag, else /proc/net/tcp); none when the kernel does not say.
     static std::optional<uint> loopbackPeerUid(const QTcpSocket &accepted);
 
 private:
