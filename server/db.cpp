@@ -1,5 +1,6 @@
 #include "db.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace devserver {
@@ -191,16 +192,67 @@ Db::Db(const std::string &path, size_t max_readers) : path_(path), writer_(new C
                       nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open database " + path);
   sqlite3_busy_timeout(writer_->db, 5000);
-  script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  // Temporary storage (the change triggers' schema, statement journals) in memory: on disk every
+  // write made, wrote and deleted a file of its own while holding the writer's lock.
+  script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;");
   for (const auto &[name, args, fn] :
        {std::tuple{"abrinak_entry_changed", 5, &ChangeHooks::entry}, std::tuple{"abrinak_tagged", 1, &ChangeHooks::tagged},
         std::tuple{"abrinak_people_changed", 0, &ChangeHooks::people}})
     if (sqlite3_create_function(writer_->db, name, args, SQLITE_UTF8, this, fn, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error("cannot register " + std::string(name));
+  // The log is copied back into the database by a thread of its own: done by the writer at the
+  // end of a commit, as SQLite does by default, every thousandth page's commit waited for a sync
+  // of both files with the writer's lock held, stalling every write behind it.
+  sqlite3_wal_hook(writer_->db, &Db::wal_grew, this);
+  checkpointer_ = std::thread([this] { checkpoints(); });
 }
 
 Db::~Db() {
+  {
+    std::lock_guard lock(checkpoint_mutex_);
+    stopping_ = true;
+  }
+  checkpoint_due_.notify_one();
+  checkpointer_.join();
   for (auto *r : readers_) delete r;
+}
+
+int Db::wal_grew(void *self, sqlite3 *, const char *, int pages) {
+  auto *db = static_cast<Db *>(self);
+  {
+    std::lock_guard lock(db->checkpoint_mutex_);
+    db->log_grew_ = true;
+    // SQLite's own threshold for a checkpoint.
+    if (pages < 1000) return SQLITE_OK;
+    db->checkpoint_wanted_ = true;
+  }
+  db->checkpoint_due_.notify_one();
+  return SQLITE_OK;
+}
+
+void Db::checkpoints() {
+  Conn conn;
+  if (sqlite3_open_v2(path_.c_str(), &conn.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return; // the writer's own commits still work; the log only grows until the next start
+  sqlite3_busy_timeout(conn.db, 5000);
+  sqlite3_exec(conn.db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  std::unique_lock lock(checkpoint_mutex_);
+  for (;;) {
+    // Also once a second, for the pages of commits too small to call for one.
+    checkpoint_due_.wait_for(lock, std::chrono::seconds(1), [this] { return checkpoint_wanted_ || stopping_; });
+    if (stopping_) return;
+    if (!checkpoint_wanted_ && !log_grew_) continue;
+    checkpoint_wanted_ = log_grew_ = false;
+    lock.unlock();
+    // Passive: it waits for no reader and no writer; the writer starts the log over once all of
+    // it is back in the database and no reader still reads it. Under a steady load readers
+    // always do: past 64 MiB the log is started over by a checkpoint that waits for them.
+    int log = 0, copied = 0;
+    sqlite3_wal_checkpoint_v2(conn.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    if (log > 16384 && copied == log)
+      sqlite3_wal_checkpoint_v2(conn.db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    lock.lock();
+  }
 }
 
 void Db::watch_changes() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -134,6 +135,15 @@ private:
   size_t readers_open_ = 0;
   size_t max_readers_;
   std::atomic<uint64_t> writes_{0};
+  // Checkpoints run on a thread and connection of their own (see Db::Db).
+  void checkpoints();
+  static int wal_grew(void *self, sqlite3 *, const char *, int pages);
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_due_;
+  bool checkpoint_wanted_ = false;
+  bool log_grew_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
   Stamps listing_stamps_;
   Stamps entry_stamps_;
   std::atomic<uint64_t> people_{0};

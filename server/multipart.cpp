@@ -2,6 +2,7 @@
 
 #include "util.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -204,11 +205,15 @@ MultipartResult read_multipart(BodyReader &body, const std::string &boundary, co
 }
 
 bool discard_body(BodyReader &body, uint64_t max) {
-  std::unique_ptr<char[]> buf(new char[kPiece]);
+  if (body.at_end()) return true;
+  // No bigger than what is left: every upload ends here, and a buffer the allocator maps and
+  // unmaps costs every thread of the process a flush of its address cache.
+  const auto size = static_cast<size_t>(std::clamp<uint64_t>(body.length_left().value_or(kPiece), 1, kPiece));
+  std::unique_ptr<char[]> buf(new char[size]);
   uint64_t read = 0;
   while (!body.at_end()) {
     if (read >= max) return false;
-    const auto n = body.read(buf.get(), kPiece);
+    const auto n = body.read(buf.get(), size);
     if (n < 0) return false;
     read += static_cast<uint64_t>(n);
   }

@@ -12,8 +12,16 @@ FileUpload::FileUpload(QString path, std::optional<QString> parentId)
     , _fileName(QFileInfo(_path).fileName())
 {
     const QFileInfo info(_path);
-    if (info.exists() && info.isFile())
+    _existed = info.exists() && info.isFile();
+    if (_existed)
+        _size = info.size();
+}
+
+const std::optional<QString> &FileUpload::fingerprint() const
+{
+    if (_existed && !_fingerprint)
         _fingerprint = uploadFingerprint(_path, sizeBytes());
+    return _fingerprint;
 }
 
 qint64 FileUpload::sizeBytes() const

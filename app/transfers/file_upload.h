@@ -16,8 +16,9 @@ public:
     [[nodiscard]] const std::optional<QString> &parentId() const { return _parentId; }
     /// Base name of the path; the upload's display name.
     [[nodiscard]] const QString &fileName() const { return _fileName; }
-    /// The upload's queue key, or none when the file did not exist.
-    [[nodiscard]] const std::optional<QString> &fingerprint() const { return _fingerprint; }
+    /// The upload's queue key, or none when the file did not exist. Made when first
+    /// asked (the file type's lookup is not cheap, and a plain send never asks).
+    [[nodiscard]] const std::optional<QString> &fingerprint() const;
     /// Length of the file when first asked (0 when it did not exist then), then kept.
     [[nodiscard]] qint64 sizeBytes() const;
 
@@ -29,7 +30,8 @@ private:
     QString _path;
     std::optional<QString> _parentId;
     QString _fileName;
-    std::optional<QString> _fingerprint;
+    bool _existed = false;
+    mutable std::optional<QString> _fingerprint;
     mutable std::optional<qint64> _size;
 };
 

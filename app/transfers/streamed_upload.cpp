@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <chrono>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -24,6 +25,21 @@ constexpr qint64 chunkSize = qint64(1) << 20;
 // Bound on the answer to an upload (a JSON object); guards memory against a
 // misbehaving peer.
 constexpr qint64 maxResponseBytes = qint64(16) << 20;
+// A kept connection is used again within this time (well before servers close idle ones).
+constexpr qint64 idleMs = 2000;
+constexpr qsizetype maxIdle = 8;
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString serverOf(const QUrl &url)
+{
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
+        + QString::number(url.port(-1));
+}
 
 QByteArray newBoundary()
 {
@@ -68,6 +84,59 @@ QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError e)
 
 } // namespace
 
+QTcpSocket *UploadConnections::take(const QUrl &url)
+{
+    const QString server = serverOf(url);
+    const qint64 now = nowMs();
+    // The most recently kept first: the least likely to have been closed by the server.
+    for (qsizetype i = _idle.size() - 1; i >= 0; --i) {
+        if (_idle.at(i).server != server)
+            continue;
+        const Idle idle = _idle.takeAt(i);
+        QTcpSocket *socket = idle.socket;
+        if (!socket)
+            continue;
+        socket->disconnect(this);
+        if (now - idle.sinceMs > idleMs || socket->state() != QAbstractSocket::ConnectedState
+            || socket->bytesAvailable() > 0) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        return socket;
+    }
+    return nullptr;
+}
+
+void UploadConnections::put(const QUrl &url, QTcpSocket *socket)
+{
+    const qint64 now = nowMs();
+    QList<QTcpSocket *> gone;
+    for (const Idle &idle : std::as_const(_idle))
+        if (idle.socket && now - idle.sinceMs > idleMs)
+            gone.append(idle.socket);
+    if (_idle.size() - gone.size() >= maxIdle)
+        gone.append(_idle.first().socket); // the oldest
+    for (QTcpSocket *old : std::as_const(gone))
+        drop(old);
+    socket->setParent(this);
+    // A kept connection's only news is its end, or bytes nobody asked for: either way it goes.
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });
+    _idle.append({serverOf(url), socket, now});
+}
+
+void UploadConnections::drop(QTcpSocket *socket)
+{
+    _idle.removeIf([socket](const Idle &idle) { return !idle.socket || idle.socket == socket; });
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 StreamedUpload::StreamedUpload(QUrl url, Headers headers, QList<Field> fields, QByteArray fileField, QString path,
                                QString fileName, QByteArray contentType, QObject *parent)
     : QObject(parent)
@@ -111,14 +180,32 @@ bool StreamedUpload::start()
         return false;
     }
     _fileLeft = _file.size();
+    if (QTcpSocket *kept = _pool ? _pool->take(_url) : nullptr) {
+        _reused = true;
+        attach(kept);
+        // Sent from the event loop, as on a new connection once it is up.
+        QMetaObject::invokeMethod(this, &StreamedUpload::onConnected, Qt::QueuedConnection);
+        return true;
+    }
+    connectFresh();
+    return true;
+}
 
-    const bool tls = _url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    QTcpSocket *socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
+void StreamedUpload::attach(QTcpSocket *socket)
+{
+    socket->setParent(this);
     _socket = socket;
     connect(socket, &QTcpSocket::bytesWritten, this, &StreamedUpload::onBytesWritten);
     connect(socket, &QTcpSocket::readyRead, this, &StreamedUpload::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &StreamedUpload::onDisconnected);
     connect(socket, &QTcpSocket::errorOccurred, this, &StreamedUpload::onSocketError);
+}
+
+void StreamedUpload::connectFresh()
+{
+    const bool tls = _url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    QTcpSocket *socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    attach(socket);
     const quint16 port = quint16(_url.port(tls ? 443 : 80));
     if (auto *ssl = qobject_cast<QSslSocket *>(socket)) {
         connect(ssl, &QSslSocket::encrypted, this, &StreamedUpload::onConnected);
@@ -127,6 +214,28 @@ bool StreamedUpload::start()
         connect(socket, &QTcpSocket::connected, this, &StreamedUpload::onConnected);
         socket->connectToHost(_url.host(), port);
     }
+}
+
+bool StreamedUpload::retryFresh()
+{
+    // Only on a kept connection, and only when nothing of an answer came: the server closed
+    // it while it was idle and never read this request (the known race of kept connections),
+    // so the request goes again, once, on a new one.
+    if (!_reused || _finished || _heard || !_file.isOpen() || !_file.seek(0))
+        return false;
+    _reused = false;
+    releaseDescriptor();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+        _socket->deleteLater();
+    }
+    _fileLeft = _file.size();
+    _written = 0;
+    _headSize = 0;
+    _epilogueQueued = false;
+    _in.clear();
+    connectFresh();
     return true;
 }
 
@@ -137,6 +246,11 @@ void StreamedUpload::abort()
 
 void StreamedUpload::onConnected()
 {
+    if (_finished || !_socket)
+        return; // aborted before a kept connection's turn came
+    // The request's last piece goes out at once, not after the answer to the one before it
+    // (on a kept connection that wait is the server's delayed acknowledgement).
+    _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QByteArray host = _url.host(QUrl::FullyEncoded).toUtf8();
     if (host.contains(':'))
         host = '[' + host + ']';
@@ -151,8 +265,11 @@ void StreamedUpload::onConnected()
     QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     for (const auto &[name, value] : std::as_const(_headers))
         head += name + ": " + value + "\r\n";
-    // One request per connection: the connection's end also ends a response without a length.
-    head += "Content-Length: " + QByteArray::number(bodySize()) + "\r\nConnection: close\r\n\r\n";
+    head += "Content-Length: " + QByteArray::number(bodySize()) + "\r\n";
+    // Without a pool, one request per connection: its end also ends an answer without a length.
+    if (!_pool)
+        head += "Connection: close\r\n";
+    head += "\r\n";
     _headSize = head.size();
     keepDescriptor();
     _socket->write(head + _preamble);
@@ -172,10 +289,16 @@ void StreamedUpload::pump()
                 return;
             }
             _fileLeft -= n;
-            _socket->write(_chunk.constData(), n);
+            _chunk.resize(qsizetype(n));
+            if (_fileLeft == 0) {
+                // The closing boundary with the last piece: one write, one packet for a small file.
+                _epilogueQueued = true;
+                _chunk += _epilogue;
+            }
+            _socket->write(_chunk.constData(), _chunk.size());
         } else if (!_epilogueQueued) {
+            // The file stays open until the end: a kept connection closed by the server sends it again.
             _epilogueQueued = true;
-            _file.close();
             _socket->write(_epilogue);
         } else {
             return;
@@ -188,7 +311,7 @@ void StreamedUpload::onBytesWritten(qint64 n)
     _written += n;
     const qint64 total = bodySize();
     const qint64 sent = std::clamp(_written - _headSize, qint64(0), total);
-    if (sent != _lastReported) {
+    if (sent > _lastReported) {
         _lastReported = sent;
         Q_EMIT uploadProgress(sent, total);
     }
@@ -204,7 +327,7 @@ void StreamedUpload::onReadyRead()
 
 void StreamedUpload::consume(const QByteArray &bytes)
 {
-    _in += bytes;
+    hear(bytes);
     // The answer may come before the body is complete (a refusal): it ends the request.
     if (parseResponse())
         finish(QNetworkReply::NoError);
@@ -235,6 +358,7 @@ bool StreamedUpload::parseResponse()
             _status = status;
             bool chunked = false;
             _remaining = -1;
+            _peerCloses = statusLine.first() == "HTTP/1.0";
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const QByteArray &line = lines.at(i);
                 const qsizetype colon = line.indexOf(':');
@@ -246,6 +370,8 @@ bool StreamedUpload::parseResponse()
                     chunked = value.toLower().contains("chunked");
                 else if (name == "content-length")
                     _remaining = value.toLongLong();
+                else if (name == "connection")
+                    _peerCloses = value.toLower().contains("close");
             }
             if (status == 204 || status == 304)
                 _remaining = 0;
@@ -317,12 +443,12 @@ void StreamedUpload::onDisconnected()
     if (_finished)
         return;
     if (_socket)
-        _in += _socket->readAll();
+        hear(_socket->readAll());
     if (parseResponse())
         finish(QNetworkReply::NoError);
     else if (!_finished && _stage == Stage::body && _remaining < 0)
         finish(QNetworkReply::NoError); // a body delimited by the connection's end
-    else if (!_finished)
+    else if (!_finished && !retryFresh())
         finish(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
 }
 
@@ -332,19 +458,20 @@ void StreamedUpload::onSocketError()
         return;
     // Emitted before the socket discards its buffers: keep what the server said
     // (a refusal arrives just before it resets a connection whose body it will not read).
-    _in += _socket->readAll();
+    hear(_socket->readAll());
     drainDescriptor();
     if (parseResponse() || (_stage == Stage::body && _remaining < 0
                             && _socket->error() == QAbstractSocket::RemoteHostClosedError)) {
         finish(QNetworkReply::NoError);
         return;
     }
-    if (!_finished)
+    if (!_finished && !retryFresh())
         finish(replyError(_socket->error()), _socket->errorString());
 }
 
 void StreamedUpload::keepDescriptor()
 {
+    releaseDescriptor();
 #ifdef Q_OS_UNIX
     // When a write fails on a connection the server reset, the socket closes its
     // descriptor before it has read what arrived ahead of the reset (the server's
@@ -364,7 +491,7 @@ void StreamedUpload::drainDescriptor()
         const ssize_t n = ::recv(_spareDescriptor, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n <= 0 || _in.size() > maxResponseBytes)
             return;
-        _in.append(buffer, qsizetype(n));
+        hear(QByteArray(buffer, qsizetype(n)));
     }
 #endif
 }
@@ -378,6 +505,19 @@ void StreamedUpload::releaseDescriptor()
 #endif
 }
 
+void StreamedUpload::hear(const QByteArray &bytes)
+{
+    _heard = _heard || !bytes.isEmpty();
+    _in += bytes;
+}
+
+bool StreamedUpload::reusable() const
+{
+    // A whole answer with a length, to a whole request, with nothing after it.
+    return _pool && _stage == Stage::done && _epilogueQueued && _fileLeft == 0 && !_peerCloses && _in.isEmpty()
+        && _socket->bytesToWrite() == 0 && _socket->state() == QAbstractSocket::ConnectedState;
+}
+
 void StreamedUpload::finish(QNetworkReply::NetworkError error, const QString &errorString)
 {
     if (_finished)
@@ -387,12 +527,17 @@ void StreamedUpload::finish(QNetworkReply::NetworkError error, const QString &er
     _errorString = errorString;
     if (error != QNetworkReply::NoError)
         qCDebug(lcTransfers) << "upload request ended:" << error << errorString;
+    releaseDescriptor();
     if (_socket) {
         _socket->disconnect(this);
-        _socket->abort();
-        _socket->deleteLater();
+        if (error == QNetworkReply::NoError && reusable()) {
+            _pool->put(_url, _socket);
+        } else {
+            _socket->abort();
+            _socket->deleteLater();
+        }
+        _socket = nullptr;
     }
-    releaseDescriptor();
     _file.close();
     _chunk = {};
     Q_EMIT finished();

@@ -16,6 +16,29 @@
 
 class QTcpSocket;
 
+/// Open connections kept after a whole answer, for the next upload to the same
+/// server: a new connection per file cost as much as the rest of sending a small one.
+class UploadConnections : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    /// An open idle connection to the address's server (now the caller's), or none.
+    QTcpSocket *take(const QUrl &url);
+    /// Keeps the connection for a short while; one the server closes meanwhile is dropped.
+    void put(const QUrl &url, QTcpSocket *socket);
+
+private:
+    struct Idle
+    {
+        QString server;
+        QPointer<QTcpSocket> socket;
+        qint64 sinceMs = 0;
+    };
+    void drop(QTcpSocket *socket);
+    QList<Idle> _idle;
+};
+
 class StreamedUpload : public QObject
 {
     Q_OBJECT
@@ -32,6 +55,9 @@ public:
                    QString fileName, QByteArray contentType, QObject *parent = nullptr);
     ~StreamedUpload() override;
 
+    /// Connections are taken from and given back to `pool` (set before start()); without
+    /// one, each request has its own connection.
+    void reuseConnections(UploadConnections *pool) { _pool = pool; }
     /// Opens the file and connects; false (with nothing sent) when the file cannot be read.
     [[nodiscard]] bool start();
     /// Stops the request; finishes with OperationCanceledError unless it already finished.
@@ -59,6 +85,10 @@ private:
     // The fuzz target feeds answers to consume() without a socket.
     friend struct StreamedUploadFuzzAccess;
 
+    void attach(QTcpSocket *socket);
+    void connectFresh();
+    /// A kept connection the server had closed before it answered: the request again on a new one.
+    bool retryFresh();
     void onConnected();
     void onBytesWritten(qint64 n);
     void onReadyRead();
@@ -70,6 +100,10 @@ private:
     void keepDescriptor();
     void drainDescriptor();
     void releaseDescriptor();
+    /// Takes bytes of the answer in.
+    void hear(const QByteArray &bytes);
+    /// The connection can carry the next request once this one finished.
+    [[nodiscard]] bool reusable() const;
     /// Consumes what has arrived; true once the response is complete.
     bool parseResponse();
     void finish(QNetworkReply::NetworkError error, const QString &errorString = {});
@@ -81,6 +115,10 @@ private:
     QString _fileName;
     QFile _file;
     QPointer<QTcpSocket> _socket;
+    QPointer<UploadConnections> _pool;
+    bool _reused = false; ///< the connection came from the pool (and no retry happened yet)
+    bool _peerCloses = false; ///< the answer said the connection ends with it
+    bool _heard = false; ///< a byte of an answer arrived
     int _spareDescriptor = -1; ///< see keepDescriptor()
 
     qint64 _fileLeft = 0;

@@ -164,6 +164,7 @@ QCoro::Task<> UploadManager::_upload(QString taskId, FileUpload upload, QString 
         QUrl(client->baseAddress() + QStringLiteral("/uploads")), std::move(headers),
         {{"parentId", upload.parentId().value_or(QString()).toUtf8()}, {"uploadType", "corvala"}}, "file",
         upload.path(), upload.fileName(), "application/octet-stream", &_requests);
+    request->reuseConnections(&_connections);
     cancelTokens.insert(taskId, request);
     report(UploadTaskStatus::running, 0, nullptr, std::nullopt);
 

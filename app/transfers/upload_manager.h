@@ -69,6 +69,8 @@ private:
     QCoro::Task<> _upload(QString taskId, FileUpload upload, QString uploadKey);
 
     FileEntriesApi *api;
+    /// Kept connections, used again by the next request (they outlive the requests).
+    UploadConnections _connections;
     QObject _requests; ///< parent of the running requests, so none outlives the manager
     QHash<QString, UploadCallback> callbacks;
     /// The running request of each task; aborting it is the cancel handle.

@@ -1,6 +1,6 @@
 // How an upload request reads the server's answer: a refusal sent before the
 // body is complete, an answer in chunked encoding, no server at all, and none
-// before the manager goes away.
+// before the manager goes away; connections kept for the next upload.
 #include "transfers/support_transfers.h"
 
 #include <QTcpServer>
@@ -38,6 +38,63 @@ QString sparseFile(const QTemporaryDir &dir, const QString &name, qint64 size)
     f.resize(size);
     return path;
 }
+
+/// A server that reads whole requests (heads with a length) and answers each, in one of
+/// three ways: keeping the connection, saying it closes it, or keeping it for one request
+/// only and closing it when the next one starts (a server that ended an idle connection
+/// just as the client used it again).
+class AnsweringServer : public QObject
+{
+public:
+    enum class Mode { keeps, saysClose, dropsTheSecond };
+    explicit AnsweringServer(Mode mode)
+        : mode(mode)
+    {
+        listening = server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *peer = server.nextPendingConnection()) {
+                ++connections;
+                auto in = std::make_shared<QByteArray>();
+                auto served = std::make_shared<int>(0);
+                connect(peer, &QTcpSocket::readyRead, peer, [this, peer, in, served] {
+                    *in += peer->readAll();
+                    for (;;) {
+                        if (*served == 1 && this->mode == Mode::dropsTheSecond && !in->isEmpty()) {
+                            peer->abort();
+                            return;
+                        }
+                        const qsizetype end = in->indexOf("\r\n\r\n");
+                        if (end < 0)
+                            return;
+                        const qsizetype at = in->indexOf("Content-Length: ");
+                        const qsizetype length = in->mid(at + 16, in->indexOf("\r\n", at) - at - 16).toLongLong();
+                        if (in->size() < end + 4 + length)
+                            return;
+                        bodies.append(in->mid(end + 4, length));
+                        heads.append(in->left(end));
+                        in->remove(0, end + 4 + length);
+                        ++*served;
+                        const QByteArray answer = "{\"fileEntry\":null}";
+                        peer->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                    + QByteArray::number(answer.size()) + "\r\n"
+                                    + (this->mode == Mode::saysClose ? "Connection: close\r\n" : "") + "\r\n"
+                                    + answer);
+                        if (this->mode == Mode::saysClose)
+                            peer->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+    [[nodiscard]] QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+    Mode mode;
+    QTcpServer server;
+    bool listening = false;
+    int connections = 0;
+    QList<QByteArray> heads;
+    QList<QByteArray> bodies;
+};
 
 } // namespace
 
@@ -156,6 +213,48 @@ private Q_SLOTS:
         QVERIFY(!out.statuses.isEmpty());
         QVERIFY(!out.ended());
         QVERIFY(!out.error);
+    }
+
+    void connectionsAreKeptForTheNextUpload_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("connections");
+        QTest::newRow("kept: one connection for all") << int(AnsweringServer::Mode::keeps) << 1;
+        QTest::newRow("the server says it closes: one each") << int(AnsweringServer::Mode::saysClose) << 3;
+        // Uploads 2 and 3 find their kept connection closed, and go again on a new one.
+        QTest::newRow("closed as it was used again: sent again") << int(AnsweringServer::Mode::dropsTheSecond) << 3;
+    }
+
+    void connectionsAreKeptForTheNextUpload()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, connections);
+        AnsweringServer server{AnsweringServer::Mode(mode)};
+        QVERIFY(server.listening);
+        AppHttpClient client(server.address(), QStringLiteral("v1"));
+        FileEntriesApi api(&client, &rig.storage);
+        UploadManager uploads(&api);
+        QList<QByteArray> contents;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = rig.work.filePath(QStringLiteral("kept-%1-%2.bin").arg(mode).arg(i));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            contents.append(QByteArray(1000 + i, char('a' + i)));
+            f.write(contents.last());
+            f.close();
+            Outcome out;
+            uploads.enqueue(FileUpload(path, std::nullopt), recordInto(&out));
+            QVERIFY(waitUntil([&] { return out.ended(); }, 10000));
+            QCOMPARE(out.statuses.last(), UploadTaskStatus::complete);
+        }
+        QCOMPARE(server.connections, connections);
+        // Each file arrived whole, once.
+        QCOMPARE(server.bodies.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(server.bodies.at(i).contains(contents.at(i)));
+            QVERIFY(server.bodies.at(i).endsWith("--\r\n"));
+            QVERIFY(!server.heads.at(i).contains("Connection: close"));
+        }
     }
 
     void unreadableFileFails()
