@@ -43,7 +43,8 @@ static FileEntryPtr entry(int i)
 class SilentNotifier : public Notifier
 {
 public:
-    int notify(const QString &, const Json &, const std::optional<QString> &, std::optional<int> localId) override
+    int notify(const QString &, const Json &, const std::optional<QString> &, std::optional<int> localId,
+               NoticeKind) override
     {
         return localId.value_or(0);
     }

@@ -111,7 +111,9 @@ QString cliCommandHelp(const CliCommandSpec &spec)
                     : o.name == QLatin1String("cache-size") ? QStringLiteral(" MIB")
                     : o.name == QLatin1String("refresh-after") ? QStringLiteral(" SECONDS")
                                                           : QStringLiteral(" PATH");
-            text += QStringLiteral("  %1%2\n").arg(left.leftJustified(15), o.help);
+            // A long option keeps two spaces before its text.
+            text += QStringLiteral("  %1%2\n").arg(left.size() < 15 ? left.leftJustified(15) : left + QStringLiteral("  "),
+                                                   o.help);
         }
     }
     return text + QLatin1Char('\n') + globalOptions;

@@ -29,9 +29,23 @@ static QStringList absolutePaths(const QStringList &paths)
 
 int main(int argc, char *argv[])
 {
+    // The help and the version need no display: answered before the toolkit starts.
+    {
+        QStringList raw;
+        for (int i = 1; i < argc; ++i)
+            raw.append(QString::fromLocal8Bit(argv[i]));
+        const InfoRequest info = infoRequest(splitCommandLine(raw));
+        if (info != InfoRequest::none) {
+            const QString text = info == InfoRequest::help ? programHelp() : programVersion();
+            std::fputs(text.toLocal8Bit().constData(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
     QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
     QApplication::setApplicationVersion(QStringLiteral(ABRINAK_VERSION));
+    // Windows and notifications are matched to the installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ABRINAK_DESKTOP_ID));
 #if defined(Q_OS_LINUX)
     // The desktop's own file chooser through the XDG desktop portal (the portal's
     // theme falls back to the desktop theme's chooser, then to Qt's own window),

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/notifier.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -11,6 +13,11 @@ struct LocalNotificationSettings
     QString appIdentifier;
     /// Identifier of the app's notification activator.
     QString activatorGuid;
+    /// The installed desktop entry's name without ".desktop" (the desktop shows the
+    /// notifications under that program's name and settings).
+    QString desktopEntry;
+    /// The program's icon in the icon theme.
+    QString iconName;
 
     /// The build's settings.
     static LocalNotificationSettings current();
@@ -28,13 +35,18 @@ public:
     virtual QCoro::Task<bool> isSupported() = 0;
     /// Prepares the facility. May throw.
     virtual QCoro::Task<> initialize(LocalNotificationSettings settings) = 0;
-    /// Shows a notification; an id that is showing is replaced.
-    virtual void show(int id, const QString &title, const QString &body, const QString &payload) = 0;
+    /// Shows a notification; an id that is showing is replaced. `kind` gives its
+    /// category and urgency.
+    virtual void show(int id, const QString &title, const QString &body, const QString &payload,
+                      NoticeKind kind) = 0;
     virtual void cancel(int id) = 0;
 
 Q_SIGNALS:
     /// The user clicked a notification; carries its payload.
     void selected(const QString &payload);
+    /// The desktop's notification service appeared after it was missing (or was
+    /// replaced): the facility may be set up again.
+    void serviceAppeared();
 };
 
 /// A facility that does not exist: never supported.
@@ -45,6 +57,6 @@ public:
     using LocalNotifications::LocalNotifications;
     QCoro::Task<bool> isSupported() override;
     QCoro::Task<> initialize(LocalNotificationSettings settings) override;
-    void show(int, const QString &, const QString &, const QString &) override {}
+    void show(int, const QString &, const QString &, const QString &, NoticeKind) override {}
     void cancel(int) override {}
 };

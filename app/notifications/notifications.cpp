@@ -14,7 +14,8 @@ Q_LOGGING_CATEGORY(lcNotifications, "abrinak.notifications")
 LocalNotificationSettings LocalNotificationSettings::current()
 {
     return {QStringLiteral("Abrinak"), QStringLiteral("ir.abrinak.desktop"),
-            QStringLiteral("{5b0f3c57-1c1e-4c4e-9a57-3d1f6a0b2e41}")};
+            QStringLiteral("{5b0f3c57-1c1e-4c4e-9a57-3d1f6a0b2e41}"), QStringLiteral(ABRINAK_DESKTOP_ID),
+            QStringLiteral("abrinak")};
 }
 
 std::unique_ptr<LocalNotifications> createPlatformLocalNotifications()
@@ -33,6 +34,7 @@ Notifications::Notifications(std::unique_ptr<LocalNotifications> local, std::uni
     if (!_local)
         _local = std::make_unique<UnsupportedLocalNotifications>();
     connect(_local.get(), &LocalNotifications::selected, this, &Notifications::_onSelectNotification);
+    connect(_local.get(), &LocalNotifications::serviceAppeared, this, &Notifications::onServiceAppeared);
     if (_push) {
         connect(_push.get(), &PushMessaging::messageReceived, this, [this](const PushMessage &m) {
             Json data = Json::object();
@@ -86,6 +88,12 @@ QCoro::Task<> Notifications::_initLocalNotifications()
     }
     if (!alive)
         co_return;
+    if (!ready && _checkAgain) {
+        _checkAgain = false;
+        _initLocalNotifications();
+        co_return;
+    }
+    _checkAgain = false;
     _localReady = ready;
     // Calls made while the check ran take effect now, in the order they were made.
     auto pending = std::move(_pending);
@@ -93,6 +101,16 @@ QCoro::Task<> Notifications::_initLocalNotifications()
     for (auto &action : pending)
         action();
     Q_EMIT localReadyChanged(ready);
+}
+
+void Notifications::onServiceAppeared()
+{
+    if (!_localReady) {
+        _checkAgain = true; // the check under way may have missed it
+    } else if (!*_localReady) {
+        _localReady.reset();
+        _initLocalNotifications();
+    }
 }
 
 void Notifications::whenReady(std::function<void()> action)
@@ -104,12 +122,12 @@ void Notifications::whenReady(std::function<void()> action)
 }
 
 int Notifications::notify(const QString &title, const Json &payload, const std::optional<QString> &body,
-                          std::optional<int> localId)
+                          std::optional<int> localId, NoticeKind kind)
 {
     const int id = localId.value_or(static_cast<int>(QRandomGenerator::global()->bounded(10000)));
     const QString text = QString::fromUtf8(dumpJson(payload));
     const QString bodyText = body.value_or(QString());
-    whenReady([this, id, title, bodyText, text] { _local->show(id, title, bodyText, text); });
+    whenReady([this, id, title, bodyText, text, kind] { _local->show(id, title, bodyText, text, kind); });
     return id;
 }
 

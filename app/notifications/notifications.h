@@ -33,7 +33,7 @@ public:
     ~Notifications() override;
 
     int notify(const QString &title, const Json &payload, const std::optional<QString> &body = std::nullopt,
-               std::optional<int> localId = std::nullopt) override;
+               std::optional<int> localId = std::nullopt, NoticeKind kind = NoticeKind::general) override;
     void cancel(int id) override;
 
     /// Read by the sign-in state for the device token.
@@ -47,7 +47,8 @@ public:
     void _onSelectNotification(const QString &payload);
 
 Q_SIGNALS:
-    /// The check of desktop notifications has ended.
+    /// The check of desktop notifications has ended (again when a notification
+    /// service appeared later).
     void localReadyChanged(bool ready);
     /// An update notice was clicked: the update flow opens the downloaded
     /// installer or shows the update dialog.
@@ -58,6 +59,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _initLocalNotifications();
+    /// A service appeared: one missing until now is checked and set up again.
+    void onServiceAppeared();
     QCoro::Task<> _initFirebaseMessaging();
     void whenReady(std::function<void()> action);
 
@@ -65,6 +68,8 @@ private:
     std::unique_ptr<PushMessaging> _push;
     LocalNotificationSettings _settings;
     std::optional<bool> _localReady;
+    /// A service appeared while the check ran: check again if that one failed.
+    bool _checkAgain = false;
     std::vector<std::function<void()>> _pending;
     std::function<void()> _transfersOpener;
     std::function<bool()> _sharesPageShown;

@@ -82,8 +82,13 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     probeSqlite();
 
     // The desktop window and tray.
-    if (options.windows)
+    if (options.windows) {
         options.windows->initlize();
+        // A click on a notice brings the window forward, from the tray too, besides
+        // opening its screen.
+        QObject::connect(notifications->localNotifications(), &LocalNotifications::selected, options.windows,
+                         &Windows::showWindow);
+    }
 
     // The sign-in state, restored from the stored record; it decides the first page.
     auto auth = std::make_unique<AuthState>(client, storage.get(), notifications.get(), std::move(options.secrets),

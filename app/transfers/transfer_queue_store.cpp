@@ -252,7 +252,10 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
     };
     QString title;
     std::optional<QString> body;
+    NoticeKind kind = NoticeKind::transferComplete;
     if (tally.active > 0) {
+        kind = tally.failed == tally.active && tally.paused != tally.active ? NoticeKind::transferError
+                                                                           : NoticeKind::transfer;
         const bool one = tally.active == 1;
         const qsizetype count = tally.active;
         if (tally.paused == tally.active) {
@@ -291,5 +294,5 @@ void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCom
     }
     Json payload = Json::object();
     payload["notifId"] = "L01";
-    notifier->notify(title, payload, body, id);
+    notifier->notify(title, payload, body, id, kind);
 }

@@ -201,7 +201,7 @@ void UpdateState::_onProgress(const PlatformRelease &release, qint64 received, q
     Q_EMIT changed();
     if (percent % 25 == 0 && _services.notifier)
         _services.notifier->notify(QStringLiteral("در حال دانلود نسخه ") + release.latestVersion, updatePayload(),
-                                   QString::number(percent) + QLatin1Char('%'), downloadNoticeId);
+                                   QString::number(percent) + QLatin1Char('%'), downloadNoticeId, NoticeKind::transfer);
 }
 
 QCoro::Task<> UpdateState::_receive(const PlatformRelease &release, const QString &target)
@@ -326,7 +326,7 @@ QCoro::Task<> UpdateState::_download(PlatformRelease release)
         if (_services.notifier)
             _services.notifier->notify(QStringLiteral("دانلود نسخه ") + release.latestVersion + QStringLiteral(" کامل شد"),
                                        updatePayload(), QStringLiteral("برای نصب بهروزرسانی ضربه بزنید."),
-                                       downloadNoticeId);
+                                       downloadNoticeId, NoticeKind::transferComplete);
         Q_EMIT changed();
         // The bytes just checked are the ones handed over.
         const CheckedInstaller checkedInstaller{target, installer.get()};

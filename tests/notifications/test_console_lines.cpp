@@ -44,7 +44,7 @@ public:
         co_return true;
     }
     QCoro::Task<> initialize(LocalNotificationSettings) override { co_return; }
-    void show(int, const QString &, const QString &, const QString &) override {}
+    void show(int, const QString &, const QString &, const QString &, NoticeKind) override {}
     void cancel(int) override {}
 
 private:

@@ -12,9 +12,9 @@
 #include <QRandomGenerator>
 
 int RecordingNotifier::notify(const QString &title, const Json &payload, const std::optional<QString> &body,
-                              std::optional<int> localId)
+                              std::optional<int> localId, NoticeKind kind)
 {
-    shown.append({title, payload.dump(), body, localId.value_or(0)});
+    shown.append({title, payload.dump(), body, localId.value_or(0), kind});
     return localId.value_or(0);
 }
 

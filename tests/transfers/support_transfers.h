@@ -24,12 +24,13 @@ public:
         std::string payload;
         std::optional<QString> body;
         int id = 0;
+        NoticeKind kind = NoticeKind::general;
     };
     QList<Shown> shown;
     QList<int> cancelled;
 
     int notify(const QString &title, const Json &payload, const std::optional<QString> &body,
-               std::optional<int> localId) override;
+               std::optional<int> localId, NoticeKind kind) override;
     void cancel(int id) override { cancelled.append(id); }
     /// The last notice shown under the id, if any.
     [[nodiscard]] std::optional<Shown> last(int id) const;

@@ -22,16 +22,17 @@ struct Notice
     QString title;
     QString body;
     QString notifId;
+    NoticeKind kind = NoticeKind::general;
 };
 
 class RecordingNotifier : public Notifier
 {
 public:
     int notify(const QString &title, const Json &payload, const std::optional<QString> &body,
-               std::optional<int> localId) override
+               std::optional<int> localId, NoticeKind kind) override
     {
         notices.append({localId.value_or(-1), title, body.value_or(QString()),
-                        QString::fromStdString(payload.value("notifId", std::string()))});
+                        QString::fromStdString(payload.value("notifId", std::string())), kind});
         return localId.value_or(-1);
     }
     void cancel(int id) override { cancelled.append(id); }
