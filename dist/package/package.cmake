@@ -17,7 +17,7 @@ set(CPACK_PACKAGE_CONTACT "${ABRINAK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_FILE_NAME abrinak_${PROJECT_VERSION}_${ABRINAK_DEB_ARCH})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
-set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip.cmake)
 set(CPACK_THREADS 0)
 set(CPACK_DEBIAN_PACKAGE_NAME abrinak)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ABRINAK_DEB_ARCH})
@@ -27,17 +27,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ABRINAK_WEBSITE}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The summary, then the long description (CPack indents it for the control file).
+# The summary; the long description after it (CPack indents it for the control file).
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Abrinak cloud drive")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "desktop client of the Abrinak cloud drive
-Abrinak puts your cloud drive on the desktop, in Persian and right to left:
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Abrinak puts your cloud drive on the desktop, in Persian and right to left:
 browse your folders, upload and download through one queue that survives
 restarts, keep files offline, share them with people and by public links,
 and preview pictures, PDF documents, video, audio and text.
 .
-File managers offer \"Upload to Abrinak\" (Dolphin, Nautilus, Thunar); the
-whole drive can be a folder of the computer (FUSE); abrinak-cli is the
-drive from a terminal.")
+File managers offer Upload to Abrinak in their menus (Dolphin, Nautilus,
+Thunar); the whole drive can be a folder of the computer (FUSE); abrinak-cli
+is the drive from a terminal.")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     # The desktop's own file chooser (through the XDG desktop portal).
     "qt6-xdgdesktopportal-platformtheme, "
