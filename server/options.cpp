@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 namespace devserver {
@@ -24,9 +25,11 @@ void usage(std::ostream &out) {
          "  --demo-mobile M              demo account mobile number (default 09121234567)\n"
          "  --max-upload-bytes N         uploads above N bytes answer 413 (default 10 GiB)\n"
          "  --account-site-dir DIR       files of the account website (/update.json, installers, /pricing/)\n"
-         "  --publish-update VERSION     /update.json offers VERSION for \"linux\" with a generated installer\n"
-         "                               (without it, and without DIR/update.json, it offers the app's own\n"
-         "                               version: up to date)\n"
+         "  --publish-update VERSION     /update.json offers VERSION for \"linux\" with the package of\n"
+         "                               --update-package, else with a generated test installer (without it,\n"
+         "                               and without DIR/update.json, it offers the app's own version: up to date)\n"
+         "  --update-package PATH        with --publish-update: the Debian package to publish (./dev run names\n"
+         "                               the one ./dev package built)\n"
          "  --update-notes TEXT          with --publish-update: one release note (repeat for more)\n"
          "  --required                   with --publish-update: the version must be installed\n"
          "  --require-email-verification new accounts must confirm their e-mail before signing in\n"
@@ -94,6 +97,12 @@ Options parse_options(int argc, char **argv) {
       if (v.empty() || v.size() > 32 || v.front() == '.' || v.front() == '-' ||
           v.find_first_not_of("0123456789.+-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
         bad("--publish-update needs a version such as 1.2.0");
+    } else if (a == "--update-package") {
+      o.update_package = value();
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(o.update_package, ec) || o.update_package.size() < 5 ||
+          o.update_package.compare(o.update_package.size() - 4, 4, ".deb") != 0)
+        bad("--update-package needs a .deb file");
     } else if (a == "--update-notes") {
       o.update_notes.push_back(value());
     } else if (a == "--required") {
@@ -113,8 +122,8 @@ Options parse_options(int argc, char **argv) {
     }
   }
   if (o.data_dir.empty()) bad("--data DIR is required");
-  if (!o.publish_update && (o.update_required || !o.update_notes.empty()))
-    bad("--required and --update-notes need --publish-update");
+  if (!o.publish_update && (o.update_required || !o.update_notes.empty() || !o.update_package.empty()))
+    bad("--required, --update-notes and --update-package need --publish-update");
   return o;
 }
 

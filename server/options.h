@@ -24,8 +24,10 @@ struct Options {
   std::optional<uint64_t> drop_after_bytes;
   // Testing aid: the demo account gets a folder "bench-listing" of this many empty sub-folders.
   uint64_t seed_folder_entries = 0;
-  // Publishes this version (with a generated installer) in the account website's /update.json.
+  // Publishes this version in the account website's /update.json, with the Debian package
+  // update_package (./dev run names the one ./dev package built), else a generated test installer.
   std::optional<std::string> publish_update;
+  std::string update_package;
   std::vector<std::string> update_notes;
   bool update_required = false;
   int threads = 256; // one per open connection: idle ones are closed after a few seconds

@@ -216,7 +216,10 @@ void account_site(App &app, const std::optional<PublishedInstaller> &installer, 
     return;
   }
   if (installer && path == "/updates/" + installer->name)
-    return serve_file(app, req, res, {installer->path, "application/octet-stream", installer->name, true, ""});
+    return serve_file(app, req, res,
+                      {installer->path,
+                       installer->is_package ? "application/vnd.debian.binary-package" : "application/octet-stream",
+                       installer->name, true, ""});
   if (pricing) {
     std::string who;
     if (const auto uid = app.authenticate(req, true)) {

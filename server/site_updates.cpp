@@ -9,18 +9,40 @@ namespace devserver {
 
 std::string app_version() { return ABRINAK_APP_VERSION; }
 
+namespace {
+
+std::string read_whole(const std::filesystem::path &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << f.rdbuf();
+  if (!f) throw std::runtime_error("cannot read " + path.string());
+  return bytes.str();
+}
+
+} // namespace
+
 std::optional<PublishedInstaller> prepare_published_installer(const App &app) {
   if (!app.opt.publish_update) return std::nullopt;
   const auto &version = *app.opt.publish_update;
-  PublishedInstaller out;
-  out.name = "abrinak-" + version + "-linux-setup.sh";
   const auto folder = app.data_dir / "site-updates";
   std::filesystem::create_directories(folder);
+  PublishedInstaller out;
+  std::optional<std::filesystem::path> package;
+  if (!app.opt.update_package.empty()) package = app.opt.update_package;
+  std::string body;
+  if (package) {
+    // The real package, copied when the server starts: rebuilding it meanwhile does not
+    // change what the manifest's digest describes.
+    body = read_whole(*package);
+    out.name = package->filename().string();
+  } else {
+    out.name = "abrinak-" + version + "-linux-setup.sh";
+    // A harmless script: opening it shows what it is, running it only prints a line.
+    body = "#!/bin/sh\n"
+           "# Abrinak " + version + " test installer, made by the local backend (abrinak-devserver).\n"
+           "echo \"Abrinak " + version + ": test installer of the local backend; nothing is installed.\"\n";
+  }
   out.path = folder / out.name;
-  // A harmless script: opening it shows what it is, running it only prints a line.
-  const std::string body = "#!/bin/sh\n"
-                           "# Abrinak " + version + " test installer, made by the local backend (abrinak-devserver).\n"
-                           "echo \"Abrinak " + version + ": test installer of the local backend; nothing is installed.\"\n";
   {
     std::ofstream f(out.path, std::ios::binary | std::ios::trunc);
     f << body;
@@ -28,6 +50,7 @@ std::optional<PublishedInstaller> prepare_published_installer(const App &app) {
   }
   out.sha256 = sha256_hex(body);
   out.size = body.size();
+  out.is_package = package.has_value();
   return out;
 }
 

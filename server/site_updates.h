@@ -19,9 +19,11 @@ struct PublishedInstaller {
   std::string name;  // served under /updates/<name>
   std::string sha256;
   uint64_t size = 0;
+  bool is_package = false; // a Debian package, not the generated test script
 };
 
-// Writes the installer of --publish-update under DATA/site-updates; none without the option.
+// Writes the installer of --publish-update under DATA/site-updates: the Debian package of
+// --update-package, else a test script; none without the option.
 std::optional<PublishedInstaller> prepare_published_installer(const App &app);
 
 // The manifest's text; addresses start with the server's own (app.base_url).

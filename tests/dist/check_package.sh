@@ -41,5 +41,28 @@ else
   fail "lintian is not installed"
 fi
 
+# The local backend publishes this very package as the "linux" release.
+server=$BUILD/server/abrinak-devserver
+if [ -x "$server" ]; then
+  mkdir -p "$SCRATCH/server"
+  "$server" --data "$SCRATCH/server" --port 0 --port-file "$SCRATCH/server/port" \
+    --publish-update 99.0.0 --update-package "$deb" >"$SCRATCH/server.log" 2>&1 &
+  server_pid=$!
+  trap 'kill $server_pid 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$SCRATCH/server/port" ] && break; sleep 0.1; done
+  site=http://127.0.0.1:$(cat "$SCRATCH/server/port")
+  release=$(curl -sf "$site/update.json" | python3 -c 'import json, sys
+r = json.load(sys.stdin)["linux"]
+print(r["latest_version"], r["file"]["name"], r["file"]["size"], r["file"]["sha256"], r["download"]["url"])') \
+    || fail "no manifest from the local backend"
+  read -r latest name size digest url <<<"$release"
+  [ "$latest $name" = "99.0.0 $(basename "$deb")" ] || fail "published release: $release"
+  [ "$size" = "$(stat -c %s "$deb")" ] || fail "published size $size"
+  [ "$digest" = "$(sha256sum "$deb" | cut -d' ' -f1)" ] || fail "published digest $digest"
+  curl -sf -o "$SCRATCH/downloaded.deb" "$url" && cmp -s "$SCRATCH/downloaded.deb" "$deb" \
+    || fail "the published package is not the package"
+  kill $server_pid
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "package $(basename "$deb") ($(stat -c %s "$deb") bytes): all checks passed"

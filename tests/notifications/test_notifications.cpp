@@ -6,6 +6,7 @@
 #include "notifications/notification_payload.h"
 #include "notifications/notifications.h"
 #include "setup/app_registration.h"
+#include "support/fake_notification_service.h"
 #include "support/private_session_bus.h"
 
 #include <QDBusConnection>
@@ -13,56 +14,6 @@
 #include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
-
-/// A small org.freedesktop.Notifications service that records what it is asked.
-class FakeNotificationService : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown
-    {
-        uint id;
-        uint replacesId;
-        QString summary;
-        QString body;
-        QStringList actions;
-    };
-    QList<Shown> shown;
-    QList<uint> closed;
-    QDBusConnection bus{QString()};
-
-public Q_SLOTS:
-    uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
-    {
-        Q_UNUSED(appName) Q_UNUSED(appIcon) Q_UNUSED(hints) Q_UNUSED(expireTimeout)
-        const uint id = replacesId != 0 ? replacesId : _next++;
-        shown.append({id, replacesId, summary, body, actions});
-        return id;
-    }
-    void CloseNotification(uint id) { closed.append(id); }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
-    {
-        vendor = QStringLiteral("tests");
-        version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
-        return QStringLiteral("fake");
-    }
-
-public:
-    void click(uint id, const QString &action = QStringLiteral("default"))
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"),
-                                                         QStringLiteral("ActionInvoked"));
-        signal << id << action;
-        bus.send(signal);
-    }
-
-private:
-    uint _next = 100;
-};
 
 namespace {
 
@@ -98,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
 
-    void withoutTheServiceEveryCallIsANoOp()
+    void withoutTheServiceNothingIsShownUntilOneAppears()
     {
         auto n = makeNotifications();
         QSignalSpy ready(n.get(), &Notifications::localReadyChanged);
@@ -107,18 +58,53 @@ private Q_SLOTS:
         n->notify(QStringLiteral("t"), payload("L01"), QStringLiteral("b"), 3);
         n->cancel(3);
         QCOMPARE(service.shown.size(), 0);
+
+        // A daemon that starts later (its name appears on the bus) is used from then on.
+        QTest::ignoreMessage(QtInfoMsg, "Initializing local notifications...");
+        QVERIFY(service.start(bus.address()));
+        QTRY_COMPARE(n->localReady(), std::optional<bool>(true));
+        QCOMPARE(ready.constLast().constFirst().toBool(), true);
+        n->notify(QStringLiteral("later"), payload("L01"), std::nullopt, 3);
+        QTRY_COMPARE(service.shown.size(), 1);
+        QCOMPARE(service.shown[0].summary, QStringLiteral("later"));
+        service.shown.clear();
     }
 
-    void startService()
+    void hintsNameTheProgramAndTheKind_data()
     {
-        service.bus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake-notification-service"));
-        QVERIFY(service.bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                                           QDBusConnection::ExportAllSlots));
-        QVERIFY(service.bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("urgency");
+        QTest::newRow("general") << int(NoticeKind::general) << QString() << 1;
+        QTest::newRow("transfer") << int(NoticeKind::transfer) << QStringLiteral("transfer") << 0;
+        QTest::newRow("complete") << int(NoticeKind::transferComplete) << QStringLiteral("transfer.complete") << 1;
+        QTest::newRow("error") << int(NoticeKind::transferError) << QStringLiteral("transfer.error") << 2;
+    }
+    void hintsNameTheProgramAndTheKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, category);
+        QFETCH(int, urgency);
+        auto n = makeNotifications();
+        const qsizetype before = service.shown.size();
+        n->notify(QStringLiteral("t"), payload("L01"), QStringLiteral("why"), 5, NoticeKind(kind));
+        QTRY_COMPARE(service.shown.size(), before + 1);
+        const auto &shown = service.shown.constLast();
+        // The installed desktop entry's name, the program's icon in the icon theme.
+        QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("abrinak"));
+        QCOMPARE(shown.appIcon, QStringLiteral("abrinak"));
+        QCOMPARE(shown.appName, QStringLiteral("Abrinak"));
+        QCOMPARE(shown.hints.value(QStringLiteral("category")).toString(), category);
+        QCOMPARE(shown.hints.contains(QStringLiteral("category")), !category.isEmpty());
+        // A byte on the bus, as the specification has it.
+        QCOMPARE(shown.hints.value(QStringLiteral("urgency")).metaType(), QMetaType::fromType<uchar>());
+        QCOMPARE(int(shown.hints.value(QStringLiteral("urgency")).value<uchar>()), urgency);
     }
 
     void notifyReplacesByIdAndCancels()
     {
+        service.shown.clear();
+        service.closed.clear();
         QTest::ignoreMessage(QtInfoMsg, "Initializing local notifications...");
         auto n = makeNotifications();
         // Calls made before the check ends wait for it and keep their order.
