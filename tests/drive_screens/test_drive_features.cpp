@@ -301,12 +301,22 @@ private Q_SLOTS:
         QTRY_VERIFY(!empty->isEnabled());
     }
 
+    void searchResultsSayWhereTheyAre_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("list") << QStringLiteral("list");
+        QTest::newRow("grid") << QStringLiteral("grid");
+    }
     void searchResultsSayWhereTheyAre()
     {
-        const FileEntry folder = rig.createFolder(QStringLiteral("بایگانی"));
-        const qint64 inside = rig.upload(QStringLiteral("needle-inside.txt"), "n", folder.id);
-        const qint64 atTop = rig.upload(QStringLiteral("needle-top.txt"), "n", std::nullopt);
+        QFETCH(QString, mode);
+        const bool grid = mode == QStringLiteral("grid");
+        const QString needle = QStringLiteral("needle") + mode;
+        const FileEntry folder = rig.createFolder(QStringLiteral("بایگانی ") + mode);
+        const qint64 inside = rig.upload(needle + QStringLiteral("-inside.txt"), "n", folder.id);
+        const qint64 atTop = rig.upload(needle + QStringLiteral("-top.txt"), "n", std::nullopt);
         QVERIFY(inside && atTop);
+        rig.setListMode(mode);
         Navigator::instance()->pushAndClear(QStringLiteral("/"));
         QVERIFY(rig.settledOn(QStringLiteral("/")));
         Navigator::instance()->push(QStringLiteral("search"));
@@ -314,24 +324,33 @@ private Q_SLOTS:
         QQuickItem *field = rig.waitFor(QStringLiteral("searchField"));
         QVERIFY(field);
         QTRY_VERIFY(field->hasActiveFocus());
-        typeText(QStringLiteral("needle"));
+        typeText(needle);
         QTest::keyClick(rig.window(), Qt::Key_Return);
+        // A row holds its location; a grid cell is drawn by the tile it is lent, which holds it.
         const auto location = [&](qint64 id) {
-            QQuickItem *row = rig.find(QStringLiteral("fileRow:%1").arg(id));
-            for (QQuickItem *item : row ? findAllVisible(QStringLiteral("entryLocation")) : QList<QQuickItem *>()) {
-                if (row->isAncestorOf(item))
+            QQuickItem *shown = nullptr;
+            if (grid) {
+                for (QQuickItem *tile : findAllVisible(QStringLiteral("tileFace"))) {
+                    if (qint64(tile->property("entryId").toDouble()) == id)
+                        shown = tile;
+                }
+            } else {
+                shown = rig.find(QStringLiteral("fileRow:%1").arg(id));
+            }
+            for (QQuickItem *item : shown ? findAllVisible(QStringLiteral("entryLocation")) : QList<QQuickItem *>()) {
+                if (shown->isAncestorOf(item))
                     return item->property("text").toString();
             }
             return QString();
         };
         QVERIFY(waitUntil([&] { return location(inside).contains(QStringLiteral("بایگانی")); }));
         QVERIFY(waitUntil([&] { return location(atTop) == QStringLiteral("فایل ها"); }));
-        rig.screenshot(QStringLiteral("search-locations-1280"));
+        rig.screenshot(QStringLiteral("search-locations-%1-1280").arg(mode));
         // Other listings do not say it.
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
         QVERIFY(rig.settledOn(QStringLiteral("/files")));
         QVERIFY(loaded());
-        QVERIFY(rig.waitFor(QStringLiteral("fileRow:%1").arg(atTop)));
+        QVERIFY(rig.waitFor((grid ? QStringLiteral("fileTile:%1") : QStringLiteral("fileRow:%1")).arg(atTop)));
         QVERIFY(location(atTop).isEmpty());
     }
 };

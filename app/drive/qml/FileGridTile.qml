@@ -3,7 +3,8 @@ import QtQuick
 import Abrinak
 
 // A grid tile, shown over the cell it is lent to: the big thumbnail above a
-// 48-high footer (name, trailing control), the badges on a pill near the
+// 48-high footer (name, trailing control; a search result's folder under the
+// name makes it 62 high), the badges on a pill near the
 // top-left corner. It covers the cell less the 10-pixel gap, split over both
 // sides. The box, the picture or type icon, the footer's line and the name are
 // one painted face (FileTileFace), kept until the tile shows something else:
@@ -22,6 +23,7 @@ FileTileFace {
     readonly property bool disabledEntry: live && cell.disabledEntry
     readonly property bool pickerMode: live && cell.pickerMode
     readonly property bool isImage: live && cell.thumbnailUrl.length > 0
+    readonly property string location: live ? cell.location : ""
 
     visible: inUse
     x: live ? cell.x + cell.gap / 2 : 0
@@ -86,7 +88,7 @@ FileTileFace {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 48
+        height: tile.location.length > 0 ? 62 : 48
 
         // Where the face draws the name.
         Item {
@@ -96,7 +98,39 @@ FileTileFace {
             anchors.right: trailing.left
             anchors.rightMargin: Theme.spacingXSmall
             anchors.top: parent.top
-            anchors.bottom: parent.bottom
+            anchors.topMargin: tile.location.length > 0 ? 6 : 0
+            height: tile.location.length > 0 ? 28 : parent.height
+        }
+        Item {
+            // Where a search result is: a folder icon and the folder's name, under the name.
+            id: locationRow
+            visible: tile.location.length > 0
+            anchors.left: nameBox.left
+            anchors.right: nameBox.right
+            anchors.top: nameBox.bottom
+            height: locationText.height
+            MaterialIcon {
+                id: locationIcon
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                name: "folder_open"
+                size: 14
+                color: Theme.mutedText
+            }
+            Text {
+                id: locationText
+                objectName: "entryLocation"
+                anchors.left: locationIcon.right
+                anchors.leftMargin: Theme.spacingXSmall
+                anchors.right: parent.right
+                text: tile.location
+                font.family: Theme.textFontFamily
+                font.pixelSize: 12
+                color: Theme.mutedText
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+            }
         }
         FileViewTitleTrailingAction {
             id: trailing
