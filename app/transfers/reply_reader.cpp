@@ -15,6 +15,24 @@ qint64 rangeStart(const QByteArray &contentRange)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
+/// END - START + 1 of "bytes START-END/SIZE", or -1.
+qint64 rangeLength(const QByteArray &contentRange)
+{
+    static const QRegularExpression re(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)"));
+    const auto m = re.match(QString::fromLatin1(contentRange));
+    return m.hasMatch() ? m.captured(2).toLongLong() - m.captured(1).toLongLong() + 1 : -1;
+}
+
+/// The body's length as the answer gives it (its Content-Length, else its range's), or -1.
+qint64 announcedLength(const QNetworkReply *reply)
+{
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length >= 0)
+        return length;
+    return rangeLength(reply->rawHeader("Content-Range"));
+}
+
 } // namespace
 
 ReplyReader::ReplyReader(Callbacks callbacks, qint64 readBufferBytes, qint64 maxPendingWriteBytes, qint64 chunkBytes)
@@ -139,6 +157,13 @@ void ReplyReader::finish(const ReadJobPtr &job)
     job->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     job->error = reply->error();
     job->contentRange = reply->rawHeader("Content-Range");
+    // Qt can end a reply without an error when the peer closed the connection before the
+    // whole body came (it depends on when its thread sees the close): a body shorter than
+    // its answer said is a dropped connection, never a finished file.
+    const qint64 announced = announcedLength(reply);
+    if (job->error == QNetworkReply::NoError && !job->failedStatus && announced >= 0
+        && job->sink->received() != announced)
+        job->error = QNetworkReply::RemoteHostClosedError;
     job->reply = nullptr;
     reply->deleteLater();
     _jobs.remove(job->owner);

@@ -101,10 +101,16 @@ void HttpFixture::onConnection()
                 }
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + " X\r\n";
                 out += "Content-Type: " + resp.contentType + "\r\n";
-                out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
+                if (resp.kind != FixtureResponse::Kind::cutShortNoLength)
+                    out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
                 for (const auto &[name, value] : resp.headers)
                     out += name + ": " + value + "\r\n";
                 out += "Connection: keep-alive\r\n\r\n";
+                if (resp.kind == FixtureResponse::Kind::cutShort || resp.kind == FixtureResponse::Kind::cutShortNoLength) {
+                    socket->write(out + resp.body.left(resp.sentBytes));
+                    socket->disconnectFromHost(); // after what was written has gone out
+                    return;
+                }
                 out += resp.body;
                 socket->write(out);
             }

@@ -34,9 +34,12 @@ struct FixtureResponse
     QByteArray body;
     QByteArray contentType = "application/json";
     /// How the peer answers: whole, never (the request is read and left unanswered),
-    /// or with a body that never ends (`body` repeated until the client hangs up).
-    enum class Kind { whole, never, endless } kind = Kind::whole;
+    /// with a body that never ends (`body` repeated until the client hangs up), or cut
+    /// short: the first `sentBytes` of `body`, then the connection closes (`cutShort`
+    /// announces the whole body's length, `cutShortNoLength` no length at all).
+    enum class Kind { whole, never, endless, cutShort, cutShortNoLength } kind = Kind::whole;
     QList<QPair<QByteArray, QByteArray>> headers = {}; // extra response headers
+    qsizetype sentBytes = 0; ///< cut short: how much of the body goes out
 };
 
 class HttpFixture : public QObject
