@@ -1,12 +1,52 @@
 #include "core/file_chooser.h"
 
+#include "core/localization.h"
+
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStandardPaths>
 #include <QWindow>
+
+namespace {
+
+/// Qt's own chooser paints the "look in" box's text in the application's direction,
+/// whatever the box's own: a path would read "home/user/" in a right-to-left UI.
+/// This style paints that text left to right.
+class LeftToRightTextStyle : public QProxyStyle
+{
+public:
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole) const override
+    {
+        painter->save();
+        painter->setLayoutDirection(Qt::LeftToRight);
+        QProxyStyle::drawItemText(painter, rect, flags | Qt::TextForceLeftToRight, palette, enabled, text, textRole);
+        painter->restore();
+    }
+};
+
+/// The kinds of file in the chooser's type column in the UI's language: the
+/// desktop's names for them have no Persian for most kinds.
+class FileKinds : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? trans(QStringLiteral("فایل"))
+                                : trans(QStringLiteral("فایل :kind"), {{QStringLiteral("kind"), suffix.toUpper()}});
+    }
+};
+
+} // namespace
 
 /// A chooser that belongs to the app's window (above it, modal to it) but is a
 /// window of its own; deleted when it closes.
@@ -21,6 +61,13 @@ static QFileDialog *makeDialog(const QString &title)
     for (const char *name : {"lookInCombo", "fileNameEdit"}) {
         if (QWidget *w = dialog->findChild<QWidget *>(QLatin1String(name)))
             w->setLayoutDirection(Qt::LeftToRight);
+    }
+    static FileKinds kinds;
+    dialog->setIconProvider(&kinds);
+    if (QWidget *lookIn = dialog->findChild<QWidget *>(QStringLiteral("lookInCombo"))) {
+        auto *style = new LeftToRightTextStyle;
+        style->setParent(lookIn);
+        lookIn->setStyle(style);
     }
     QWindow *parent = QGuiApplication::focusWindow();
     if (!parent && !QGuiApplication::topLevelWindows().isEmpty())

@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "core/localization.h"
 #include "core/local_storage.h"
+#include "core/toolkit_translations.h"
 #include "core/navigator.h"
 #include "core/registry.h"
 #include "desktop/shell_upload_listener.h"
@@ -29,9 +30,7 @@
 #include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -75,27 +74,6 @@ static void loadFonts()
     QFont f(QStringLiteral("Vazirmatn"));
     f.setPixelSize(14);
     QGuiApplication::setFont(f);
-}
-
-/// The toolkit's own texts (standard dialogs and controls) in the UI language.
-/// Its Persian table answers only for Persian as written in Iran.
-static void installToolkitTranslations(const QString &language)
-{
-    static QTranslator *translator = nullptr;
-    if (translator) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-        translator = nullptr;
-    }
-    const QLocale locale(language == QLatin1String("fa") ? QStringLiteral("fa_IR") : language);
-    QLocale::setDefault(locale);
-    auto *t = new QTranslator();
-    if (t->load(locale, QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(t);
-        translator = t;
-    } else {
-        delete t;
-    }
 }
 
 static std::unique_ptr<QQmlApplicationEngine> g_engine;
