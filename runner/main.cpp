@@ -1,6 +1,7 @@
 // The program the user starts: keeps one instance per user, hands the files of
 // a later start to the running one, owns the event loop and hosts the app module.
 #include "command_line.h"
+#include "installation_check.h"
 #include "desktop/shell_channel.h"
 #include "main/startup.h"
 #include "platform_console.h"
@@ -61,6 +62,10 @@ int main(int argc, char *argv[])
         QLoggingCategory::setFilterRules(QStringLiteral("abrinak.*.debug=false"));
 
     const CommandLine line = splitCommandLine(QApplication::arguments().mid(1));
+    // A check of this installation, before any instance is looked for: it never
+    // hands anything to a running program.
+    if (line.appArguments.contains(QLatin1String("--check-installation")))
+        return checkInstallation();
     const QStringList uploads = absolutePaths(line.uploadPaths);
 
     SingleInstance instance;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The package on a bare Debian 12: a minbase root made by debootstrap (or a cached
 # copy of one), the package installed there with apt-get, which must pull every
-# dependency, and there: abrinak --version, abrinak-cli --help, and the program
-# offscreen against the local backend to its first frame. Whatever fails to load
-# in that root is a dependency the package lacks.
+# dependency, and there: abrinak --version, abrinak-cli --help, the program
+# offscreen against the local backend to its first frame, and its check of what
+# the other screens load (--check-installation). Whatever fails to load in that
+# root is a dependency the package lacks.
 #   bare_root_check.sh PACKAGE.deb DEVSERVER
 # Needs root, debootstrap, mount namespaces and the Debian archive
 # (ABRINAK_DEBIAN_MIRROR, else deb.debian.org). The root is cached in
@@ -134,6 +135,11 @@ if grep -Ei 'cannot load|could not load|failed to load|not installed|not loaded|
   echo "the program could not load something it needs (above)"
   exit 1
 fi
+
+# What the first page does not load yet: every other screen's QML modules, the
+# SQLite driver and the previews' media decoders, loaded now and named when missing.
+echo "== abrinak --check-installation"
+timeout 120 abrinak --check-installation
 INSIDE
 
 log "installing $(basename "$DEB") with apt-get and running the checks"

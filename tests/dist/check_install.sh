@@ -2,7 +2,7 @@
 # The installed tree in a scratch prefix, checked with the desktop's own tools: every
 # desktop file passes desktop-file-validate, the metainfo appstreamcli, the manual
 # pages man's warnings; the completions complete; the programs print their help
-# and version without a display.
+# and version without a display; the program loads every screen.
 #   check_install.sh BUILD_DIR PREFIX
 set -euo pipefail
 BUILD=$1
@@ -59,7 +59,7 @@ for page in abrinak abrinak-cli; do
     || fail "man $page failed"
   [ ! -s "$PREFIX/man-warnings" ] || fail "man $page warns: $(cat "$PREFIX/man-warnings")"
   case $page in
-  abrinak) want=(--upload --config --quit-after-first-frame --version) ;;
+  abrinak) want=(--upload --config --quit-after-first-frame --check-installation --version) ;;
   abrinak-cli) want=(login "put FILE" --forever mount --cache-size --config "EXIT STATUS") ;;
   esac
   for w in "${want[@]}"; do
@@ -75,6 +75,8 @@ version=$("${no_display[@]}" "$PREFIX/bin/abrinak" --version) || fail "abrinak -
 [ "$version" = "abrinak $(sed -n 's/^project(Abrinak VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")" ] \
   || fail "abrinak --version printed: $version"
 "${no_display[@]}" "$PREFIX/bin/abrinak-cli" --help | grep -q '^Usage: abrinak-cli' || fail "abrinak-cli --help"
+# Every screen's QML compiles on its own, and what it loads by name is here.
+QT_QPA_PLATFORM=offscreen "$PREFIX/bin/abrinak" --check-installation >/dev/null || fail "abrinak --check-installation"
 
 # Completions: bash completes commands, options and option values; zsh and fish
 # read their files (where those shells are installed).
