@@ -7,6 +7,7 @@
 #include "auth/auth_state.h"
 #include "core/app_config.h"
 #include "core/backend_error.h"
+#include "core/local_storage.h"
 #include "entries/file_entries_api.h"
 #include "setup/app_setup.h"
 
@@ -244,12 +245,23 @@ QCoro::Task<int> runCli(CliEnvironment env)
         options.configPath = AppConfig::configPath(configArgs);
         if (!options.configPath.startsWith(QLatin1Char(':')) && !QFileInfo(options.configPath).isFile())
             throw CliError(CliExit::usage, QStringLiteral("No configuration file at %1.").arg(options.configPath));
-        std::unique_ptr<SecretStore> secrets = env.makeSecrets
-            ? env.makeSecrets()
-            : std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));
+        std::unique_ptr<SecretStore> secrets;
+        if (env.makeSecrets) {
+            secrets = env.makeSecrets();
+        } else {
+            auto keychain = std::make_unique<KeychainSecretStore>(QStringLiteral("Abrinak"));
+            // With a stored sign-in the keychain is asked for the token first thing: its
+            // answer takes longer than the rest of the set-up, which runs meanwhile.
+            if (QFileInfo::exists(LocalStorage::permanentFolder() + QLatin1Char('/')
+                                  + QLatin1String(AuthState::recordKey)))
+                keychain->prefetch(QString::fromLatin1(AuthState::tokenKey));
+            secrets = std::move(keychain);
+        }
         options.secrets = std::make_unique<TrackedSecretStore>(std::move(secrets), pending);
         options.desktopNotifications = false;
         options.pushMessaging = false;
+        options.remoteConfig = false;
+        options.colorScheme = false;
         co_await setUpApp(session.registry, std::move(options));
         co_await dispatch(session, p.command, std::move(p.args));
     } catch (const CliError &e) {

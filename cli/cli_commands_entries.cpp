@@ -75,12 +75,12 @@ QCoro::Task<> cmdLs(CliSession &s, CliArgs args)
     }
     // Printed as the pages arrive: a listing of any length costs a few pages of memory.
     // Each page is turned into its lines on a worker thread.
-    const bool json = s.json;
-    co_await streamListing(s, std::move(q), [json](const Json &record) {
-        if (json)
-            return dumpJsonEscapingControls(record) + '\n';
-        return entryTable({FileEntry::fromJson(record)}).value(0).toUtf8() + '\n';
-    });
+    if (s.json)
+        co_await streamListing(s, std::move(q), [](const QByteArray &page) {
+            return renderedPage(page, [](const Json &record) { return dumpJsonEscapingControls(record) + '\n'; });
+        });
+    else
+        co_await streamListing(s, std::move(q), listingLines);
 }
 
 QCoro::Task<> cmdMkdir(CliSession &s, CliArgs args)

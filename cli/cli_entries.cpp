@@ -1,4 +1,5 @@
 #include "cli/cli_entries.h"
+#include "cli/cli_listing_page.h"
 
 #include "core/text_helpers.h"
 #include "entries/file_entries_api.h"
@@ -47,62 +48,15 @@ static Json pageQuery(Json query, int page)
     return query;
 }
 
-namespace {
-
-/// A page parsed and turned into its text, off the main thread.
-struct RenderedPage
-{
-    QByteArray text;
-    bool readable = true;
-    bool empty = false;
-    Pagination pagination;
-};
-
-RenderedPage renderPage(const QByteArray &bytes, const std::function<QByteArray(const Json &)> &render)
-{
-    // Each record is turned into its text as soon as it is parsed and then dropped:
-    // a page of any size costs one record's tree, not the page's.
-    RenderedPage page;
-    bool inData = false;
-    bool anyRecord = false;
-    try {
-        const Json body = Json::parse(
-            bytes.constData(), bytes.constData() + bytes.size(),
-            [&](int depth, Json::parse_event_t event, Json &parsed) {
-                if (depth > 64)
-                    throw std::runtime_error("nested too deep");
-                if (depth == 1 && event == Json::parse_event_t::key)
-                    inData = parsed == "data";
-                if (inData && depth == 2 && event == Json::parse_event_t::object_end) {
-                    anyRecord = true;
-                    page.text += render(parsed);
-                    return false;
-                }
-                return true;
-            });
-        if (!body.is_object() || !body.contains("data") || !body["data"].is_array() || !body["data"].empty()) {
-            page.readable = false; // no list of records, or one holding other things
-            return page;
-        }
-        page.empty = !anyRecord;
-        page.pagination = Pagination::fromJson(body);
-    } catch (const std::exception &) {
-        page.readable = false;
-    }
-    return page;
-}
-
-} // namespace
-
-QCoro::Task<> streamListing(CliSession &s, Json query, std::function<QByteArray(const Json &record)> render,
+QCoro::Task<> streamListing(CliSession &s, Json query, std::function<ListingPage(const QByteArray &page)> render,
                             int parallel)
 {
     parallel = std::max(1, parallel);
     const auto rendered = [render](QByteArray bytes) {
-        return QtConcurrent::run([render, bytes = std::move(bytes)] { return renderPage(bytes, render); });
+        return QtConcurrent::run([render, bytes = std::move(bytes)] { return render(bytes); });
     };
     // Waits for the page, refuses an unreadable one, prints it; false once the listing ended.
-    const auto print = [&s](const RenderedPage &page) {
+    const auto print = [&s](const ListingPage &page) {
         if (!page.readable)
             throw CliError(CliExit::refused, QStringLiteral("The backend sent a listing that cannot be read."));
         if (page.empty)
@@ -113,15 +67,15 @@ QCoro::Task<> streamListing(CliSession &s, Json query, std::function<QByteArray(
     // Awaited as named values: GCC 12 destroys some temporaries of a co_await twice.
     QCoro::Task<QByteArray> firstTask = s.api()->loadEntriesBytes(pageQuery(query, 1));
     const QByteArray firstBytes = co_await firstTask;
-    QFuture<RenderedPage> firstRendered = rendered(firstBytes);
-    const RenderedPage first = co_await firstRendered;
+    QFuture<ListingPage> firstRendered = rendered(firstBytes);
+    const ListingPage first = co_await firstRendered;
     if (!print(first) || first.pagination.currentPage >= first.pagination.lastPage)
         co_return;
     const int last = int(std::min<qint64>(first.pagination.lastPage, maxPages));
     // Pages in flight together, then parsed on worker threads; printed in order, so no
     // more than `parallel` pages wait at each step.
     std::deque<QCoro::Task<QByteArray>> fetching;
-    std::deque<QFuture<RenderedPage>> parsing;
+    std::deque<QFuture<ListingPage>> parsing;
     int next = 2;
     while (next <= last || !fetching.empty() || !parsing.empty()) {
         while (next <= last && int(fetching.size()) < parallel)
@@ -133,9 +87,9 @@ QCoro::Task<> streamListing(CliSession &s, Json query, std::function<QByteArray(
             parsing.push_back(rendered(bytes));
         }
         while (!parsing.empty() && (parsing.front().isFinished() || int(parsing.size()) >= parallel || fetching.empty())) {
-            QFuture<RenderedPage> future = parsing.front();
+            QFuture<ListingPage> future = parsing.front();
             parsing.pop_front();
-            const RenderedPage page = co_await future;
+            const ListingPage page = co_await future;
             if (!print(page))
                 co_return; // the listing ended before its announced last page
         }

@@ -1,5 +1,6 @@
 #pragma once
 // Drive paths and ids turned into entries, whole listings, and entry lines.
+#include "cli/cli_listing_page.h"
 #include "cli/cli_session.h"
 #include "entries/file_entry.h"
 
@@ -11,10 +12,10 @@
 /// Every record of a listing, page after page (the backend's records, unchanged).
 QCoro::Task<QList<Json>> listAll(CliSession &s, Json query);
 /// A listing's pages printed in order as they arrive: the first alone (it tells the
-/// total), then up to `parallel` fetched at once, each parsed on a worker thread where
-/// `render` turns each record into its text. A few pages are held at most, however long the
-/// listing claims to be (it is cut at 10,000 pages).
-QCoro::Task<> streamListing(CliSession &s, Json query, std::function<QByteArray(const Json &record)> render,
+/// total), then up to `parallel` fetched at once, each turned into its text by `render` on
+/// a worker thread. A few pages are held at most, however long the listing claims to be
+/// (it is cut at 10,000 pages).
+QCoro::Task<> streamListing(CliSession &s, Json query, std::function<ListingPage(const QByteArray &page)> render,
                             int parallel = 4);
 /// The children of a folder (none: the drive's root).
 QCoro::Task<QList<Json>> listFolder(CliSession &s, std::optional<qint64> folderId);

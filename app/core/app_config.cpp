@@ -152,7 +152,7 @@ static void readBundledThemes()
     }
 }
 
-QCoro::Task<AppConfig *> AppConfig::init(QString configFile)
+QCoro::Task<AppConfig *> AppConfig::init(QString configFile, bool fetchRemote)
 {
     appName = QStringLiteral("Abrinak");
     version = lookUpAppVersion();
@@ -165,6 +165,10 @@ QCoro::Task<AppConfig *> AppConfig::init(QString configFile)
     readBundledThemes();
 
     bool ok = false;
+    if (!fetchRemote) {
+        applyDefaults();
+        co_return this;
+    }
     try {
         RequestOptions options;
         options.timeout = startupTimeout;

@@ -36,8 +36,10 @@ public:
     static QString configPath(const QStringList &arguments);
 
     /// Runs the initialisation once. Throws when the configuration file is missing
-    /// or is not a mapping (a broken installation stops start-up).
-    QCoro::Task<AppConfig *> init(QString configFile = QStringLiteral(":/assets/app-config.yaml"));
+    /// or is not a mapping (a broken installation stops start-up). Without
+    /// `fetchRemote` the backend is not asked for its bootstrap data (the defaults hold).
+    QCoro::Task<AppConfig *> init(QString configFile = QStringLiteral(":/assets/app-config.yaml"),
+                                  bool fetchRemote = true);
 
     QString appName;
     QString version;

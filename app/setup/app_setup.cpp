@@ -57,7 +57,7 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
 
     // Configuration, the HTTP client and the bootstrap data (or the defaults).
     auto config = std::make_unique<AppConfig>();
-    co_await config->init(options.configPath);
+    co_await config->init(options.configPath, options.remoteConfig);
 
     // Crash reporting only with a DSN; without one nothing is reported anywhere.
     if (config->localConfig.sentryDsn)
@@ -117,7 +117,8 @@ QCoro::Task<> setUpApp(Registry &registry, AppSetupOptions options)
     registry.provide<AuthState>(auth.release());
     registry.provide<PreferenceState>(preferences.release());
     // Asks the desktop portal in the background; "system" is light until it answers.
-    registry.provide<SystemColorScheme>(new SystemColorScheme());
+    if (options.colorScheme)
+        registry.provide<SystemColorScheme>(new SystemColorScheme());
     registry.provide<UpdateState>(updates.release());
     if (screens.navigator)
         registry.provideUnowned<Navigator>(screens.navigator);

@@ -36,6 +36,10 @@ struct AppSetupOptions
     /// for a front end that shows no notifications.
     bool desktopNotifications = true;
     bool pushMessaging = true;
+    /// The backend's bootstrap data (languages, menus, settings) and the desktop's colour
+    /// scheme: what screens show. A front end without screens starts without asking for them.
+    bool remoteConfig = true;
+    bool colorScheme = true;
     ScreenServices screens;
     /// The desktop window and tray, set up after the SQLite layer loads; none
     /// for a front end without a window.
