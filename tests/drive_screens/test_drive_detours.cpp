@@ -273,6 +273,43 @@ private Q_SLOTS:
         rig.screenshot(QStringLiteral("home-scrolled-%1").arg(mode));
     }
 
+    // A new run shows home at once from what the last one saved, then the fresh
+    // page: the view opens at its top, greeting first, not scrolled past it (the
+    // greeting, laid out after the saved rows, was left above the view).
+    void homeOpensAtItsGreeting_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("list") << QStringLiteral("list");
+        QTest::newRow("grid") << QStringLiteral("grid");
+    }
+    void homeOpensAtItsGreeting()
+    {
+        QFETCH(QString, mode);
+        // Rows enough that the greeting can be out of sight.
+        for (int i = int(rootIds().size()); i < 16; ++i)
+            QVERIFY(rig.upload(QStringLiteral("سند %1.txt").arg(i), "x", std::nullopt));
+        rig.setListMode(mode);
+        Navigator::instance()->pushAndClear(QStringLiteral("/"));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
+        QVERIFY(waitUntil([&] { return !drive()->isLoading() && drive()->entryIds().size() >= 16; }));
+        QVERIFY(rig.restartApp({.listMode = mode, .size = QSize(1280, 800), .activate = true}));
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
+        QQuickItem *view = nullptr;
+        QQuickItem *hello = nullptr;
+        QVERIFY(waitUntil([&] {
+            QQuickItem *body = rig.find(QStringLiteral("homeBody"));
+            view = body ? findVisible(body, mode == QLatin1String("grid") ? QStringLiteral("fileGrid")
+                                                                         : QStringLiteral("fileList"))
+                        : nullptr;
+            hello = view ? findVisible(view, QStringLiteral("helloWidget")) : nullptr;
+            return hello && !drive()->isLoading() && view->property("currentIndex").toInt() == 0;
+        }));
+        QTest::qWait(300);
+        rig.screenshot(QStringLiteral("home-new-run-%1-1280").arg(mode));
+        const qreal top = box(view).top() + view->property("topMargin").toReal();
+        QCOMPARE(qRound(box(hello).top()), qRound(top));
+    }
+
     // Last: it stops the backend for a while.
     void aListingFromTheCacheSaysSo()
     {

@@ -38,6 +38,17 @@ bool ScreenRig::start(const ScreenRigStart &how)
     QDir().mkpath(home.filePath(QStringLiteral("tmp")));
     if (!server.start())
         return false;
+    return startApp(how);
+}
+
+bool ScreenRig::restartApp(const ScreenRigStart &how)
+{
+    abrinak::shutdownApp();
+    return startApp(how);
+}
+
+bool ScreenRig::startApp(const ScreenRigStart &how)
+{
     const QString config = server.writeConfig();
     if (how.signedIn) {
         // A stored sign-in with the token in the record: the app moves it to

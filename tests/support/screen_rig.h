@@ -39,6 +39,9 @@ public:
     /// Starts the backend and the app with storage folders of the rig's own
     /// (XDG folders and the temporary folder under `home`); true when the window is up.
     bool start(const ScreenRigStart &how = {});
+    /// A new run of the app on the same backend and folders (what the last run saved
+    /// is there), as a user who quits and starts it again.
+    bool restartApp(const ScreenRigStart &how = {});
     void stop();
 
     QQuickWindow *window() const;
@@ -67,4 +70,7 @@ public:
 
     TestServer server;
     QTemporaryDir home;
+
+private:
+    bool startApp(const ScreenRigStart &how);
 };

@@ -40,9 +40,20 @@ ListView {
         rightToLeft: view.LayoutMirroring.enabled
     }
 
+    // Shown from its top, the view stays at its top when the header's height
+    // changes (the home greeting is laid out after the rows saved from the last run
+    // are shown): else the header is left above the view, out of sight.
+    property bool _showsTop: true
+    onContentYChanged: _showsTop = atYBeginning
+    function _keepTop() {
+        // Once the view has placed the header anew.
+        if (_showsTop && !moving)
+            contentY = originY - topMargin;
+    }
     header: Item {
         width: view.width
         height: headerLoader.item ? headerLoader.item.implicitHeight : 0
+        onHeightChanged: Qt.callLater(view._keepTop)
         Loader {
             id: headerLoader
             width: parent.width
