@@ -14,15 +14,17 @@
 # Exit status: 0 all checks passed; 1 the package failed (its dependencies cannot be
 # met, it does not install, or a check failed in the root); 77 the check could not be
 # made here (no archive within the time limits, no mount rights): nothing was learnt
-# about the package, and the reason is printed. Each step that uses the network has a
-# time limit (ABRINAK_NETWORK_LIMIT seconds, default 300), so a slow or unreachable
-# archive ends the check instead of hanging it.
+# about the package, and the reason is printed. The steps that use the network share
+# one time limit (ABRINAK_NETWORK_LIMIT seconds, default 600, counted from the start),
+# so a slow or unreachable archive ends the check instead of hanging it.
 set -euo pipefail
 DEB=$(realpath "$1")
 SERVER=$(realpath "$2")
 MIRROR=${ABRINAK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 CACHE=${ABRINAK_BARE_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/abrinak-dev}
-LIMIT=${ABRINAK_NETWORK_LIMIT:-300}
+DEADLINE=$(( $(date +%s) + ${ABRINAK_NETWORK_LIMIT:-600} ))
+# Seconds left before the deadline (at least one).
+left() { local n=$(( DEADLINE - $(date +%s) )); echo $(( n > 0 ? n : 1 )); }
 log() { printf '[bare root] %s\n' "$*"; }
 skip() { printf '[bare root] NOT CHECKED: %s\n' "$*" >&2; exit 77; }
 
@@ -47,12 +49,12 @@ ROOT=$WORK/root
 # The bare root: unpacked from the cached copy, made once by debootstrap.
 TARBALL=$CACHE/bookworm-minbase.tar.gz
 if [ ! -s "$TARBALL" ]; then
-  log "debootstrap --variant=minbase bookworm from $MIRROR (at most ${LIMIT}s)"
+  log "debootstrap --variant=minbase bookworm from $MIRROR (at most $(left)s)"
   # Nothing of the package takes part yet: a failure here is the archive's or the machine's.
-  if ! timeout --kill-after=10 "$LIMIT" debootstrap --variant=minbase bookworm "$WORK/fresh" "$MIRROR" \
+  if ! timeout --kill-after=10 "$(left)" debootstrap --variant=minbase bookworm "$WORK/fresh" "$MIRROR" \
     >"$WORK/debootstrap.log" 2>&1; then
     tail -20 "$WORK/debootstrap.log" >&2
-    skip "debootstrap could not make the root from $MIRROR within ${LIMIT}s (above)"
+    skip "debootstrap failed or ran out of time with $MIRROR (above)"
   fi
   rm -f "$WORK"/fresh/var/cache/apt/archives/*.deb
   # Written beside and renamed: a run at the same time never reads half of it.
@@ -84,17 +86,18 @@ cat >"$ROOT/tmp/check/inside.sh" <<'INSIDE'
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 deb=$(ls /tmp/check/*.deb)
-limit=$1
+deadline=$1
+left() { local n=$(( deadline - $(date +%s) )); echo $(( n > 0 ? n : 1 )); }
 net=(-o Acquire::Retries=3 -o Acquire::http::Timeout=30 -o Acquire::https::Timeout=30)
 # Only what the package asks for: its Depends, not its Recommends.
 install=(apt-get install -y -q --no-install-recommends)
 # The archive's indexes and the packages' files come over the network, each step
-# within the time limit; their failure says nothing of the package (exit 77). What
+# before the deadline; their failure says nothing of the package (exit 77). What
 # judges the package needs no network: whether apt can meet its dependencies, and
 # the installation from the downloaded files (exit 1).
-if ! timeout --kill-after=10 "$limit" apt-get "${net[@]}" update -q >/tmp/check/apt.log 2>&1; then
+if ! timeout --kill-after=10 "$(left)" apt-get "${net[@]}" update -q >/tmp/check/apt.log 2>&1; then
   tail -20 /tmp/check/apt.log
-  echo "the archive's indexes could not be fetched within ${limit}s"
+  echo "the archive's indexes could not be fetched in time"
   exit 77
 fi
 if ! apt-get install -s --no-install-recommends "$deb" >>/tmp/check/apt.log 2>&1; then
@@ -102,9 +105,9 @@ if ! apt-get install -s --no-install-recommends "$deb" >>/tmp/check/apt.log 2>&1
   echo "apt cannot meet the package's dependencies from Debian 12 (above)"
   exit 1
 fi
-if ! timeout --kill-after=10 "$limit" "${install[@]}" "${net[@]}" --download-only "$deb" >>/tmp/check/apt.log 2>&1; then
+if ! timeout --kill-after=10 "$(left)" "${install[@]}" "${net[@]}" --download-only "$deb" >>/tmp/check/apt.log 2>&1; then
   tail -20 /tmp/check/apt.log
-  echo "the dependencies' files could not be downloaded within ${limit}s"
+  echo "the dependencies' files could not be downloaded in time"
   exit 77
 fi
 # Everything is in the cache now: this step fetches nothing.
@@ -146,17 +149,17 @@ log "installing $(basename "$DEB") with apt-get and running the checks"
 # A mount namespace of its own: the mounts end with it, however this script ends.
 # The downloaded packages are shared by every run: one apt at a time uses them.
 rc=0
-flock -E 75 -w "$LIMIT" "$CACHE/apt-archives.lock" unshare --mount --propagation private -- bash -euo pipefail -c '
-  root=$1 archives=$2 limit=$3
+flock -E 75 -w "$(left)" "$CACHE/apt-archives.lock" unshare --mount --propagation private -- bash -euo pipefail -c '
+  root=$1 archives=$2 deadline=$3
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
   mount --rbind /dev "$root/dev"
   mount --bind "$archives" "$root/var/cache/apt/archives"
-  chroot "$root" /bin/bash /tmp/check/inside.sh "$limit"
-' _ "$ROOT" "$CACHE/apt-archives" "$LIMIT" || rc=$?
+  chroot "$root" /bin/bash /tmp/check/inside.sh "$deadline"
+' _ "$ROOT" "$CACHE/apt-archives" "$DEADLINE" || rc=$?
 case $rc in
 0) log "all checks passed" ;;
 77) skip "the Debian archive at $MIRROR did not answer in time (above)" ;;
-75) skip "another check held the shared package files for ${LIMIT}s" ;;
+75) skip "another check held the shared package files until the deadline" ;;
 *) echo "[bare root] FAILED: the package on a bare Debian 12 (exit $rc, above)" >&2; exit 1 ;;
 esac
