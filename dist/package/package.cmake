@@ -45,7 +45,9 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     # Qt's own texts (standard dialogs) in Persian.
     "qt6-translations-l10n, "
     # Opening files and addresses where the desktop has no portal.
-    "xdg-utils")
+    "xdg-utils, "
+    # WebP pictures (thumbnails and previews); Qt reads PNG, JPEG, GIF and BMP itself.
+    "qt6-image-formats-plugins")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}")
 # "Upload to Abrinak" in Nautilus runs through its Python extensions.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus")
