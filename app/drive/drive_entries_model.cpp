@@ -29,7 +29,34 @@ int DriveEntriesModel::rowCount(const QModelIndex &parent) const
 
 qint64 DriveEntriesModel::idAt(int row) const
 {
-    return row >= 0 && row < _ids.size() ? _ids.at(row) : 0;
+    return row >= 0 && row < _ids.size() && _ids.at(row) > 0 ? _ids.at(row) : 0;
+}
+
+/// What a row waiting for its page answers: of each role's type, so that the
+/// delegates' typed properties take it, and nothing that could be acted on.
+static QVariant placeholderData(int role)
+{
+    switch (role) {
+    case DriveEntriesModel::IdRole: return qint64(0);
+    case DriveEntriesModel::IsPlaceholderRole: return true;
+    case DriveEntriesModel::IsFolderRole:
+    case DriveEntriesModel::IsStarredRole:
+    case DriveEntriesModel::IsSelectedRole:
+    case DriveEntriesModel::IsOfflinedRole:
+    case DriveEntriesModel::IsSvgRole:
+    case DriveEntriesModel::IsSharedRole:
+    case DriveEntriesModel::CanUpdateRole: return false;
+    case DriveEntriesModel::TypeIconColorRole: return QColor(Qt::transparent);
+    case DriveEntriesModel::PermissionsRole: return QStringList();
+    case DriveEntriesModel::UsersRole: return QVariantList();
+    case DriveEntriesModel::EntryRole: return QVariantMap();
+    case DriveEntriesModel::FileSizeRole:
+    case DriveEntriesModel::ThumbnailRole:
+    case DriveEntriesModel::DeletedAtRole:
+    case DriveEntriesModel::UpdatedAtRole:
+    case DriveEntriesModel::CreatedAtRole: return {};
+    default: return QString();
+    }
 }
 
 static QVariant optionalText(const std::optional<QString> &v)
@@ -42,8 +69,12 @@ QVariant DriveEntriesModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= _ids.size())
         return {};
     const qint64 id = _ids.at(index.row());
+    if (id < 0)
+        return placeholderData(role);
     if (role == IdRole)
         return id;
+    if (role == IsPlaceholderRole)
+        return false;
     if (role == IsSelectedRole)
         return _isSelected && _isSelected(id);
     if (role == IsOfflinedRole)
@@ -118,6 +149,7 @@ QHash<int, QByteArray> DriveEntriesModel::roleNames() const
         {ShownNameRole, "shownName"}, {SubtitleRole, "subtitle"},   {ThumbnailUrlRole, "thumbnailUrl"},
         {IsSvgRole, "isSvg"},        {TypeIconNameRole, "typeIconName"}, {TypeIconColorRole, "typeIconColor"},
         {IsSharedRole, "isShared"},  {CanUpdateRole, "canUpdate"}, {LocationRole, "location"},
+        {IsPlaceholderRole, "isPlaceholder"},
     };
 }
 
@@ -140,6 +172,9 @@ void DriveEntriesModel::apply(const QList<Change> &changes, const QList<qint64> 
                 std::copy(c.ids.begin(), c.ids.end(), _ids.begin() + c.position);
             }
             endInsertRows();
+        } else if (c.kind == Change::replace && !c.ids.isEmpty()) {
+            std::copy(c.ids.begin(), c.ids.end(), _ids.begin() + c.position);
+            Q_EMIT dataChanged(index(c.position), index(c.position + int(c.ids.size()) - 1));
         } else if (c.kind == Change::remove) {
             // Contiguous runs from the end, so earlier rows keep their numbers.
             int i = int(c.rows.size()) - 1;

@@ -2,7 +2,8 @@
 // The listed entries as a list model over the drive state's ids: rows read their
 // entry from the cache when a view asks, so views stay lazy with many rows. The
 // state hands over its structural changes when it notifies; a change to one
-// entry or to its selection updates that row only.
+// entry or to its selection updates that row only. Rows whose page has not come
+// (negative ids) are placeholders: id 0, empty texts, "isPlaceholder".
 #include "entries/file_entry.h"
 
 #include <QAbstractListModel>
@@ -53,16 +54,20 @@ public:
         /// Search results: the folder the entry is in (empty elsewhere, and while
         /// that folder is not known).
         LocationRole,
+        /// The row waits for its page: it has no entry yet (its id is 0).
+        IsPlaceholderRole,
     };
 
     /// One structural change of the id list.
     struct Change
     {
-        enum Kind { reset, insert, remove };
+        /// replace: rows keep their place and take other ids (a placeholder's
+        /// entry came).
+        enum Kind { reset, insert, remove, replace };
         Kind kind = reset;
-        /// insert: the row of the first inserted id.
+        /// insert, replace: the row of the first id.
         int position = 0;
-        /// insert: the inserted ids in order.
+        /// insert, replace: the ids in order.
         QList<qint64> ids;
         /// remove: the removed rows, ascending, as they were before the change.
         QList<int> rows;
@@ -91,6 +96,7 @@ public:
     /// The entries API builds the thumbnail addresses; without one they are empty.
     void setApi(FileEntriesApi *api) { _api = api; }
 
+    /// The entry's id; 0 for a row that has none (yet).
     Q_INVOKABLE [[nodiscard]] qint64 idAt(int row) const;
     /// The row of an id, or -1.
     Q_INVOKABLE [[nodiscard]] int rowOf(qint64 id) const { return int(_ids.indexOf(id)); }

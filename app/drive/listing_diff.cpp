@@ -67,6 +67,10 @@ QList<qint64> applied(QList<qint64> ids, const QList<Change> &changes, const QLi
             for (qsizetype k = c.rows.size() - 1; k >= 0; --k)
                 ids.removeAt(c.rows.at(k));
             break;
+        case Change::replace:
+            for (qsizetype k = 0; k < c.ids.size(); ++k)
+                ids[c.position + k] = c.ids.at(k);
+            break;
         }
     }
     return ids;

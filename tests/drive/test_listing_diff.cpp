@@ -8,7 +8,8 @@
 using Ids = QList<qint64>;
 using Change = DriveEntriesModel::Change;
 
-/// "-0,3" removes rows 0 and 3 (as they were before); "+1:7,8" inserts 7 and 8 at row 1.
+/// "-0,3" removes rows 0 and 3 (as they were before); "+1:7,8" inserts 7 and 8 at
+/// row 1; "=2:9" puts 9 in row 2.
 static QString written(const QList<Change> &changes)
 {
     QStringList parts;
@@ -24,9 +25,11 @@ static QString written(const QList<Change> &changes)
             parts.append(QLatin1Char('-') + items.join(QLatin1Char(',')));
             break;
         case Change::insert:
+        case Change::replace:
             for (qint64 id : c.ids)
                 items.append(QString::number(id));
-            parts.append(QStringLiteral("+%1:").arg(c.position) + items.join(QLatin1Char(',')));
+            parts.append(QString::fromLatin1(c.kind == Change::insert ? "+%1:" : "=%1:").arg(c.position)
+                         + items.join(QLatin1Char(',')));
             break;
         }
     }
