@@ -22,6 +22,13 @@ void DriveScrollController::onScrolled(double position, double maxScrollExtent)
     Q_EMIT scrolled();
 }
 
+void DriveScrollController::onRowsShown(int first, int last)
+{
+    if (first < 0 || last < first)
+        return;
+    Q_EMIT rowsShown(first, last);
+}
+
 void DriveScrollController::jumpTo(double offset)
 {
     if (!hasClients())

@@ -1,7 +1,8 @@
 #pragma once
 // The listing's scroll position as the attached view reports it. QML views call
-// `attach`/`detach` and report every movement through `onScrolled`; C++ asks for
-// jumps through `jumpTo`, which the attached view performs.
+// `attach`/`detach` and report every movement through `onScrolled`, and the rows
+// they show through `onRowsShown` (the pages of those rows are fetched); C++ asks
+// for jumps through `jumpTo`, which the attached view performs.
 #include <QObject>
 
 class DriveScrollController : public QObject
@@ -17,6 +18,8 @@ public:
     /// A view moved: `position` from the content's start, `maxScrollExtent` the
     /// largest position it can reach.
     Q_INVOKABLE void onScrolled(double position, double maxScrollExtent);
+    /// The view shows the rows `first` to `last` (the model's rows).
+    Q_INVOKABLE void onRowsShown(int first, int last);
     /// Asks the attached view to move to `offset`; nothing without a view.
     void jumpTo(double offset);
 
@@ -30,6 +33,7 @@ Q_SIGNALS:
     void scrolled();
     void clientsChanged();
     void jumpRequested(double offset);
+    void rowsShown(int first, int last);
 
 private:
     int _clients = 0;

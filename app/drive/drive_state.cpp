@@ -9,6 +9,8 @@
 #include "drive/offlined_entries.h"
 #include "transfers/transfer_queue.h"
 
+#include <QScopeGuard>
+#include <QTimer>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcDrive, "abrinak.drive")
@@ -27,9 +29,13 @@ DriveState::DriveState(FileEntriesApi *api, EntryCache *cache, OfflinedEntries *
     , _scrollController(new DriveScrollController(this))
     , _model(new DriveEntriesModel(cache, offlinedEntries, [this](qint64 id) { return isSelected(id); }, this))
     , _lookup(new EntryLookup(api, cache, this))
+    , _restTimer(new QTimer(this))
     , _savedFirstPage(cache)
 {
     _model->setApi(api);
+    _restTimer->setSingleShot(true);
+    _restTimer->setInterval(restAfterJumpMs);
+    connect(_restTimer, &QTimer::timeout, this, [this] { _fetchShown(); });
     connect(_lookup, &EntryLookup::found, _model, &DriveEntriesModel::locationsChanged);
     _bindToScrollController();
     if (_preferences) {
@@ -55,9 +61,8 @@ DriveState::~DriveState()
 void DriveState::dispose()
 {
     disconnect(_transferQueueSub);
-    if (_cancelToken && !_cancelToken->isCancelled())
-        _cancelToken->cancel();
-    _cancelToken.reset();
+    _cancelPages();
+    _restTimer->stop();
     disconnect(_scrollController, nullptr, this, nullptr);
 }
 
@@ -66,7 +71,7 @@ void DriveState::notify()
     if (!_pendingChanges.isEmpty()) {
         const QList<DriveEntriesModel::Change> changes = std::move(_pendingChanges);
         _pendingChanges.clear();
-        _model->apply(changes, _entryIds);
+        _model->apply(changes, _listing.ids());
         _touch(listingConcern);
     }
     QList<qint64> updated;
@@ -93,14 +98,17 @@ void DriveState::notify()
         Q_EMIT entriesUpdated(updated);
 }
 
-void DriveState::_setEntryIds(QList<qint64> ids, DriveEntriesModel::Change change)
+void DriveState::_applyChanges(const QList<DriveEntriesModel::Change> &changes)
 {
-    _entryIds = std::move(ids);
+    if (changes.isEmpty())
+        return;
     _touch(listingConcern);
-    // After a reset the rest of the log is moot; the model takes the final list.
-    if (change.kind == DriveEntriesModel::Change::reset)
-        _pendingChanges.clear();
-    _pendingChanges.append(std::move(change));
+    for (const DriveEntriesModel::Change &change : changes) {
+        // After a reset the rest of the log is moot; the model takes the final list.
+        if (change.kind == DriveEntriesModel::Change::reset)
+            _pendingChanges.clear();
+        _pendingChanges.append(change);
+    }
 }
 
 QVariantList DriveState::selectedEntryIdsVariant() const
@@ -127,8 +135,9 @@ QString DriveState::bodyState() const
 QString DriveState::footerState() const
 {
     using F = entry_presentation::ListingFooter;
-    // Saved rows waiting for their fresh page show no spinner below them.
-    const bool loadingMore = _isLoading && !showingSavedRows();
+    // Saved rows waiting for their fresh page show no spinner below them, nor do
+    // rows waiting for their page (they say so themselves).
+    const bool loadingMore = _isLoading && !showingSavedRows() && !_listing.hasPlaceholders();
     switch (entry_presentation::listingFooter(hasCurrentPage(), loadingMore, hasError(), lastErrorNoInternet())) {
     case F::spinner: return QStringLiteral("spinner");
     case F::error: return QStringLiteral("error");
@@ -194,7 +203,12 @@ void DriveState::clearEntries()
     _savedFirstPage.settle();
     _setListingSavedAt(std::nullopt);
     _pagination = ListingPagination();
-    _setEntryIds({}, {DriveEntriesModel::Change::reset, 0, {}, {}});
+    _cancelPages();
+    ++_generation;
+    _shownFirst = _shownLast = -1;
+    _restTimer->stop();
+    _fruitlessAnswers = 0;
+    _applyChanges(_listing.clear());
 }
 
 void DriveState::scrollTo()
@@ -220,21 +234,45 @@ QCoro::Task<> DriveState::_runLoad(QCoro::Task<> load)
     } catch (const std::exception &e) {
         qCWarning(lcDrive) << "listing could not be read:" << e.what();
         if (alive) {
-            _setLoading(false);
+            _setLoading(!_pageTokens.isEmpty());
             notify();
             Q_EMIT loadFailed(QString::fromUtf8(e.what()));
         }
     }
 }
 
+/// A listing answer's text read as JSON; none when absent or unreadable.
+static std::optional<Json> parsedResponse(const std::optional<QString> &response)
+{
+    if (!response)
+        return std::nullopt;
+    try {
+        return parseJson(response->toUtf8());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<> DriveState::loadEntries(int n)
 {
     const Lifetime::Watch alive = _lifetime.watch();
-    _setLoading(true);
-    if (_cancelToken && !_cancelToken->isCancelled())
-        _cancelToken->cancel();
+    n = std::max(1, n);
+    // A first page starts a listing and supersedes every page on its way; any
+    // other page supersedes only an earlier request of itself.
+    if (!hasCurrentPage())
+        _cancelPages();
+    else
+        _cancelPage(n);
     const CancelTokenPtr token = std::make_shared<CancelToken>();
-    _cancelToken = token;
+    _pageTokens.insert(n, token);
+    _setLoading(true);
+    const unsigned generation = _generation;
+    const auto superseded = [&] { return !alive || _generation != generation || _pageTokens.value(n) != token; };
+    // However the load ends (an error of the app too), its request is no longer on its way.
+    const auto ended = qScopeGuard([&] {
+        if (alive)
+            _endPage(n, token);
+    });
     const FilePagePtr page = _activePage;
     const Json q = page->getQueryParams(n);
     // A newer load takes over from a refresh of saved rows; the rows stay.
@@ -243,7 +281,7 @@ QCoro::Task<> DriveState::loadEntries(int n)
     // fresh one replaces it when it comes.
     bool fromSaved = false;
     if (n == 1 && !_savedFirstPage.tried() && page->startsFromSavedRows() && !hasCurrentPage()
-        && _entryIds.isEmpty() && !q.contains("skipLoadFromBackend"))
+        && _listing.rowCount() == 0 && !q.contains("skipLoadFromBackend"))
         fromSaved = _showSavedRows(q);
 
     std::optional<QString> response;
@@ -257,15 +295,14 @@ QCoro::Task<> DriveState::loadEntries(int n)
         if (!alive)
             co_return;
         // A reply that slipped through after a newer load replaced this one.
-        if (!failure && token->isCancelled()) {
+        if (!failure && (token->isCancelled() || superseded())) {
             failure = BackendError();
             failure->isCancel = true;
         }
-        if (!failure && _cancelToken == token)
-            _cancelToken.reset();
     }
 
     if (!failure) {
+        _endPage(n, token);
         if (n == 1)
             _setListingSavedAt(std::nullopt);
         if (response)
@@ -274,19 +311,15 @@ QCoro::Task<> DriveState::loadEntries(int n)
             _replaceSavedRows(response);
             co_return;
         }
-        _handleRawLoadedEntriesResponse(response);
-        if (const std::optional<Pagination> own = page->ownPagination(n); own && response) {
-            _pagination = ListingPagination::of(*own);
-            _touch(listingConcern);
-            notify();
-        }
+        std::optional<Pagination> own = response ? page->ownPagination(n) : std::nullopt;
+        _takeAnswer(parsedResponse(response), n, own);
         co_return;
     }
 
     const BackendError &e = *failure;
     // A superseded load never touches the state; the newer load owns it. (Checked
     // before the offline fallback so that a cancelled offline page load does not
-    // append the store's rows next to the newer load's.)
+    // add the store's rows next to the newer load's.)
     if (e.isCancel)
         co_return;
     if (fromSaved && _savedFirstPage.showing()) {
@@ -296,49 +329,56 @@ QCoro::Task<> DriveState::loadEntries(int n)
         _savedFirstPage.settle();
         _setListingSavedAt(_cache->savedAt(q));
         _touch(listingConcern);
-        _setLoading(false);
-        if (_cancelToken == token)
-            _cancelToken.reset();
+        _endPage(n, token);
         notify();
         co_return;
     }
     if (OfflinedEntries *store = page->offlineStore()) {
         const Json map = co_await store->loadEntries(n, q);
-        if (!alive || _cancelToken != token)
+        if (superseded())
             co_return;
-        _cancelToken.reset();
-        _handleLoadEntriesResponse(map);
+        _endPage(n, token);
+        _takeAnswer(map, n, std::nullopt);
         co_return;
     }
     if (e.noInternet) {
         const std::optional<QString> saved = co_await _cache->getResponse(q);
-        if (!alive)
+        if (superseded())
             co_return;
         if (saved) {
-            if (_cancelToken == token)
-                _cancelToken.reset();
+            _endPage(n, token);
             _setListingSavedAt(_cache->savedAt(q).value_or(QDateTime::currentDateTime()));
-            _handleRawLoadedEntriesResponse(saved);
+            _takeAnswer(parsedResponse(saved), n, std::nullopt);
             co_return;
         }
     }
     _setLastError(e);
-    _setLoading(false);
-    if (_cancelToken == token)
-        _cancelToken.reset();
+    _endPage(n, token);
     notify();
 }
 
-/// A listing answer's text read as JSON; none when absent or unreadable.
-static std::optional<Json> parsedResponse(const std::optional<QString> &response)
+void DriveState::_cancelPage(int n)
 {
-    if (!response)
-        return std::nullopt;
-    try {
-        return parseJson(response->toUtf8());
-    } catch (const std::exception &) {
-        return std::nullopt;
+    if (const CancelTokenPtr token = _pageTokens.take(n); token && !token->isCancelled())
+        token->cancel();
+}
+
+void DriveState::_cancelPages()
+{
+    const QHash<int, CancelTokenPtr> tokens = std::exchange(_pageTokens, {});
+    for (const CancelTokenPtr &token : tokens) {
+        if (!token->isCancelled())
+            token->cancel();
     }
+}
+
+bool DriveState::_endPage(int n, const CancelTokenPtr &token)
+{
+    const bool own = _pageTokens.value(n) == token;
+    if (own)
+        _pageTokens.remove(n);
+    _setLoading(!_pageTokens.isEmpty());
+    return own;
 }
 
 /// The entries of an answer's "data", in order; one that does not read throws.
@@ -357,30 +397,44 @@ static QList<FileEntryPtr> answerEntries(const std::optional<Json> &map)
 
 void DriveState::_handleRawLoadedEntriesResponse(const std::optional<QString> &response)
 {
-    std::optional<Json> map = parsedResponse(response);
-    _handleLoadEntriesResponse(map);
+    _handleLoadEntriesResponse(parsedResponse(response));
 }
 
 void DriveState::_handleLoadEntriesResponse(const std::optional<Json> &map)
 {
-    _pagination = ListingPagination::of(map ? Pagination::fromJson(*map) : Pagination::empty());
+    // The page the answer says it is.
+    const Pagination p = map ? Pagination::fromJson(*map) : Pagination::empty();
+    _takeAnswer(map, int(std::clamp<qint64>(p.currentPage, 1, SparseListing::maxRows)), std::nullopt);
+}
+
+void DriveState::_takeAnswer(const std::optional<Json> &map, int n, const std::optional<Pagination> &own)
+{
+    const Pagination p = own ? *own : map ? Pagination::fromJson(*map) : Pagination::empty();
+    _pagination = ListingPagination::of(p);
     _touch(listingConcern);
     // An entry that fails to read stops the handling before the rows change.
     const QList<FileEntryPtr> entries = answerEntries(map);
-    QList<qint64> ids = _entryIds;
-    DriveEntriesModel::Change change{DriveEntriesModel::Change::insert, int(ids.size()), {}, {}};
-    change.ids.reserve(entries.size());
+    QList<qint64> ids;
+    ids.reserve(entries.size());
     for (const FileEntryPtr &entry : entries) {
         _cache->set(entry->id, entry);
         ids.append(entry->id);
-        change.ids.append(entry->id);
     }
-    _setEntryIds(std::move(ids), std::move(change));
+    const int waiting = _listing.placeholderCount();
+    const QList<DriveEntriesModel::Change> changes = _listing.takePage(n, ids, p.total);
+    const bool filled = std::any_of(changes.begin(), changes.end(), [](const DriveEntriesModel::Change &c) {
+        return c.kind == DriveEntriesModel::Change::replace || c.kind == DriveEntriesModel::Change::insert;
+    });
+    // Rows were waiting and the answer brought none of them: a backend that keeps
+    // doing so is not asked again by itself.
+    _fruitlessAnswers = waiting > 0 && !filled ? _fruitlessAnswers + 1 : 0;
+    _applyChanges(changes);
     _setLastError(std::nullopt);
-    _setLoading(false);
+    _setLoading(!_pageTokens.isEmpty());
     notify();
     if (_activePage->isSearch())
         _lookUpLocations(entries);
+    _fetchShown();
 }
 
 void DriveState::_lookUpLocations(const QList<FileEntryPtr> &entries)
@@ -399,7 +453,8 @@ bool DriveState::_showSavedRows(const Json &query)
     if (!rows)
         return false;
     _pagination = rows->pagination;
-    _setEntryIds(rows->ids, {DriveEntriesModel::Change::insert, 0, rows->ids, {}});
+    // The saved first page and, below it, rows for the rest of its total.
+    _applyChanges(_listing.takePage(1, rows->ids, rows->pagination.total.value_or(0)));
     _setLastError(std::nullopt);
     notify(); // still loading: the fresh page is on its way
     return true;
@@ -425,8 +480,8 @@ void DriveState::_replaceSavedRows(const std::optional<QString> &response)
         _cache->set(entry->id, entry);
         fresh.append(entry->id);
     }
-    const QList<qint64> target = _savedFirstPage.merged(fresh, _entryIds);
-    _changeEntryIdsTo(target);
+    const QList<qint64> target = _savedFirstPage.merged(fresh, _listing.loadedIds());
+    _applyChanges(_listing.replaceTop(target, pagination.total.value_or(0)));
     // Rows that stay show their fresh entry.
     _pendingEntryChanges.append(target);
     // A selected entry that left the listing is no longer selected.
@@ -436,22 +491,9 @@ void DriveState::_replaceSavedRows(const std::optional<QString> &response)
     _savedFirstPage.settle();
     _touch(listingConcern);
     _setLastError(std::nullopt);
-    _setLoading(false);
+    _setLoading(!_pageTokens.isEmpty());
     notify();
-}
-
-void DriveState::_changeEntryIdsTo(const QList<qint64> &target)
-{
-    const QList<DriveEntriesModel::Change> changes = listing_diff::changesBetween(_entryIds, target);
-    if (changes.isEmpty())
-        return;
-    _entryIds = target;
-    _touch(listingConcern);
-    for (const DriveEntriesModel::Change &change : changes) {
-        if (change.kind == DriveEntriesModel::Change::reset)
-            _pendingChanges.clear();
-        _pendingChanges.append(change);
-    }
+    _fetchShown();
 }
 
 QCoro::Task<> DriveState::reloadEntries()
@@ -464,14 +506,5 @@ QCoro::Task<> DriveState::reloadEntries()
 
 void DriveState::_bindToScrollController()
 {
-    connect(_scrollController, &DriveScrollController::scrolled, this, [this] {
-        if (!_scrollController->hasClients() || !_scrollController->isScrollingTowardsEnd())
-            return;
-        if (!(_scrollController->offset() > 0.9 * _scrollController->maxScrollExtent()))
-            return;
-        if (_isLoading || _lastError)
-            return;
-        if (_pagination.currentPage && _pagination.lastPage && *_pagination.currentPage < *_pagination.lastPage)
-            _startLoad(int(*_pagination.currentPage + 1));
-    });
+    connect(_scrollController, &DriveScrollController::rowsShown, this, &DriveState::_onRowsShown);
 }

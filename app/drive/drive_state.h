@@ -1,10 +1,12 @@
 #pragma once
 // The drive browser's state: the active page, the listed entry ids, the page
-// metadata, loading and error, and the selection. Loads pages with infinite
-// scrolling (drive_state.cpp) and applies every mutation to the listing in place
-// (drive_state_mutations.cpp); what screens call besides is in
-// drive_state_screens.cpp. The warm start, the list diff and the selection are
-// classes of their own.
+// metadata, loading and error, and the selection. The listing is as long as the
+// backend's total from its first page on, with placeholder rows until their page
+// comes (SparseListing); pages are loaded for the rows the view shows, in any
+// order (drive_state.cpp, drive_state_pages.cpp), and every mutation is applied
+// to the listing in place (drive_state_mutations.cpp); what screens call besides
+// is in drive_state_screens.cpp. The warm start, the list diff and the selection
+// are classes of their own.
 #include "core/app_http_client.h"
 #include "core/backend_error.h"
 #include "core/json.h"
@@ -16,10 +18,12 @@
 #include "drive/file_page.h"
 #include "drive/listing_pagination.h"
 #include "drive/saved_first_page.h"
+#include "drive/sparse_listing.h"
 #include "entries/entry_move_type.h"
 #include "entries/file_entry.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -36,6 +40,7 @@ class OfflinedEntries;
 class PreferenceState;
 class TransferQueue;
 
+class QTimer;
 class RemovalOverlay;
 
 class DriveState : public QObject
@@ -133,7 +138,8 @@ public:
     /// A folder page for a folder the cache holds; false when it does not.
     Q_INVOKABLE bool openFolderPage(qint64 folderId);
     Q_INVOKABLE void reload();
-    /// Loads the page after the current one (the retry at the list's end).
+    /// The retry after a failed page: the pages of the rows shown, else the page
+    /// after the current one (the retry at the list's end).
     Q_INVOKABLE void loadNextPage();
     /// An empty or undefined value clears the filter.
     Q_INVOKABLE void setSearchFilterValue(const QString &key, const QVariant &value, bool reload = true);
@@ -141,7 +147,14 @@ public:
 
     [[nodiscard]] const FilePagePtr &activePage() const { return _activePage; }
     [[nodiscard]] FilePage *activePagePointer() const { return _activePage.get(); }
-    [[nodiscard]] const QList<qint64> &entryIds() const { return _entryIds; }
+    /// Every row's id in order; rows waiting for their page have negative ids.
+    [[nodiscard]] const QList<qint64> &entryIds() const { return _listing.ids(); }
+    /// The ids of the rows that have their entry, in order.
+    [[nodiscard]] QList<qint64> loadedEntryIds() const { return _listing.loadedIds(); }
+    /// Rows still waiting for their page.
+    [[nodiscard]] int placeholderCount() const { return _listing.placeholderCount(); }
+    /// Listing requests on their way.
+    [[nodiscard]] int pagesInFlight() const { return int(_pageTokens.size()); }
     [[nodiscard]] const QList<qint64> &selectedEntryIds() const { return _selection.ids(); }
     [[nodiscard]] bool isSelected(qint64 id) const { return _selection.contains(id); }
     [[nodiscard]] const ListingPagination &pagination() const { return _pagination; }
@@ -155,7 +168,8 @@ public:
     [[nodiscard]] int currentPage() const { return int(_pagination.currentPage.value_or(0)); }
     [[nodiscard]] int lastPage() const { return int(_pagination.lastPage.value_or(0)); }
     [[nodiscard]] qint64 total() const { return _pagination.total.value_or(0); }
-    [[nodiscard]] int entryCount() const { return int(_entryIds.size()); }
+    /// Rows, those waiting for their page included.
+    [[nodiscard]] int entryCount() const { return _listing.rowCount(); }
     [[nodiscard]] QVariantList selectedEntryIdsVariant() const;
     [[nodiscard]] bool selectionMode() const { return !_selection.isEmpty(); }
     [[nodiscard]] QString bodyState() const;
@@ -208,13 +222,26 @@ private:
     /// Runs a load not waited for: a failure that escapes it (the backend's show in
     /// the listing) is logged and ends the loading.
     QCoro::Task<> _runLoad(QCoro::Task<> load);
-    void _setEntryIds(QList<qint64> ids, DriveEntriesModel::Change change);
+    /// Queues the listing's changes for the model.
+    void _applyChanges(const QList<DriveEntriesModel::Change> &changes);
+    /// Page `n`'s answer into the listing (`own`: page metadata the page knows
+    /// better); an entry that does not read throws before the rows change.
+    void _takeAnswer(const std::optional<Json> &map, int n, const std::optional<Pagination> &own);
+    /// Cancels the request of page `n` (all of them), which then touches nothing.
+    void _cancelPage(int n);
+    void _cancelPages();
+    /// The request of page `n` ended; false when a newer one took its place.
+    bool _endPage(int n, const CancelTokenPtr &token);
+    /// The view shows these rows: their pages are fetched, at once for a small
+    /// move, once the view rests after a jump.
+    void _onRowsShown(int first, int last);
+    /// Fetches the pages of the rows shown, then those of the next screen in the
+    /// direction of travel; `retry` also after a failed page.
+    void _fetchShown(bool retry = false);
     /// Shows the saved answer for `query` at once, when it lists entries.
     bool _showSavedRows(const Json &query);
     /// Replaces the saved rows by the fresh answer, keeping the rows that stay.
     void _replaceSavedRows(const std::optional<QString> &response);
-    /// Turns the listing into `target` by removing and inserting rows only.
-    void _changeEntryIdsTo(const QList<qint64> &target);
     void _setLoading(bool loading);
     /// Search results say where they are: the folders they sit in are looked up.
     void _lookUpLocations(const QList<FileEntryPtr> &entries);
@@ -233,19 +260,37 @@ private:
     PreferenceState *_preferences;
     QString _orderBy = QString::fromLatin1(FilePage::defaultSortColumn);
     QString _orderDir = QString::fromLatin1(FilePage::defaultSortDirection);
-    CancelTokenPtr _cancelToken;
+    /// The listing requests on their way, by page.
+    QHash<int, CancelTokenPtr> _pageTokens;
     QMetaObject::Connection _transferQueueSub;
     DriveScrollController *_scrollController;
     DriveEntriesModel *_model;
     EntryLookup *_lookup;
     FilePagePtr _activePage;
-    QList<qint64> _entryIds;
+    SparseListing _listing{FilePage::perPage};
+    /// Counts the listings shown (each clearEntries): an answer for an earlier
+    /// one is dropped.
+    unsigned _generation = 0;
+    /// The rows the view shows (-1: none reported), and where it went last.
+    int _shownFirst = -1;
+    int _shownLast = -1;
+    bool _shownTowardsEnd = true;
+    /// Waits for the view to rest after a jump before its pages are fetched.
+    QTimer *_restTimer;
+    /// Answers in a row that brought no entry for their rows: a backend that keeps
+    /// answering so is not asked again until a retry.
+    int _fruitlessAnswers = 0;
     EntrySelection _selection;
     ListingPagination _pagination;
     bool _isLoading = false;
     std::optional<BackendError> _lastError;
     std::optional<QDateTime> _listingSavedAt;
     SavedFirstPage _savedFirstPage;
+    /// Pages fetched at once at most.
+    static constexpr int maxPagesInFlight = 4;
+    /// How long the view rests after a jump before its pages are asked for.
+    static constexpr int restAfterJumpMs = 40;
+    static constexpr int maxFruitlessAnswers = 3;
     /// Structural changes of `entryIds` since the last notify, for the model.
     QList<DriveEntriesModel::Change> _pendingChanges;
     QList<qint64> _pendingEntryChanges;

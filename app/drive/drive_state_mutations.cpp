@@ -49,35 +49,30 @@ void DriveState::addEntries(const QList<FileEntryPtr> &entries)
 {
     if (entries.isEmpty())
         return;
-    QList<qint64> ids = _entryIds;
+    // Right after the folders: after the last folder above the first file, rows
+    // still waiting for their page not counted (the listing lists folders first).
+    const QList<qint64> &rows = _listing.ids();
     int k = 0;
-    for (qint64 id : std::as_const(ids)) {
-        const FileEntryPtr e = _cache->get(id);
-        if (e && e->isFolder())
-            ++k;
+    for (int row = 0; row < rows.size(); ++row) {
+        if (SparseListing::isPlaceholder(rows.at(row)))
+            continue;
+        const FileEntryPtr e = _cache->get(rows.at(row));
+        if (!e || !e->isFolder())
+            break;
+        k = row + 1;
     }
-    DriveEntriesModel::Change change{DriveEntriesModel::Change::insert, k, {}, {}};
+    // All at the same place: the last given first.
+    QList<qint64> ids;
     for (const FileEntryPtr &e : entries) {
         _cache->set(e->id, e);
-        ids.insert(k, e->id);
-        change.ids.prepend(e->id);
+        ids.prepend(e->id);
     }
-    _setEntryIds(std::move(ids), std::move(change));
+    _applyChanges(_listing.insert(k, ids));
 }
 
 void DriveState::removeEntries(const QList<qint64> &ids, bool notify_)
 {
-    const QSet<qint64> gone(ids.begin(), ids.end());
-    QList<qint64> kept;
-    kept.reserve(_entryIds.size());
-    DriveEntriesModel::Change change{DriveEntriesModel::Change::remove, 0, {}, {}};
-    for (qsizetype i = 0; i < _entryIds.size(); ++i) {
-        if (gone.contains(_entryIds.at(i)))
-            change.rows.append(int(i));
-        else
-            kept.append(_entryIds.at(i));
-    }
-    _setEntryIds(std::move(kept), std::move(change));
+    _applyChanges(_listing.remove(QSet<qint64>(ids.begin(), ids.end())));
     _pagination.total = std::max<qint64>(0, _pagination.total.value_or(0) - ids.size());
     _touch(listingConcern);
     if (notify_)
@@ -212,7 +207,8 @@ QCoro::Task<bool> DriveState::emptyTrash()
     if (!alive)
         co_return true;
     if (_activePage->isTrash()) {
-        const QList<qint64> listed = _entryIds;
+        // Every row goes, those still waiting for their page too.
+        const QList<qint64> listed = _listing.ids();
         removeEntries(listed);
     }
     Q_EMIT storageChanged();
@@ -291,7 +287,7 @@ void DriveState::_onUploadCompleted(const FileEntryPtr &entry)
     // brings files for the folders made inside it).
     const std::optional<QString> parent = entry->parentId ? std::optional(QString::number(*entry->parentId))
                                                           : std::nullopt;
-    if (parent.value_or(QString()) != _activeFolderId().value_or(QString()) || _entryIds.contains(entry->id))
+    if (parent.value_or(QString()) != _activeFolderId().value_or(QString()) || _listing.isLoaded(entry->id))
         return;
     entry->permissions = {EntryPermission::download, EntryPermission::update, EntryPermission::delete_};
     addEntries({entry});

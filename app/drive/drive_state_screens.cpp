@@ -25,7 +25,8 @@ void DriveState::setSearchFilter(const QString &key, const std::optional<QString
 
 void DriveState::selectAll()
 {
-    _selection.selectAll(_entryIds);
+    // The rows that have their entry: those waiting for their page hold nothing to act on.
+    _selection.selectAll(_listing.loadedIds());
     notify();
 }
 
@@ -42,13 +43,16 @@ void DriveState::toggleEntry(const FileEntry &entry)
 
 void DriveState::toggleEntryId(qint64 id)
 {
+    // A row waiting for its page has no entry to select.
+    if (id <= 0)
+        return;
     _selection.toggle(id);
     notify();
 }
 
 void DriveState::selectRange(int from, int to)
 {
-    if (_selection.addRange(_entryIds, from, to))
+    if (_selection.addRange(_listing.ids(), from, to))
         notify();
 }
 
@@ -91,13 +95,6 @@ bool DriveState::openFolderPage(qint64 folderId)
 void DriveState::reload()
 {
     _reload();
-}
-
-void DriveState::loadNextPage()
-{
-    if (_isLoading)
-        return;
-    _startLoad(int(_pagination.currentPage.value_or(0) + 1));
 }
 
 void DriveState::setSearchFilterValue(const QString &key, const QVariant &value, bool reload)

@@ -277,6 +277,14 @@ ClickAction clickAction(Qt::KeyboardModifiers modifiers, bool pickerMode, bool h
 
 KeyAction keyAction(int key, Qt::KeyboardModifiers modifiers, bool pickerMode)
 {
+    // Moving needs no entry: the same in picker mode, and with Ctrl (Ctrl+End).
+    switch (key) {
+    case Qt::Key_Home: return KeyAction::first;
+    case Qt::Key_End: return KeyAction::last;
+    case Qt::Key_PageUp: return KeyAction::pageUp;
+    case Qt::Key_PageDown: return KeyAction::pageDown;
+    default: break;
+    }
     const bool open = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (pickerMode)
         return open ? KeyAction::open : KeyAction::none;
@@ -309,9 +317,29 @@ QString keyActionName(KeyAction action)
     case KeyAction::rename: return QStringLiteral("rename");
     case KeyAction::contextSheet: return QStringLiteral("contextSheet");
     case KeyAction::selectAll: return QStringLiteral("selectAll");
+    case KeyAction::first: return QStringLiteral("first");
+    case KeyAction::last: return QStringLiteral("last");
+    case KeyAction::pageUp: return QStringLiteral("pageUp");
+    case KeyAction::pageDown: return QStringLiteral("pageDown");
     case KeyAction::none: break;
     }
     return {};
+}
+
+int moveTarget(KeyAction action, int current, int count, int perScreen)
+{
+    if (count <= 0)
+        return -1;
+    const int from = std::clamp(current, 0, count - 1);
+    const int step = std::max(1, perScreen);
+    switch (action) {
+    case KeyAction::first: return 0;
+    case KeyAction::last: return count - 1;
+    // From no row, Page Down starts at the first screen's end, as from row 0.
+    case KeyAction::pageUp: return std::max(0, from - step);
+    case KeyAction::pageDown: return std::min(count - 1, from + step);
+    default: return -1;
+    }
 }
 
 ListingBody listingBody(bool hasCurrentPage, bool isLoading, bool hasError, qint64 total, int entryCount)

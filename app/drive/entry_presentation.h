@@ -63,10 +63,15 @@ enum class ClickAction { tap, toggle, range };
 ClickAction clickAction(Qt::KeyboardModifiers modifiers, bool pickerMode, bool hasAnchor);
 /// What a key does on the focused row or tile: Return and Enter open it, Space
 /// toggles it, Delete deletes, F2 renames, the Menu key and Shift+F10 open its
-/// actions, Ctrl+A selects all. In picker mode only opening is offered.
-enum class KeyAction { none, open, toggle, remove, rename, contextSheet, selectAll };
+/// actions, Ctrl+A selects all. In picker mode only opening is offered. Home and
+/// End (with Ctrl too), Page Up and Page Down move the keyboard, in picker mode too.
+enum class KeyAction { none, open, toggle, remove, rename, contextSheet, selectAll, first, last, pageUp, pageDown };
 KeyAction keyAction(int key, Qt::KeyboardModifiers modifiers, bool pickerMode);
 QString keyActionName(KeyAction action);
+/// The row a move key takes the keyboard to from `current` (-1: none) in a
+/// listing of `count` rows of which `perScreen` fit the view; -1 for another key
+/// or an empty listing.
+int moveTarget(KeyAction action, int current, int count, int perScreen);
 
 /// What the listing's body shows, first matching rule: a spinner while the first
 /// page loads, the large error when it failed, the empty state, or the entries.

@@ -43,11 +43,14 @@ bool EntrySelection::addRange(const QList<qint64> &listed, int from, int to)
     const int end = std::clamp(std::max(from, to), 0, last);
     QList<qint64> ids = _ids;
     QList<qint64> added;
+    QSet<qint64> adding;
     for (int row = first; row <= end; ++row) {
         const qint64 id = listed.at(row);
-        if (!_set.contains(id) && !added.contains(id)) {
+        // A row waiting for its page (no entry yet) cannot be selected.
+        if (id > 0 && !_set.contains(id) && !adding.contains(id)) {
             ids.append(id);
             added.append(id);
+            adding.insert(id);
         }
     }
     if (added.isEmpty())

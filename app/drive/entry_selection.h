@@ -19,7 +19,8 @@ public:
     void clear(bool everyRow = false);
     void toggle(qint64 id);
     /// Adds the listed ids of rows `from` to `to` (either order, clamped to the
-    /// listing) after what is selected already; false when nothing was added.
+    /// listing) after what is selected already, but rows without an entry yet
+    /// (ids not above 0); false when nothing was added.
     bool addRange(const QList<qint64> &listed, int from, int to);
     /// Drops the selected ids that are not listed; false when none was dropped.
     bool keepOnly(const QSet<qint64> &listed);

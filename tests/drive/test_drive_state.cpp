@@ -1,4 +1,5 @@
-// The drive state's listing against the local backend: paging by scrolling,
+// The drive state's listing against the local backend: the rows shown fetch
+// their pages in any order,
 // superseded loads, the offline page's id slices, saved responses without
 // internet, and finished uploads.
 #include "drive/support_drive.h"
@@ -76,35 +77,43 @@ private Q_SLOTS:
         QVERIFY(waitLoaded(drive));
     }
 
-    void scrollingPagesToTheLastPage()
+    void rowsShownFetchTheirPagesInAnyOrder()
     {
         QVERIFY(drive->openFolderPage(paging->id));
         QVERIFY(waitLoaded(drive));
-        QCOMPARE(drive->entryIds().size(), 25);
+        // The first page sizes the listing: every row from the start, those of
+        // the pages not fetched waiting.
+        QCOMPARE(drive->entryIds().size(), 60);
+        QCOMPARE(drive->loadedEntryIds().size(), 25);
+        QCOMPARE(drive->placeholderCount(), 35);
         QCOMPARE(drive->lastPage(), 3);
         DriveEntriesModel *model = drive->entriesModel();
-        QCOMPARE(model->rowCount(), 25);
+        QCOMPARE(model->rowCount(), 60);
+        QCOMPARE(model->idAt(30), 0); // no entry yet
+        QCOMPARE(model->data(model->index(30), DriveEntriesModel::IsPlaceholderRole).toBool(), true);
+        QCOMPARE(model->data(model->index(3), DriveEntriesModel::IsPlaceholderRole).toBool(), false);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
 
         DriveScrollController *sc = drive->scrollController();
-        sc->onScrolled(950, 1000); // no view attached yet
-        QVERIFY(!drive->isLoading());
-        sc->attach();
-        sc->onScrolled(800, 1000); // not past 90 %
-        QVERIFY(!drive->isLoading());
-        sc->onScrolled(950, 1000);
+        // The end first (End pressed): its page alone.
+        sc->onRowsShown(50, 59);
         QVERIFY(drive->isLoading());
-        sc->onScrolled(990, 1000); // one load at a time
+        QCOMPARE(drive->pagesInFlight(), 1);
         QVERIFY(waitLoaded(drive));
-        QCOMPARE(drive->currentPage(), 2);
-        QCOMPARE(drive->entryIds().size(), 50);
-
-        sc->onScrolled(1980, 2000);
-        sc->onScrolled(1970, 1980); // moving back up starts nothing
-        QVERIFY(waitLoaded(drive));
-        QCOMPARE(drive->currentPage(), 3);
-        sc->onScrolled(2990, 3000); // the last page is in
+        QCOMPARE(drive->loadedEntryIds().size(), 35);
+        QCOMPARE(model->idAt(25), 0);
+        for (int row = 50; row < 60; ++row)
+            QVERIFY(model->idAt(row) > 0);
+        QVERIFY(!changed.isEmpty());
+        // Then a jump back to the middle: asked for once the view rests.
+        sc->onRowsShown(26, 35);
+        QVERIFY(!drive->isLoading());
+        // (The load may start and end between two looks.)
+        QVERIFY(waitUntil([&] { return drive->placeholderCount() == 0 && !drive->isLoading(); }, 5000));
+        sc->onRowsShown(0, 9); // all in: nothing asked
         QVERIFY(!drive->isLoading());
 
         const QList<qint64> ids = drive->entryIds();
@@ -112,14 +121,18 @@ private Q_SLOTS:
         QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), 60);
         for (qint64 id : ids)
             QCOMPARE(rig.cache->get(id)->parentId, std::optional<qint64>(paging->id));
-        // Pages are appended to the model, never a reset.
-        QCOMPARE(model->rowCount(), 60);
+        // In the backend's order, as its pages of 25 list them.
+        Json all = childQuery(paging->id);
+        all["perPage"] = "60";
+        QList<qint64> listed;
+        for (const FileEntryPtr &e : rig.list(all))
+            listed.append(e->id);
+        QCOMPARE(ids, listed);
+        // Placeholders take their entries in place: no row moved, none reset.
         QCOMPARE(reset.count(), 0);
-        QCOMPARE(inserted.count(), 2);
-        QCOMPARE(inserted.at(0).at(1).toInt(), 25);
-        QCOMPARE(inserted.at(1).at(1).toInt(), 50);
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(removed.count(), 0);
         QCOMPARE(model->idAt(59), ids.at(59));
-        sc->detach();
     }
 
     void openingTheActivePageKeepsListingAndSelection()
@@ -145,8 +158,9 @@ private Q_SLOTS:
         QVERIFY(drive->openFolderPage(paging->id));
         QVERIFY(waitLoaded(drive));
         QTest::qWait(100); // let the cancelled request finish its course
-        QCOMPARE(drive->entryIds().size(), 25);
-        for (qint64 id : drive->entryIds())
+        QCOMPARE(drive->entryIds().size(), 60);
+        QCOMPARE(drive->loadedEntryIds().size(), 25);
+        for (qint64 id : drive->loadedEntryIds())
             QCOMPARE(rig.cache->get(id)->parentId, std::optional<qint64>(paging->id));
         QVERIFY(!drive->hasError());
 
@@ -156,7 +170,8 @@ private Q_SLOTS:
         auto second = drive->loadEntries(1);
         awaitTask(std::move(second));
         awaitTask(std::move(first));
-        QCOMPARE(drive->entryIds().size(), 25);
+        QCOMPARE(drive->loadedEntryIds().size(), 25);
+        QCOMPARE(drive->entryIds().size(), 60);
         QVERIFY(!drive->hasError());
     }
 
@@ -188,14 +203,17 @@ private Q_SLOTS:
         const Json q1 = drive->activePage()->getQueryParams(1);
         QCOMPARE(QString::fromStdString(q1.at("entryIds").get<std::string>()), idTexts(offlined.mid(0, 25)).join(','));
         QVERIFY(savedFor(q1));
-        QCOMPARE(drive->entryIds().size(), 25);
-        for (qint64 id : drive->entryIds())
+        // The store's whole list sizes the listing.
+        QCOMPARE(drive->entryIds().size(), 30);
+        QCOMPARE(drive->loadedEntryIds().size(), 25);
+        for (qint64 id : drive->loadedEntryIds())
             QVERIFY(offlined.contains(id));
 
         // Page 1 knows there is a second one, although the backend saw only 25 ids.
         QCOMPARE(drive->pagination().lastPage.value_or(0), qint64(2));
         awaitTask(drive->loadEntries(2));
         QCOMPARE(drive->entryIds().size(), 30);
+        QCOMPARE(drive->placeholderCount(), 0);
         QCOMPARE(QSet<qint64>(drive->entryIds().begin(), drive->entryIds().end()),
                  QSet<qint64>(offlined.begin(), offlined.end()));
         const Json q2 = drive->activePage()->getQueryParams(2);

@@ -1,10 +1,12 @@
 // The drive state's mutations against the local backend: each changes the listing
-// in place, and the list model updates only the rows concerned.
+// in place, rows still waiting for their page included, and the list model
+// updates only the rows concerned.
 #include "core/dialogs.h"
 #include "drive/space_usage_state.h"
 #include "drive/support_drive.h"
 #include "support/await.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +172,61 @@ private Q_SLOTS:
         QVERIFY(!LoadingDialog::instance()->showing());
         QVERIFY(existsOnServer(x->id));
         QObject::disconnect(answering);
+    }
+
+    void changesWhileRowsWaitEndWithTheBackendsEntries()
+    {
+        // A folder of 60 in pages of 25, its last page fetched first; with the
+        // middle page still waiting, an entry is deleted, a folder made and a file
+        // uploaded through the state (each shifts the rows, the waiting ones
+        // too); the rows left waiting then come, and the listing holds each of the
+        // backend's entries once, none waiting, in the backend's order.
+        FileEntryPtr folder = rig.createFolder(QStringLiteral("changing"));
+        for (int i = 0; i < 60; ++i)
+            rig.createFolder(QStringLiteral("c%1").arg(i), folder->id);
+        rig.cache->set(folder->id, folder);
+        QVERIFY(drive->openFolderPage(folder->id));
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->entryCount(), 60);
+        DriveScrollController *sc = drive->scrollController();
+        sc->onRowsShown(50, 59);
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->placeholderCount(), 25);
+
+        const qint64 gone = drive->loadedEntryIds().at(3);
+        answerConfirmations(true);
+        QVERIFY(awaitTask(drive->deleteEntries({gone})));
+        QVERIFY(!drive->entryIds().contains(gone));
+        const FileEntryPtr made = awaitTask(drive->createFolder(QStringLiteral("made while waiting")));
+        QVERIFY(made);
+        const QString path = rig.work.filePath(QStringLiteral("while-waiting.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("content");
+        f.close();
+        drive->uploadFiles({path});
+        QVERIFY(waitUntil([&] { return drive->entryCount() == 61; }));
+        QVERIFY(drive->loadedEntryIds().contains(made->id));
+
+        for (int round = 0; round < 10 && drive->placeholderCount() > 0; ++round) {
+            sc->onRowsShown(0, drive->entryCount() - 1);
+            QVERIFY(waitUntil([&] { return !drive->isLoading(); }));
+        }
+        QCOMPARE(drive->placeholderCount(), 0);
+        QVERIFY(!drive->hasError());
+        Json all = Json{{"folderId", QString::number(folder->id).toStdString()}, {"perPage", "100"}};
+        QList<qint64> listed;
+        for (const FileEntryPtr &e : rig.list(all))
+            listed.append(e->id);
+        QCOMPARE(listed.size(), 61);
+        // The folder made here stays where it was put, after the folders listed
+        // (the backend lists the newest folder first).
+        QList<qint64> rows = drive->entryIds();
+        QCOMPARE(rows.count(made->id), 1);
+        rows.removeAll(made->id);
+        listed.removeAll(made->id);
+        QCOMPARE(rows, listed);
+        QCOMPARE(drive->total(), qint64(61));
     }
 
     void starringChangesEntriesNotTheListing()

@@ -71,7 +71,9 @@ private Q_SLOTS:
         for (int i = 0; i < 60; ++i)
             rig.createFolder(QStringLiteral("پوشه %1").arg(i), big.id);
         openFolder(big.id);
-        QCOMPARE(drive()->entryCount(), 25);
+        // Every row from the first page on; the later pages' wait for them.
+        QCOMPARE(drive()->entryCount(), 60);
+        QCOMPARE(drive()->loadedEntryIds().size(), 25);
         rig.screenshot(QStringLiteral("folder-list-1280"));
         auto *list = qobject_cast<QQuickItem *>(rig.waitFor(QStringLiteral("fileList")));
         QVERIFY(list);
@@ -85,9 +87,9 @@ private Q_SLOTS:
             wheel.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
             QCoreApplication::sendEvent(rig.window(), &wheel);
             QTest::qWait(30);
-            return drive()->entryCount() == 60 && !drive()->isLoading();
+            return drive()->placeholderCount() == 0 && !drive()->isLoading();
         }, 30000));
-        QCOMPARE(drive()->currentPage(), 3);
+        QCOMPARE(drive()->entryCount(), 60);
         QCOMPARE(drive()->lastPage(), 3);
         // Each id once, in the backend's order.
         const QList<qint64> ids = drive()->entryIds();

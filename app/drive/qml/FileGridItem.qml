@@ -25,6 +25,8 @@ Item {
     required property color typeIconColor
     /// Search results: the folder the entry is in; empty elsewhere.
     required property string location
+    /// No entry yet: the cell's page is on its way.
+    required property bool isPlaceholder
     required property FileListController controller
     required property real gap
     /// The grid lending the tile (a FileGrid; typed as an item, as the grid names
@@ -36,11 +38,13 @@ Item {
     readonly property bool disabledEntry: pickerMode && (!isFolder || !canUpdate)
     readonly property bool current: GridView.isCurrentItem && GridView.view && GridView.view.activeFocus
 
-    objectName: "fileTile:" + entryId
+    objectName: isPlaceholder ? "loadingTile" : "fileTile:" + entryId
     Accessible.role: Accessible.ListItem
-    Accessible.name: shownName + "، " + subtitle + (location.length > 0 ? "، " + App.trans("در :folder", { folder: location }) : "")
+    Accessible.name: isPlaceholder ? (DriveState.hasError ? App.trans("بارگذاری نشد؛ برای تلاش دوباره کلیک کنید")
+                                                          : App.trans("در حال بارگذاری"))
+                                   : shownName + "، " + subtitle + (location.length > 0 ? "، " + App.trans("در :folder", { folder: location }) : "")
     Accessible.selected: selected
-    Accessible.selectable: !pickerMode
+    Accessible.selectable: !pickerMode && !isPlaceholder
     // The view holds the keyboard; its current entry is what screen readers follow.
     Accessible.focused: current
     // What a tap does, for screen readers (a plain item keeps its declared role).

@@ -24,6 +24,7 @@ FileTileFace {
     readonly property bool pickerMode: live && cell.pickerMode
     readonly property bool isImage: live && cell.thumbnailUrl.length > 0
     readonly property string location: live ? cell.location : ""
+    readonly property bool waiting: live && cell.isPlaceholder
 
     visible: inUse
     x: live ? cell.x + cell.gap / 2 : 0
@@ -61,7 +62,13 @@ FileTileFace {
         controller: tile.live ? tile.cell.controller : null
         row: tile.live ? tile.cell.index : -1
         entryId: tile.live ? tile.cell.entryId : 0
-        disabledEntry: !tile.live || tile.disabledEntry
+        disabledEntry: !tile.live || tile.disabledEntry || tile.waiting
+    }
+    // A cell waiting for its page: grey bars for the picture and the name.
+    LoadingRowFace {
+        anchors.fill: parent
+        inTile: true
+        visible: tile.waiting
     }
 
     // The picture's box, inset so a picture never covers the tile's rounded corners.
@@ -138,6 +145,7 @@ FileTileFace {
             anchors.rightMargin: Theme.spacingXSmall
             anchors.verticalCenter: parent.verticalCenter
             width: implicitWidth
+            visible: !tile.waiting
             entryId: tile.live ? tile.cell.entryId : 0
             entryName: tile.name
             selected: tile.selected

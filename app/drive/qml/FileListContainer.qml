@@ -157,7 +157,10 @@ FocusScope {
                 refreshing: root.refreshing
                 onRefresh: root.reload()
             }
-            ScrollReporter { flickable: list }
+            ScrollReporter {
+                flickable: list
+                count: list.count
+            }
         }
     }
     Component {
@@ -184,7 +187,11 @@ FocusScope {
                 refreshing: root.refreshing
                 onRefresh: root.reload()
             }
-            ScrollReporter { flickable: grid }
+            ScrollReporter {
+                flickable: grid
+                count: grid.count
+                columns: grid.columns
+            }
         }
     }
 
@@ -288,16 +295,45 @@ FocusScope {
             event.accepted = true;
             return;
         }
+        // Home, End, Page Up, Page Down: anywhere at once, the rows' pages follow.
+        const target = FileListActions.moveTarget(event.key, event.modifiers, view.currentIndex, view.count,
+                                                  rowsPerScreen(view));
+        if (target >= 0) {
+            view.currentIndex = target;
+            rememberRow(target);
+            if (target === 0)
+                view.positionViewAtBeginning();
+            else if (target === view.count - 1)
+                view.positionViewAtEnd();
+            else
+                view.positionViewAtIndex(target, ListView.Contain);
+            event.accepted = true;
+            return;
+        }
         const row = view.currentIndex;
-        if (row < 0 || row >= view.count) {
-            if (FileListActions.keyAction(event.key, event.modifiers, pickerMode) === "selectAll") {
+        // A row waiting for its page has no entry to act on: Ctrl+A still selects
+        // every entry, and Return asks again for a page that failed.
+        const entryId = row >= 0 && row < view.count ? DriveState.entries.idAt(row) : 0;
+        if (entryId <= 0) {
+            const action = FileListActions.keyAction(event.key, event.modifiers, pickerMode);
+            if (action === "selectAll") {
                 DriveState.selectAll();
+                event.accepted = true;
+            } else if (action === "open" && row >= 0 && DriveState.hasError) {
+                DriveState.loadNextPage();
                 event.accepted = true;
             }
             return;
         }
-        if (controller.key(event, row, DriveState.entries.idAt(row)))
+        if (controller.key(event, row, entryId))
             event.accepted = true;
+    }
+    // The rows (cells of a grid) a page of the view holds, less one line kept in sight.
+    function rowsPerScreen(view: var): int {
+        if (view.cellHeight !== undefined)
+            return Math.max(1, Math.floor(view.height / view.cellHeight) - 1) * Math.max(1, view.columns);
+        const rowHeight = view.currentItem ? view.currentItem.height : 72;
+        return Math.max(1, Math.floor(view.height / Math.max(1, rowHeight)) - 1);
     }
     Connections {
         target: root.controller

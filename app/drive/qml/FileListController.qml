@@ -24,8 +24,11 @@ QtObject {
         return [String(entryId)];
     }
 
+    // A row waiting for its page (entry id 0) takes no action but the focus.
     function clicked(row: int, entryId: double, modifiers: int) {
         focusRow(row);
+        if (entryId <= 0)
+            return;
         const action = FileListActions.clickAction(modifiers, pickerMode, anchorRow >= 0);
         if (action === "range") {
             DriveState.selectRange(anchorRow, row);
@@ -38,15 +41,18 @@ QtObject {
             FileListActions.onTap(entryId, pickerMode);
     }
     function longPressed(row: int, entryId: double) {
+        if (entryId <= 0)
+            return;
         anchorRow = row;
         FileListActions.onLongPress(entryId, pickerMode);
     }
     function contextRequested(entryId: double) {
-        if (!pickerMode)
+        if (!pickerMode && entryId > 0)
             EntryActions.openContextSheet(idsFor(entryId), false);
     }
     function moreClicked(entryId: double) {
-        EntryActions.openContextSheet([String(entryId)], false);
+        if (entryId > 0)
+            EntryActions.openContextSheet([String(entryId)], false);
     }
     /// Keys on the focused entry (the rules are FileListActions.keyAction's);
     /// true when the key was used.

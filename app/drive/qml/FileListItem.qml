@@ -4,7 +4,8 @@ import Abrinak
 
 // One list row: the small thumbnail, the name over the subtitle (badges, Jalali
 // date, size) and, for search results, the folder the entry is in, and the
-// trailing control, in a rounded box.
+// trailing control, in a rounded box. A row whose page has not come shows grey
+// bars in their place and takes no action.
 Item {
     id: root
     required property int index
@@ -23,6 +24,8 @@ Item {
     required property color typeIconColor
     /// Search results: the folder the entry is in; empty elsewhere.
     required property string location
+    /// No entry yet: the row's page is on its way.
+    required property bool isPlaceholder
     required property FileListController controller
 
     readonly property bool pickerMode: controller.pickerMode
@@ -30,12 +33,13 @@ Item {
     readonly property bool disabledEntry: pickerMode && (!isFolder || !canUpdate)
     readonly property bool current: ListView.isCurrentItem && ListView.view && ListView.view.activeFocus
 
-    objectName: "fileRow:" + entryId
+    objectName: isPlaceholder ? "loadingRow" : "fileRow:" + entryId
     implicitHeight: location.length > 0 ? 90 : 72
     Accessible.role: Accessible.ListItem
-    Accessible.name: shownName + "، " + subtitle + (location.length > 0 ? "، " + App.trans("در :folder", { folder: location }) : "")
+    Accessible.name: isPlaceholder ? placeholder.text
+                                   : shownName + "، " + subtitle + (location.length > 0 ? "، " + App.trans("در :folder", { folder: location }) : "")
     Accessible.selected: selected
-    Accessible.selectable: !pickerMode
+    Accessible.selectable: !pickerMode && !isPlaceholder
     // The view holds the keyboard; its current entry is what screen readers follow.
     Accessible.focused: current
     // What a tap does, for screen readers (a plain item keeps its declared role).
@@ -60,7 +64,12 @@ Item {
             controller: root.controller
             row: root.index
             entryId: root.entryId
-            disabledEntry: root.disabledEntry
+            disabledEntry: root.disabledEntry || root.isPlaceholder
+        }
+        LoadingRowFace {
+            id: placeholder
+            anchors.fill: parent
+            visible: root.isPlaceholder
         }
 
         // Anchored plain items (no layouts, no clipping): cheap to bind when the
@@ -72,6 +81,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 40
             height: 40
+            visible: !root.isPlaceholder
             entryId: root.entryId
             thumbnailUrl: root.thumbnailUrl
             isSvg: root.isSvg
@@ -163,6 +173,7 @@ Item {
             anchors.rightMargin: Theme.spacingSmall
             anchors.verticalCenter: parent.verticalCenter
             width: implicitWidth
+            visible: !root.isPlaceholder
             entryId: root.entryId
             entryName: root.shownName
             selected: root.selected

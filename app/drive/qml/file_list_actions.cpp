@@ -69,6 +69,12 @@ QString FileListActions::keyAction(int key, int modifiers, bool pickerMode) cons
     return entry_presentation::keyActionName(entry_presentation::keyAction(key, Qt::KeyboardModifiers(modifiers), pickerMode));
 }
 
+int FileListActions::moveTarget(int key, int modifiers, int current, int count, int perScreen) const
+{
+    return entry_presentation::moveTarget(entry_presentation::keyAction(key, Qt::KeyboardModifiers(modifiers), false),
+                                          current, count, perScreen);
+}
+
 QString FileListActions::open(qint64 entryId, bool pickerMode)
 {
     return run(entryId, pickerMode, false);

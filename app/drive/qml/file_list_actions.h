@@ -33,8 +33,12 @@ public:
     /// What a click with these modifiers does: "tap", "toggle" or "range".
     Q_INVOKABLE [[nodiscard]] QString clickAction(int modifiers, bool pickerMode, bool hasAnchor) const;
     /// What a key does on the focused entry: "open", "toggle", "delete", "rename",
-    /// "contextSheet", "selectAll", or "" when the key is not the listing's.
+    /// "contextSheet", "selectAll", the moves "first", "last", "pageUp",
+    /// "pageDown", or "" when the key is not the listing's.
     Q_INVOKABLE [[nodiscard]] QString keyAction(int key, int modifiers, bool pickerMode) const;
+    /// The row Home, End, Page Up or Page Down takes the keyboard to from row
+    /// `current` (-1: none) when `perScreen` rows fit the view; -1 for another key.
+    Q_INVOKABLE [[nodiscard]] int moveTarget(int key, int modifiers, int current, int count, int perScreen) const;
 
     /// The arguments of the "folder" and "filePreview" routes for an entry.
     Q_INVOKABLE [[nodiscard]] QVariantMap folderRouteArguments(qint64 folderId) const;
