@@ -136,6 +136,8 @@ struct Figure
     double ms = -1; // -1: not reached in time
     int requests = 0;
     int pagesShown = 0;
+    /// Requests half a second after the rows showed (the next screen's too).
+    int settled = 0;
 };
 
 /// Waits until `done` holds of what the view shows; the time from `start`.
@@ -283,6 +285,7 @@ int main(int argc, char **argv)
         into.ms = into.ms < 0 || f.ms < 0 ? -1 : std::max(into.ms, f.ms);
         into.requests = std::max(into.requests, f.requests);
         into.pagesShown = std::max(into.pagesShown, f.pagesShown);
+        into.settled = std::max(into.settled, f.settled);
     };
     for (int m = 0; m < 2; ++m) {
         if (!only.isEmpty() && only != QLatin1String(modes[m]))
@@ -331,6 +334,8 @@ int main(int argc, char **argv)
             t.start();
             key(Qt::Key_End);
             f.end = await(view, counter, t, showsName(lastName));
+            spin(500); // what follows the rows shown (the next screen) is fetched
+            f.end.settled = counter.listings;
 
             counter.listings = 0;
             t.start();
@@ -346,17 +351,21 @@ int main(int argc, char **argv)
             f.drag = await(view, counter, t, [&](const Shown &s) {
                 return s.allReal && s.first() > total * 0.4 && s.last() < total * 0.6;
             });
+            spin(500);
+            f.drag.settled = counter.listings;
             std::fprintf(stderr, "  (the drag itself took %.0f ms)\n", released);
 
             view->forceActiveFocus();
             {
+                // From the last row shown, Page Down brings the next screen.
                 const Shown before = shown(view);
-                view->setProperty("currentIndex", before.first() >= 0 ? before.first() : 0);
-                const int from = before.last();
+                view->setProperty("currentIndex", std::max(0, before.last()));
+                spin(100);
+                const int from = shown(view).last();
                 counter.listings = 0;
                 t.start();
                 key(Qt::Key_PageDown);
-                f.pageDown = await(view, counter, t, [&](const Shown &s) { return s.allReal && s.first() >= from - 1; });
+                f.pageDown = await(view, counter, t, [&](const Shown &s) { return s.allReal && s.last() >= from + 4; });
             }
             key(Qt::Key_Home);
             spin(200);
@@ -390,12 +399,12 @@ int main(int argc, char **argv)
             f.scrollToEnd.requests = counter.listings;
 
             std::fprintf(stderr,
-                         "%s round %d: open %s ms; End %s ms (%d requests, %d pages shown); Home %s ms (%d); "
-                         "thumb to the middle %s ms (%d requests, %d pages shown); Page Down %s ms (%d, %d); "
+                         "%s round %d: open %s ms; End %s ms (%d requests, %d pages shown, %d settled); Home %s ms (%d); "
+                         "thumb to the middle %s ms (%d requests, %d pages shown, %d settled); Page Down %s ms (%d, %d); "
                          "Ctrl+End %s ms (%d, %d); scrolling to the end %s ms (%d requests)\n",
                          modes[m], round + 1, qPrintable(text(f.open)), qPrintable(text(f.end)), f.end.requests,
-                         f.end.pagesShown, qPrintable(text(f.home)), f.home.requests, qPrintable(text(f.drag)),
-                         f.drag.requests, f.drag.pagesShown, qPrintable(text(f.pageDown)), f.pageDown.requests,
+                         f.end.pagesShown, f.end.settled, qPrintable(text(f.home)), f.home.requests,
+                         qPrintable(text(f.drag)), f.drag.requests, f.drag.pagesShown, f.drag.settled, qPrintable(text(f.pageDown)), f.pageDown.requests,
                          f.pageDown.pagesShown, qPrintable(text(f.ctrlEnd)), f.ctrlEnd.requests, f.ctrlEnd.pagesShown,
                          qPrintable(text(f.scrollToEnd)), f.scrollToEnd.requests);
             if (round == 0) {
@@ -425,9 +434,11 @@ int main(int argc, char **argv)
         out << p + QStringLiteral("end_ms=") + text(w.end) << p + QStringLiteral("end_goal_ms=500")
             << p + QStringLiteral("end_requests=%1").arg(w.end.requests)
             << p + QStringLiteral("end_pages_shown=%1").arg(w.end.pagesShown)
+            << p + QStringLiteral("end_requests_settled=%1").arg(w.end.settled)
             << p + QStringLiteral("thumb_middle_ms=") + text(w.drag) << p + QStringLiteral("thumb_middle_goal_ms=500")
             << p + QStringLiteral("thumb_middle_requests=%1").arg(w.drag.requests)
             << p + QStringLiteral("thumb_middle_pages_shown=%1").arg(w.drag.pagesShown)
+            << p + QStringLiteral("thumb_middle_requests_settled=%1").arg(w.drag.settled)
             << p + QStringLiteral("home_ms=") + text(w.home) << p + QStringLiteral("page_down_ms=") + text(w.pageDown)
             << p + QStringLiteral("ctrl_end_ms=") + text(w.ctrlEnd)
             << p + QStringLiteral("scroll_to_end_ms=") + text(w.scrollToEnd)
