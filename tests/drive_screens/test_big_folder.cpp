@@ -63,6 +63,19 @@ class TestBigFolder : public QObject
         }
         return nullptr;
     }
+    /// Whether the item's bottom is above the window's, the bottom bar's and the
+    /// floating button's tops.
+    bool clearOfTheBottom(QQuickItem *item) const
+    {
+        if (!item)
+            return false;
+        qreal limit = rig.window()->height();
+        for (const QString &name : {QStringLiteral("bottomNav"), QStringLiteral("uploadFab")}) {
+            if (QQuickItem *over = findVisible(name))
+                limit = std::min(limit, over->mapToScene(QPointF(0, 0)).y());
+        }
+        return item->mapToScene(QPointF(0, item->height())).y() <= limit + 0.5;
+    }
     /// The rows (or tiles) with an entry the view shows, by their rows.
     QList<int> realRowsShown() const
     {
@@ -181,6 +194,8 @@ private Q_SLOTS:
 
         QTest::keyClick(rig.window(), Qt::Key_End);
         QTRY_VERIFY(shown(last));
+        // Wholly in sight: in a narrow window above the bottom bar and the floating button.
+        QTRY_VERIFY2(clearOfTheBottom(shown(last)), qPrintable(mode));
         QCOMPARE(view()->property("currentIndex").toInt(), entries - 1);
         // The pages on screen came, not the 800 before them.
         QVERIFY2(drive()->loadedEntryIds().size() <= 4 * FilePage::perPage,

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Abrinak
 
 // The entries as square tiles at most 210 pixels across, as many columns as fit,
-// 10 pixels apart in both directions; the footer below, no blank.
+// 10 pixels apart in both directions; the footer below, and a blank so the last
+// row scrolls clear of the floating button and the bottom bar.
 GridView {
     id: view
     required property FileListController controller
@@ -110,5 +111,9 @@ GridView {
         tile.inUse = true;
         return tile;
     }
-    footer: FileListFooter { width: view.width }
+    footer: Column {
+        width: view.width
+        FileListFooter { width: parent.width }
+        Item { width: parent.width; height: view.floatingClearance }
+    }
 }
