@@ -273,20 +273,27 @@ AboutSectionState::AboutSectionState(SettingsServices services, QObject *parent)
                                       {QStringLiteral("action"), item.action.value_or(QString())}});
 }
 
-void AboutSectionState::openMenuItem(int index)
+const QString AboutSectionState::noBrowserMessage
+    = QStringLiteral("هیچ مرورگری برای باز کردن این صفحه پیدا نشد.");
+
+QCoro::Task<> AboutSectionState::openMenuItemTask(int index)
 {
     if (index < 0 || index >= _menuItems.size() || !_services.client || !_services.openUrl)
-        return;
+        co_return;
     const QString action = _menuItems.at(index).toMap().value(QStringLiteral("action")).toString();
     if (action.isEmpty())
-        return;
+        co_return;
     const QUrl url(_services.client->prefixUrl(action));
     // Only addresses a browser opens: a backend's menu must not start local files or programs.
     const QString scheme = url.scheme();
     if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")
                            && scheme != QLatin1String("mailto")))
-        return;
-    _services.openUrl(url);
+        co_return;
+    const Lifetime::Watch alive = _lifetime.watch();
+    const bool taken = co_await _services.openUrl(url);
+    // A desktop without a browser is said, not left as a console line.
+    if (alive && !taken && _services.snackBars)
+        _services.snackBars->presentSnackBar(trans(noBrowserMessage));
 }
 
 QCoro::Task<> AboutSectionState::deleteAccount()

@@ -145,8 +145,11 @@ public:
     explicit AboutSectionState(SettingsServices services, QObject *parent = nullptr);
     [[nodiscard]] QString version() const { return _version; }
     [[nodiscard]] QVariantList menuItems() const { return _menuItems; }
-    /// Opens the item's address, made absolute, when the system can open it.
-    Q_INVOKABLE void openMenuItem(int index);
+    /// Opens the item's address, made absolute, in the default browser; says so
+    /// when no program took it.
+    QCoro::Task<> openMenuItemTask(int index);
+    Q_INVOKABLE void openMenuItem(int index) { openMenuItemTask(index); }
+    static const QString noBrowserMessage;
     QCoro::Task<> deleteAccount();
     Q_INVOKABLE void requestDeleteAccount() { deleteAccount(); }
 
@@ -154,4 +157,5 @@ private:
     SettingsServices _services;
     QString _version;
     QVariantList _menuItems;
+    Lifetime _lifetime;
 };

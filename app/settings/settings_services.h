@@ -1,5 +1,6 @@
 #pragma once
 // What the settings page's sections need of the app, handed in at construction.
+#include <QCoroTask>
 #include <QUrl>
 #include <functional>
 
@@ -25,6 +26,6 @@ struct SettingsServices
     SnackBarPresenter *snackBars = nullptr;
     /// The desktop's folder chooser.
     FileChooser *chooser = nullptr;
-    /// Opens an address in the default browser; false when the system cannot.
-    std::function<bool(const QUrl &)> openUrl;
+    /// Opens an address in the default browser; false when no program took it.
+    std::function<QCoro::Task<bool>(QUrl)> openUrl;
 };

@@ -9,6 +9,7 @@
 #include "core/download_location.h"
 #include "core/navigator.h"
 #include "core/registry.h"
+#include "settings/settings_sections.h"
 #include "main/startup.h"
 #include "support/await.h"
 #include "support/fake_desktop_opener.h"
@@ -240,6 +241,12 @@ private Q_SLOTS:
             QMetaObject::invokeMethod(link, "clicked");
             QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl(server.url() + QLatin1Char('/') + pages.at(i))});
         }
+        // No browser on the desktop: said on screen.
+        desktop.answer = false;
+        QMetaObject::invokeMethod(findVisible(QStringLiteral("aboutLink0")), "clicked");
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), AboutSectionState::noBrowserMessage);
+        desktop.answer = true;
+        Dialogs::instance()->hideSnackBar();
 
         saveScreenshot(QStringLiteral("settings-1280x800"));
         appWindow()->resize(420, 800);

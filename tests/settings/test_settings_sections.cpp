@@ -76,6 +76,8 @@ class TestSettingsSections : public QObject
     RecordingSnackBars snackBars;
     std::unique_ptr<PreferenceState> preferences;
     QList<QUrl> opened;
+    /// Whether a program takes what is opened.
+    bool openAnswer = true;
 
     SettingsServices services(Session &session)
     {
@@ -87,9 +89,9 @@ class TestSettingsSections : public QObject
         s.downloadLocation = DownloadLocation::instance();
         s.confirmer = &confirmer;
         s.snackBars = &snackBars;
-        s.openUrl = [this](const QUrl &url) {
+        s.openUrl = [this](QUrl url) -> QCoro::Task<bool> {
             opened.append(url);
-            return true;
+            co_return openAnswer;
         };
         return s;
     }
@@ -283,10 +285,17 @@ private Q_SLOTS:
         AboutSectionState about(s);
         QCOMPARE(about.version(), QStringLiteral(ABRINAK_VERSION));
         QCOMPARE(about.menuItems().size(), 3);
+        snackBars.messages.clear();
         for (int i = 0; i < 3; ++i)
-            about.openMenuItem(i);
+            awaitTask(about.openMenuItemTask(i));
         QCOMPARE(opened, (QList<QUrl>{QUrl(server.url() + QStringLiteral("/pages/terms")),
                                       QUrl(QStringLiteral("https://example.org/help"))}));
+        QVERIFY(snackBars.messages.isEmpty());
+        // A desktop with no browser: the user is told, once per link.
+        openAnswer = false;
+        awaitTask(about.openMenuItemTask(0));
+        openAnswer = true;
+        QCOMPARE(snackBars.messages, QStringList{AboutSectionState::noBrowserMessage});
     }
 
     void cancellingDoesNothing()

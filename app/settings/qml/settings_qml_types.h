@@ -27,12 +27,12 @@ inline SettingsServices appSettingsServices()
     s.confirmer = Dialogs::instance();
     s.snackBars = Dialogs::instance();
     s.chooser = r.get<FileChooser>();
-    // Started without waiting: a link the desktop cannot open does nothing.
-    s.openUrl = [](const QUrl &url) {
+    s.openUrl = [](QUrl url) -> QCoro::Task<bool> {
         DesktopOpener *desktop = Registry::instance().get<DesktopOpener>();
-        if (desktop)
-            desktop->open(url);
-        return desktop != nullptr;
+        if (!desktop)
+            co_return false;
+        const bool taken = co_await desktop->open(std::move(url));
+        co_return taken;
     };
     return s;
 }
