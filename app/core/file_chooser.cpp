@@ -1,10 +1,13 @@
 #include "core/file_chooser.h"
 
 #include "core/localization.h"
+#include "core/text_helpers.h"
 
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QPainter>
@@ -46,6 +49,26 @@ public:
     }
 };
 
+/// The chooser's size and date columns in the UI's language: Qt formats them in
+/// the system's, which may be another ("4 bytes" beside Persian texts).
+class LocalisedColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale locale;
+        if (index.column() == 3)
+            return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        // The same size text as the drive's rows.
+        return files->isDir(source) ? QString() : sizeText(files->size(source));
+    }
+};
+
 } // namespace
 
 /// A chooser that belongs to the app's window (above it, modal to it) but is a
@@ -64,6 +87,7 @@ static QFileDialog *makeDialog(const QString &title)
     }
     static FileKinds kinds;
     dialog->setIconProvider(&kinds);
+    dialog->setProxyModel(new LocalisedColumns(dialog));
     if (QWidget *lookIn = dialog->findChild<QWidget *>(QStringLiteral("lookInCombo"))) {
         auto *style = new LeftToRightTextStyle;
         style->setParent(lookIn);

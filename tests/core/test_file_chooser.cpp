@@ -1,10 +1,12 @@
 // Qt's own file chooser (the one shown where the desktop has none) in the Persian,
 // right-to-left UI: paths read as paths, the kinds of entry are Persian.
 #include "core/file_chooser.h"
+#include "core/text_helpers.h"
 #include "core/toolkit_translations.h"
 #include "support/await.h"
 
 #include <QAbstractFileIconProvider>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -85,6 +87,28 @@ private Q_SLOTS:
         QCOMPARE(kinds->type(folder), QStringLiteral("پوشه"));
         QCOMPARE(kinds->type(text), QStringLiteral("فایل TXT"));
         QCOMPARE(kinds->type(bare), QStringLiteral("فایل"));
+        // Its sizes read as the drive's rows do, its dates are in the UI's language
+        // (not the system's "4 bytes" and English dates).
+        QFile four(text.filePath());
+        QVERIFY(four.open(QIODevice::WriteOnly) && four.write("four") == 4);
+        four.close();
+        dialog->setDirectory(folder.filePath());
+        auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QModelIndex row;
+        QVERIFY(QTest::qWaitFor([&] {
+            const QModelIndexList found = view->model()->match(view->rootIndex().isValid() ? view->model()->index(0, 0, view->rootIndex()) : QModelIndex(),
+                                                               Qt::DisplayRole, QStringLiteral("report.txt"), 1, Qt::MatchExactly);
+            row = found.value(0);
+            return row.isValid() && row.siblingAtColumn(1).data().toString() == sizeText(4);
+        }, 5000));
+        const QString size = row.siblingAtColumn(1).data().toString();
+        const QString date = row.siblingAtColumn(3).data().toString();
+        QVERIFY2(!size.contains(QStringLiteral("byte")), qPrintable(size));
+        const auto persianDigits = [](const QString &t) {
+            return std::any_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9; });
+        };
+        QVERIFY2(persianDigits(date), qPrintable(date));
         dialog->reject();
         QVERIFY(awaitTask(std::move(task)).isEmpty());
         // Another language replaces the toolkit's table.
