@@ -100,7 +100,8 @@ void SparseListing::replaceRow(qsizetype row, qint64 id, QList<Change> &changes)
 {
     _hints.remove(_ids.at(row));
     _ids[row] = id;
-    _loaded.insert(id);
+    if (!isPlaceholder(id))
+        _loaded.insert(id);
     Change *run = changes.isEmpty() ? nullptr : &changes.last();
     if (run && run->kind == Change::replace && run->position + run->ids.size() == row)
         run->ids.append(id);
@@ -244,22 +245,14 @@ void SparseListing::renumber(int n, const QList<qint64> &ids, qint64 total, QLis
     _loaded.clear();
     _local.clear();
     _hints.clear();
-    const auto put = [&](qsizetype r, qint64 id) {
-        _ids[r] = id;
-        Change *run = changes.isEmpty() ? nullptr : &changes.last();
-        if (run && run->kind == Change::replace && run->position + run->ids.size() == r)
-            run->ids.append(id);
-        else
-            changes.append(Change{Change::replace, int(r), {id}, {}});
-    };
     for (qsizetype r = 0; r < _ids.size(); ++r) {
         const qint64 id = placed.value(r, 0);
         if (id > 0) {
             _loaded.insert(id);
             if (_ids.at(r) != id)
-                put(r, id);
+                replaceRow(r, id, changes);
         } else if (!isPlaceholder(_ids.at(r))) {
-            put(r, --_lastPlaceholder);
+            replaceRow(r, --_lastPlaceholder, changes);
         }
     }
 }
