@@ -114,12 +114,13 @@ static QCoro::Task<int> run(QStringList args)
     total.start();
     drive->openFolderPage(folder->id);
     co_await waitIdle(drive);
+    // A view moving a page of rows at a time from the top shows the next page's
+    // rows each time (moves of a screen or less are not jumps: fetched at once).
     DriveScrollController *sc = drive->scrollController();
     sc->attach();
-    double position = 0;
-    while (drive->currentPage() < drive->lastPage()) {
-        position += 1000;
-        sc->onScrolled(position, position + 10);
+    const int screen = FilePage::perPage;
+    for (int first = 0; drive->placeholderCount() > 0 && first < drive->entryCount(); first += screen) {
+        sc->onRowsShown(first, std::min(first + screen, drive->entryCount()) - 1);
         co_await waitIdle(drive);
         if (drive->hasError()) {
             std::fprintf(stderr, "load failed: %s\n", qPrintable(drive->lastErrorMessage()));
@@ -127,7 +128,7 @@ static QCoro::Task<int> run(QStringList args)
         }
     }
     const double totalSeconds = total.elapsed() / 1000.0;
-    const qsizetype held = drive->entryIds().size();
+    const qsizetype held = drive->loadedEntryIds().size();
     const size_t heapAfter = heapInUse();
     if (held != count) {
         std::fprintf(stderr, "listed %lld entries, expected %d\n", static_cast<long long>(held), count);
