@@ -182,7 +182,11 @@ QList<SparseListing::Change> SparseListing::takePage(int n, const QList<qint64> 
     // no entry and goes.
     const bool endOfListing = ids.size() < _perPage;
     QList<int> gone;
-    for (qsizetype row = 0; row < _ids.size(); ++row) {
+    // Only the page's rows, unless placeholders elsewhere asked this page: then
+    // every row is looked at to find them.
+    const bool asked = std::any_of(_hints.cbegin(), _hints.cend(), [n](const Hint &h) { return h.page == n; });
+    const qsizetype to = asked ? _ids.size() : std::min<qsizetype>(end, _ids.size());
+    for (qsizetype row = asked ? 0 : start; row < to; ++row) {
         const qint64 id = _ids.at(row);
         if (!isPlaceholder(id))
             continue;
