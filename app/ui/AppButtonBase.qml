@@ -55,21 +55,24 @@ Button {
         onPressAction: root.activate()
     }
 
+    readonly property color _labelColor: enabled ? textColor : Theme.faintText
+
+    // No id inside: an id makes the item at once, and a button that brings its own
+    // (RaisedButton) would make this one first for nothing.
     contentItem: Row {
         spacing: Theme.spacingCompact
         MaterialIcon {
             visible: root.iconName.length > 0
             name: root.iconName
             size: root.iconSize
-            color: label.color
+            color: root._labelColor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            id: label
             visible: text.length > 0
             text: root.shownLabel
             font: root.font
-            color: root.enabled ? root.textColor : Theme.faintText
+            color: root._labelColor
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideRight
         }

@@ -27,7 +27,8 @@ Popup {
     enter: null
     exit: null
 
-    contentItem: Item {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: Item { // qmllint disable deferred-property-id
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
         Rectangle {
@@ -66,9 +67,9 @@ Popup {
         }
     }
 
-    // Made by the loader inside the popup's content item, whose context is not this
-    // file's (a bound component could not be made there): it reads the card
-    // through the context it was made in.
+    // Made by the loader inside the popup's content item, so not bound to this file
+    // (pragma ComponentBehavior: Bound; Qt 6.4's Loader cannot make a bound one):
+    // it reads the card through the context it was made in.
     // qmllint disable unqualified
     Component {
         id: defaultContent

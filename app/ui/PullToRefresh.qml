@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Abrinak
 
@@ -33,7 +32,10 @@ Item {
         }
     }
 
-    // The circle exists only while it shows.
+    // The circle exists only while it shows. Qt 6.4's Loader cannot make a
+    // component bound to this file (pragma ComponentBehavior: Bound): the circle
+    // reads the file's ids unbound.
+    // qmllint disable unqualified
     Loader {
         anchors.fill: parent
         active: root.visible
@@ -58,4 +60,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

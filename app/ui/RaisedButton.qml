@@ -40,7 +40,8 @@ AppButtonBase {
         z: 10
     }
 
-    contentItem: Item {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: Math.max(row.implicitHeight, spinner.implicitHeight)
         Row {

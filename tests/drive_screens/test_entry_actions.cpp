@@ -442,18 +442,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.find(QStringLiteral("entryNameField")));
     }
 
+    static QFileDialog *shownChooser()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    void addSheetOpensTheChooser()
+    {
+        // The add sheet's "انتخاب فایل": the sheet closes and the chooser opens (it
+        // called a function its picker does not have, and nothing opened).
+        const FileEntry folder = rig.createFolder(QStringLiteral("از برگه افزودن"));
+        STEP(openFolder(folder));
+        QVERIFY(clickOn(QStringLiteral("addButton")));
+        QVERIFY(clickOn(QStringLiteral("pickFilesRow")));
+        QFileDialog *chooser = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chooser = shownChooser()) != nullptr, 5000);
+        QTRY_VERIFY(popups().isEmpty());
+        chooser->reject();
+        QTRY_VERIFY(!shownChooser());
+        QCOMPARE(route(), QStringLiteral("folder"));
+        // The sheet opens again, and closes on Escape.
+        QVERIFY(clickOn(QStringLiteral("addButton")));
+        QTRY_VERIFY(rig.find(QStringLiteral("pickFilesRow")));
+        QTest::keyClick(rig.window(), Qt::Key_Escape);
+        QTRY_VERIFY(popups().isEmpty());
+    }
+
     void uploadChooserIsAWindowOfItsOwn()
     {
         // "آپلود فایل": the desktop's chooser (here Qt's own, in a window of its own),
         // never covered by the app's overlay; only the chosen files are queued.
         const FileEntry folder = rig.createFolder(QStringLiteral("آپلود انتخابی"));
         STEP(openFolder(folder));
-        const auto shownChooser = []() -> QFileDialog * {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-                    return d;
-            return nullptr;
-        };
         QVERIFY(clickOn(QStringLiteral("sidebarUpload")));
         QFileDialog *chooser = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chooser = shownChooser()) != nullptr, 5000);

@@ -20,7 +20,8 @@ AppTextField {
     echoMode: password && !revealed ? TextInput.Password : TextInput.Normal
     suffix: password ? eye : null
 
-    // Made by the field's suffix loader (in AppTextField), not bound to this file:
+    // Made by the field's suffix loader (in AppTextField), so not bound to this file
+    // (pragma ComponentBehavior: Bound; Qt 6.4's Loader cannot make a bound one):
     // it reads the field through the context it was made in.
     // qmllint disable unqualified
     Component {

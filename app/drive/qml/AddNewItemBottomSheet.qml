@@ -14,7 +14,11 @@ BottomSheet {
         id: picker
         opensTransfers: false
     }
+    /// A chooser was opened from the sheet: the sheet (and its picker, which takes
+    /// the chosen files) lives on after it closes.
+    property bool _picking: false
     function openFileDialog() {
+        _picking = true;
         close();
         picker.pickAndUploadFiles();
     }
@@ -41,11 +45,8 @@ BottomSheet {
             width: parent.width
             iconName: "upload_file"
             label: App.trans("انتخاب فایل")
-            onClicked: {
-                picker.opened();
-                root.openFileDialog();
-            }
+            onClicked: root.openFileDialog()
         }
     }
-    onClosed: if (!fileDialog || !fileDialog.visible) destroy()
+    onClosed: if (!_picking) destroy()
 }

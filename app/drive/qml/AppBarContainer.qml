@@ -21,6 +21,8 @@ Item {
         showMenu: root.showMenu
         onMenuRequested: root.menuRequested()
     }
+    // Not bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader cannot make a
+    // bound component.
     Loader {
         anchors.fill: parent
         active: DriveState.selectionMode

@@ -27,7 +27,8 @@ AppDialog {
         state.submit(field.text);
     }
 
-    contentItem: Column {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: Column { // qmllint disable deferred-property-id
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
         spacing: Theme.spacingRoomy

@@ -19,7 +19,8 @@ BottomSheet {
     objectName: "contextSheet"
     title: App.trans("عملیات")
     contentHeight: DriveContextActions.sheetHeight(root.rows.length)
-    contentItem: Item {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: Item { // qmllint disable deferred-property-id
         id: column
         objectName: "contextSheetContent"
         Accessible.role: Accessible.Dialog

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Abrinak
 
 // The frame of the main drive screens. A wide window (900 or more) has the
@@ -25,7 +26,7 @@ FocusScope {
 
     function openDrawer() {
         if (drawer.item)
-            drawer.item.open();
+            (drawer.item as T.Popup).open();
     }
     function uploadFiles() {
         picker.pickAndUploadFiles();
@@ -46,8 +47,9 @@ FocusScope {
             event.accepted = App.navigator.maybePop();
         }
     }
+    // Qt 6.4's qmllint knows no StandardKey.
     Shortcut {
-        sequences: [StandardKey.Find]
+        sequences: [StandardKey.Find] // qmllint disable unqualified
         enabled: root.visible
         onActivated: App.navigator.push("search")
     }
@@ -128,7 +130,7 @@ FocusScope {
         id: bottomNav
         active: !root.wide
         visible: active
-        height: item ? item.height : 0
+        height: item ? (item as Item).height : 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -141,6 +143,9 @@ FocusScope {
         sourceComponent: drawerComponent
     }
 
+    // Qt 6.4's Loader cannot make components bound to this file (pragma
+    // ComponentBehavior: Bound): the ones it makes here read the file's ids unbound.
+    // qmllint disable unqualified
     Component {
         id: sidebarComponent
         DriveSidebar {
@@ -176,4 +181,5 @@ FocusScope {
             onUploadRequested: root.uploadFiles()
         }
     }
+    // qmllint enable unqualified
 }

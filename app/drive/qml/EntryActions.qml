@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import QtQuick.Templates as T
 import Abrinak
 
 // The entry actions that rows, tiles and screens start: the context sheet, the
@@ -49,7 +50,7 @@ QtObject {
             console.warn("name dialog:", _dialog().errorString());
             return null;
         }
-        dialog.open();
+        (dialog as T.Popup).open();
         return dialog;
     }
     function renameEntry(entryId: var) {

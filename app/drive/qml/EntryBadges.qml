@@ -22,6 +22,9 @@ Item {
         radius: height / 2
         color: Qt.rgba(0, 0, 0, 0.35)
     }
+    // Qt 6.4's Loader cannot make components bound to this file (pragma
+    // ComponentBehavior: Bound): the ones it makes here read the file's ids unbound.
+    // qmllint disable unqualified
     // Most entries have no mark: the row of marks is made only when one shows.
     Loader {
         id: row
@@ -35,4 +38,5 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter }
         }
     }
+    // qmllint enable unqualified
 }

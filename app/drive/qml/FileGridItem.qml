@@ -29,9 +29,8 @@ Item {
     required property bool isPlaceholder
     required property FileListController controller
     required property real gap
-    /// The grid lending the tile (a FileGrid; typed as an item, as the grid names
-    /// this type).
-    required property Item grid
+    /// The grid lending the tile (a FileGrid; untyped, as the grid names this type).
+    required property var grid
 
     readonly property bool pickerMode: controller.pickerMode
     readonly property bool selected: !pickerMode && isSelected

@@ -50,9 +50,12 @@ ListView {
         if (_showsTop && !moving)
             contentY = originY - topMargin;
     }
+    // Qt 6.4's views cannot make a header, footer or highlight bound to this file
+    // (pragma ComponentBehavior: Bound), so its delegates read the view's id unbound.
+    // qmllint disable unqualified
     header: Item {
         width: view.width
-        height: headerLoader.item ? headerLoader.item.implicitHeight : 0
+        height: headerLoader.implicitHeight
         onHeightChanged: Qt.callLater(view._keepTop)
         Loader {
             id: headerLoader
@@ -69,4 +72,5 @@ ListView {
         FileListFooter { width: parent.width }
         Item { width: parent.width; height: view.floatingClearance }
     }
+    // qmllint enable unqualified
 }

@@ -20,7 +20,9 @@ FocusScope {
     /// Scrolls with the rows, above them (the home screen's greeting and search box).
     property Component header: null
     /// The list or grid while entries are shown.
-    readonly property Flickable view: entriesLoader.item ? entriesLoader.item.flickable : null
+    /// (A ListView or a GridView, which share no type with an index and a count:
+    /// set by the one the loader makes.)
+    property var view: null
     property bool refreshing: false
 
     objectName: "fileListContainer"
@@ -70,6 +72,9 @@ FocusScope {
         active: root.bodyState !== "entries"
         sourceComponent: statesComponent
     }
+    // Qt 6.4's Loader cannot make components bound to this file (pragma
+    // ComponentBehavior: Bound): the ones it makes here read the file's ids unbound.
+    // qmllint disable unqualified
     Component {
         id: statesComponent
         Item {
@@ -140,8 +145,9 @@ FocusScope {
     Component {
         id: listComponent
         FocusScope {
-            readonly property Flickable flickable: list
             focus: true
+            Component.onCompleted: root.view = list
+            Component.onDestruction: if (root.view === list) root.view = null
             FileList {
                 id: list
                 anchors.fill: parent
@@ -167,8 +173,9 @@ FocusScope {
         id: gridComponent
         FocusScope {
             id: gridScope
-            readonly property Flickable flickable: grid
             focus: true
+            Component.onCompleted: root.view = grid
+            Component.onDestruction: if (root.view === grid) root.view = null
             FileGrid {
                 id: grid
                 anchors.top: parent.top
@@ -194,6 +201,7 @@ FocusScope {
             }
         }
     }
+    // qmllint enable unqualified
 
     }
 

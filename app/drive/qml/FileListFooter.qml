@@ -10,6 +10,8 @@ Item {
     implicitHeight: state_ === "spinner" ? 28 + 30 : state_ === "error" ? 85 + 20 : 0
     objectName: "listFooter"
 
+    // Not bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader cannot make a
+    // bound component.
     // Made only while shown.
     Loader {
         anchors.horizontalCenter: parent.horizontalCenter

@@ -24,6 +24,9 @@ Item {
         active: !root.pickerMode
         sourceComponent: root.selectionMode ? checkBoxComponent : moreComponent
     }
+    // Qt 6.4's Loader cannot make components bound to this file (pragma
+    // ComponentBehavior: Bound): the ones it makes here read the file's ids unbound.
+    // qmllint disable unqualified
     Component {
         id: checkBoxComponent
         AppCheckBox {
@@ -88,4 +91,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

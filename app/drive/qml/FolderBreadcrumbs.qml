@@ -193,7 +193,7 @@ Item {
                         horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                     }
-                    ToolTip.visible: hovered && contentItem.truncated
+                    ToolTip.visible: hovered && (contentItem as Text).truncated
                     ToolTip.text: text
                 }
             }

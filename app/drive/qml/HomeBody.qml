@@ -15,6 +15,8 @@ Item {
         source: Qt.resolvedUrl("FileListContainer.qml")
         onLoaded: item.header = headerComponent
     }
+    // Not bound (pragma ComponentBehavior: Bound): the listing's Loader makes it,
+    // which Qt 6.4 cannot do for a bound component.
     Component {
         id: headerComponent
         HomeHeader {}

@@ -20,6 +20,8 @@ Item {
 
         HomeBody {}
     }
+    // Not bound (pragma ComponentBehavior: Bound): the app bar's Loader makes it,
+    // which Qt 6.4 cannot do for a bound component.
     Component {
         id: productTitle
         Text {

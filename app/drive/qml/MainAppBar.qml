@@ -65,6 +65,9 @@ ToolBar {
             onClicked: App.navigator.push("search")
         }
     }
+    // Qt 6.4's Loader cannot make components bound to this file (pragma
+    // ComponentBehavior: Bound): the ones it makes here read the file's ids unbound.
+    // qmllint disable unqualified
     Component {
         id: plainTitle
         Text {
@@ -90,4 +93,5 @@ ToolBar {
         id: addSheet
         AddNewItemBottomSheet {}
     }
+    // qmllint enable unqualified
 }

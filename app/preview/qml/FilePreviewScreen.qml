@@ -127,13 +127,17 @@ Page {
             default: return genericPreview;
             }
         }
-        onLoaded: item.forceActiveFocus()
+        onLoaded: (item as Item).forceActiveFocus()
     }
 
+    // Qt 6.4's Loader cannot make components bound to this file (pragma
+    // ComponentBehavior: Bound): the ones it makes here read the file's ids unbound.
+    // qmllint disable unqualified
     Component { id: videoPreview; VideoFilePreview { entry: root.entry } }
     Component { id: imagePreview; ImageFilePreview { entry: root.entry } }
     Component { id: pdfPreview; PdfFilePreview { entry: root.entry } }
     Component { id: officePreview; OfficeFilePreview { entry: root.entry } }
     Component { id: textPreview; TextFilePreview { entry: root.entry } }
     Component { id: genericPreview; GenericFilePreview { entry: root.entry } }
+    // qmllint enable unqualified
 }

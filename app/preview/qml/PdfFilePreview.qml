@@ -160,12 +160,15 @@ Item {
                 easing.type: Easing.OutCubic
             }
 
+            // Not bound (pragma ComponentBehavior: Bound): the field's Loader could not
+            // make a bound suffix, so the file's components read its ids unbound.
+            // qmllint disable unqualified
             delegate: Item {
                 id: page
                 required property int index
                 width: pageView.width
                 height: pageView.height
-                readonly property size points: doc.pagePointSize(index)
+                readonly property size points: root.doc.pagePointSize(index)
                 readonly property real fit: Math.min((width - 16) / Math.max(1, points.width),
                                                      (height - root.pageTop - 8) / Math.max(1, points.height))
 
@@ -173,7 +176,7 @@ Item {
                     objectName: "pdfPage" + page.index
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: root.pageTop + (page.height - root.pageTop - 8 - height) / 2
-                    document: doc
+                    document: root.doc
                     currentFrame: page.index
                     width: Math.floor(page.points.width * page.fit)
                     height: Math.floor(page.points.height * page.fit)
@@ -195,6 +198,7 @@ Item {
                     onTapped: root.toolbarVisible = !root.toolbarVisible
                 }
             }
+            // qmllint enable unqualified
         }
 
         Item {
@@ -221,7 +225,8 @@ Item {
                 anchors.margins: Theme.spacingTiny
                 sourceItem: pageView
                 sourceRect: Qt.rect(toolbar.x + 2, Math.max(0, toolbar.y) + 2, toolbar.width - 4, toolbar.height - 4)
-                textureSize: Qt.size(Math.max(1, toolbar.width / 8), Math.max(1, toolbar.height / 8))
+                textureSize.width: Math.max(1, toolbar.width / 8)
+                textureSize.height: Math.max(1, toolbar.height / 8)
                 smooth: true
                 live: true
                 visible: toolbar.y > -toolbar.height
@@ -252,7 +257,8 @@ Item {
                         radius: 8
                         color: indicator.hovered || indicator.visualFocus ? Qt.rgba(Theme.previewText.r, Theme.previewText.g, Theme.previewText.b, 0.08) : "transparent"
                     }
-                    contentItem: Row {
+                    // Its ids make it at once rather than deferred: nothing derived replaces it.
+                    contentItem: Row { // qmllint disable deferred-property-id
                         id: indicatorRow
                         spacing: 0
                         leftPadding: Theme.spacingCompact
@@ -327,7 +333,8 @@ Item {
                 root.goTo(target, false);
         }
 
-        contentItem: Column {
+        // Its ids make it at once rather than deferred: nothing derived replaces it.
+        contentItem: Column { // qmllint disable deferred-property-id
             LayoutMirroring.enabled: goToDialog.rtl
             LayoutMirroring.childrenInherit: true
             spacing: Theme.spacingLarge
@@ -341,12 +348,16 @@ Item {
                 englishDigits: true
                 inputMethodHints: Qt.ImhDigitsOnly
                 Accessible.name: "شماره صفحه"
+                // Not bound (pragma ComponentBehavior: Bound): the field's Loader could not
+                // make a bound suffix, so the file's components read its ids unbound.
+                // qmllint disable unqualified
                 suffix: Text {
                     text: "/ " + root.pageCount
                     color: Theme.mutedText
                     font.family: Theme.fontFamily
                     font.pixelSize: 16
                 }
+                // qmllint enable unqualified
                 onAccepted: goToDialog.go()
             }
             Row {

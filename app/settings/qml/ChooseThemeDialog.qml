@@ -15,7 +15,8 @@ AppDialog {
 
     titleText: App.trans("انتخاب تم")
 
-    contentItem: ColumnLayout {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
         spacing: 0

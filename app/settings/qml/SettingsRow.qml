@@ -49,7 +49,8 @@ ItemDelegate {
         FocusRing { shown: root.visualFocus; radius: 0 }
     }
 
-    contentItem: RowLayout {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: Theme.spacingLarge
         MaterialIcon {
             visible: root.iconName.length > 0

@@ -18,7 +18,8 @@ BottomSheet {
     title: App.displayName(person.displayName || person.email || "")
     height: 260
 
-    contentItem: ColumnLayout {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         objectName: "changeUserPermissionSheetContent"
         LayoutMirroring.enabled: App.layoutDirection === Qt.RightToLeft
         LayoutMirroring.childrenInherit: true

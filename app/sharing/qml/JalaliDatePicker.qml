@@ -44,7 +44,8 @@ Popup {
         radius: Theme.radiusDialog
     }
 
-    contentItem: ColumnLayout {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         objectName: "jalaliDatePickerContent"
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -51,6 +50,9 @@ Page {
                 }
             }
 
+            // Not bound (pragma ComponentBehavior: Bound): Qt 6.4's views cannot make a
+            // bound section header, so the rows read the file's ids unbound.
+            // qmllint disable unqualified
             delegate: ItemDelegate {
                 id: row
                 objectName: "transferRow:" + row.section + ":" + row.name
@@ -126,6 +128,7 @@ Page {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 

@@ -41,7 +41,8 @@ ItemDelegate {
         UpdateState.checkForUpdatesManuallyLater();
     }
 
-    contentItem: RowLayout {
+    // Its ids make it at once rather than deferred: nothing derived replaces it.
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: Theme.spacingMedium
         Item {
             Layout.preferredWidth: 24
