@@ -47,10 +47,41 @@ class TestScreensTogether : public QObject
 
     QQuickItem *row(qint64 id) { return rig.waitFor(QStringLiteral("fileRow:%1").arg(id)); }
 
-    void settle()
+    /// The listing of `folder` (0: the drive's root) is the active one and its first
+    /// page is in. (Any page loaded will not do: the one shown before a navigation
+    /// stays loaded until the new screen opens its own.)
+    bool listingOf(qint64 folder)
     {
-        QVERIFY(waitUntil([&] { return drive()->hasCurrentPage() && !drive()->isLoading(); }));
-        QTest::qWait(200); // the listing's layout settles
+        return waitUntil([&] {
+            const FilePage *page = drive()->activePagePointer();
+            return page && (folder ? page->folderId() == folder : page->kind() == QLatin1String("root"))
+                && drive()->hasCurrentPage() && !drive()->isLoading();
+        });
+    }
+
+    /// No popup is shown, closing ones included: a modal one's barrier takes every
+    /// click until its exit transition has ended.
+    bool noPopupShown()
+    {
+        return waitUntil([&] {
+            for (QObject *o : rig.window()->contentItem()->findChildren<QObject *>()) {
+                for (const QMetaObject *m = o->metaObject(); m; m = m->superClass())
+                    if (qstrcmp(m->className(), "QQuickPopup") == 0 && o->property("visible").toBool())
+                        return false;
+            }
+            return true;
+        });
+    }
+
+    /// The listing has the keyboard: the focus is in the file list, on a row.
+    bool listHasTheKeyboard()
+    {
+        return waitUntil([&] {
+            QQuickItem *list = rig.find(QStringLiteral("fileList"));
+            QQuickItem *focus = rig.window()->activeFocusItem();
+            return list && focus && (focus == list || list->isAncestorOf(focus))
+                && list->property("currentIndex").toInt() >= 0;
+        });
     }
 
 
@@ -67,16 +98,15 @@ class TestScreensTogether : public QObject
     qint64 openDocs()
     {
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        if (!waitUntil([&] { return drive()->hasCurrentPage() && !drive()->isLoading(); }))
+        // The page takes no clicks while it slides in, nor while a popup (one closing too) covers it.
+        if (!listingOf(0) || !rig.settledOn(QStringLiteral("/files")) || !noPopupShown())
             return 0;
-        QTest::qWait(200);
         const qint64 docs = listed(QStringLiteral("اسناد"));
         if (!docs || !row(docs))
             return 0;
         rig.click(row(docs));
-        if (!waitUntil([&] { return drive()->activePage() && drive()->activePage()->folderId() == docs && !drive()->isLoading(); }))
+        if (!listingOf(docs) || !rig.settledOn(QStringLiteral("folder")))
             return 0;
-        QTest::qWait(200);
         return docs;
     }
 
@@ -147,7 +177,7 @@ private Q_SLOTS:
         for (const QChar c : renamed)
             QTest::sendKeyEvent(QTest::Click, rig.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         rig.click(rig.waitFor(QStringLiteral("submitButton")));
-        QTRY_VERIFY(!rig.find(QStringLiteral("crupdateFileDialog")));
+        QVERIFY(noPopupShown());
         QTRY_VERIFY(rig.namesIn(docs).contains(renamed));
         QTRY_VERIFY(rig.find(QStringLiteral("previewTitle"))->property("text").toString().contains(renamed));
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("filePreview"));
@@ -170,8 +200,9 @@ private Q_SLOTS:
             else
                 rig.click(rig.waitFor(QStringLiteral("previewBack")));
             QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("folder"));
-            settle();
+            QVERIFY2(listingOf(docs), way);
             QVERIFY2(rig.settledOn(QStringLiteral("folder")), way);
+            QVERIFY2(listHasTheKeyboard(), way);
             QTest::keyClick(rig.window(), Qt::Key_Return);
             QVERIFY2(previewOf(pdf), way);
         }
@@ -186,7 +217,10 @@ private Q_SLOTS:
         const qint64 docs = openDocs();
         QVERIFY(docs > 0);
         Navigator::instance()->pushAndClear(QStringLiteral("recent"));
-        settle();
+        QVERIFY(waitUntil([&] {
+            const FilePage *page = drive()->activePagePointer();
+            return page && page->kind() == QLatin1String("recent") && drive()->hasCurrentPage() && !drive()->isLoading();
+        }));
         const qint64 id = rig.upload(QStringLiteral("نامه.txt"), QByteArray("سلام از نامه"), std::nullopt);
         QVERIFY(id > 0);
         QVERIFY(!drive()->cache()->get(id));
@@ -231,7 +265,7 @@ private Q_SLOTS:
     void deletingFromThePreviewClosesIt()
     {
         Navigator::instance()->pushAndClear(QStringLiteral("/files"));
-        settle();
+        QVERIFY(listingOf(0));
         const qint64 docsId = listed(QStringLiteral("اسناد"));
         QVERIFY(docsId > 0);
         const qint64 id = rig.upload(QStringLiteral("پیش نویس.txt"), QByteArray("پیش نویس"), docsId);
