@@ -13,6 +13,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,9 +39,13 @@ class TestStartup : public QObject
     {
         abrinak::StartOptions o;
         o.configPath = configPath;
+        // The navigator outlives an app's run: the route of the run before stays
+        // until this one has read its sign-in and opened its first page.
+        QSignalSpy firstPage(Navigator::instance(), &Navigator::navigate);
         abrinak::startApp(*qApp, o);
         QTRY_VERIFY_WITH_TIMEOUT(abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(), 10000);
-        QTRY_VERIFY(!Navigator::instance()->currentRoute().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!firstPage.isEmpty(), 10000);
+        QVERIFY(!Navigator::instance()->currentRoute().isEmpty());
     }
 
     /// The page of the route on top, once its host has loaded it.
