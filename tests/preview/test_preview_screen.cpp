@@ -155,8 +155,8 @@ private Q_SLOTS:
         QTest::keyClick(appWindow(), Qt::Key_PageUp);
         QTest::keyClick(appWindow(), Qt::Key_PageUp); // stays on the first page
         QTRY_COMPARE(pageAt(), 1);
-        QTest::qWait(300);
-        QCOMPARE(view->property("contentX").toDouble(), 0.0);
+        // The slide ends on the page's edge (pageAt() is 1 half way already).
+        QTRY_COMPARE(view->property("contentX").toDouble(), 0.0);
 
         // The go-to-page dialog: a page, clamping 0 and 999, letters do nothing.
         struct Case { QString text; int page; };
