@@ -261,14 +261,18 @@ private Q_SLOTS:
             QTest::qWait(30);
         };
         // At the top the greeting leads the view; the wheel takes it away with the rows.
-        const qreal top = box(view).top() + view->property("topMargin").toReal();
-        QVERIFY(waitUntil([&] {
+        // (Where the top is, is read each time: the narrow layout may still be settling.)
+        const auto top = [&] { return box(view).top() + view->property("topMargin").toReal(); };
+        const bool atTop = waitUntil([&] {
             wheel(120);
-            return qAbs(box(hello).top() - top) < 1;
-        }, 5000));
+            return qAbs(box(hello).top() - top()) < 1;
+        }, 5000);
+        QVERIFY2(atTop, qPrintable(QStringLiteral("greeting at %1, the top at %2, contentY %3, originY %4")
+                                       .arg(box(hello).top()).arg(top()).arg(view->property("contentY").toReal())
+                                       .arg(view->property("originY").toReal())));
         QVERIFY(waitUntil([&] {
             wheel(-120);
-            return box(hello).top() < top - 100;
+            return box(hello).top() < top() - 100;
         }, 5000));
         rig.screenshot(QStringLiteral("home-scrolled-%1").arg(mode));
     }
