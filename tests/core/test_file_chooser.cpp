@@ -4,6 +4,7 @@
 #include "core/text_helpers.h"
 #include "core/toolkit_translations.h"
 #include "support/await.h"
+#include "support/file_dialogs.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
@@ -13,18 +14,6 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QFileDialog *shownFileDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
-} // namespace
 
 class TestFileChooser : public QObject
 {

@@ -14,6 +14,7 @@
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
 #include "support/await.h"
+#include "support/file_dialogs.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -442,13 +443,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.find(QStringLiteral("entryNameField")));
     }
 
-    static QFileDialog *shownChooser()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-                return d;
-        return nullptr;
-    }
+    static QFileDialog *shownChooser() { return shownFileDialog(); }
 
     void addSheetOpensTheChooser()
     {

@@ -13,6 +13,7 @@
 #include "main/startup.h"
 #include "support/await.h"
 #include "support/fake_desktop_opener.h"
+#include "support/file_dialogs.h"
 #include "support/http_fixture.h"
 #include "support/test_server.h"
 #include "core/preference_state.h"
@@ -34,16 +35,6 @@
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
 
 namespace {
-
-/// The desktop chooser's window while one shows.
-QFileDialog *shownFileDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
 
 Json manifest(const QString &siteUrl, const Json &extra = Json::object())
 {
