@@ -131,10 +131,11 @@ void startServer()
     opt.threads = 4;
     auto *app = new App(opt);
     create_schema(app->db);
+    app->db.watch_changes();
     const DemoAccount demo = prepare_demo_account(*app);
-    // As the server's main() sets it up (the connection layer keeps its own limits).
-    auto *srv = new GuardedServer;
-    srv->new_task_queue = [] { return new LifoThreadPool(8); };
+    // As the server's main() sets it up (the connection layer keeps its own limits):
+    // a few running workers, more only while others wait.
+    auto *srv = new GuardedServer(4, static_cast<size_t>(opt.threads) * 2);
     srv->set_keep_alive_max_count(1000);
     srv->set_tcp_nodelay(true);
     register_auth_routes(*app);
