@@ -109,11 +109,14 @@ void FreedesktopNotifications::enqueue(Operation op)
 
 QCoro::Task<> FreedesktopNotifications::drain()
 {
+    const Lifetime::Watch alive = _lifetime.watch();
     _draining = true;
     while (!_queue.empty()) {
         Operation op = std::move(_queue.front());
         _queue.pop_front();
         co_await op();
+        if (!alive)
+            co_return;
     }
     _draining = false;
     Q_EMIT idle();
@@ -140,7 +143,10 @@ QCoro::Task<> FreedesktopNotifications::doShow(int id, QString title, QString bo
     const QStringList actions{defaultAction, _settings.appName};
     call << _settings.appName << _daemonIds.value(id, 0u) << _settings.iconName << title << body << actions << hints
          << qint32(-1);
+    const Lifetime::Watch alive = _lifetime.watch();
     const QDBusMessage reply = co_await _bus.asyncCall(call);
+    if (!alive)
+        co_return;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         qCWarning(lcNotifications) << "Notify failed:" << reply.errorMessage();
         co_return;
@@ -163,7 +169,10 @@ QCoro::Task<> FreedesktopNotifications::doCancel(int id)
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface,
                                                        QStringLiteral("CloseNotification"));
     call << daemonId;
+    const Lifetime::Watch alive = _lifetime.watch();
     const QDBusMessage reply = co_await _bus.asyncCall(call);
+    if (!alive)
+        co_return;
     if (reply.type() != QDBusMessage::ReplyMessage)
         qCWarning(lcNotifications) << "CloseNotification failed:" << reply.errorMessage();
 }

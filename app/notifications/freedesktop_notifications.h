@@ -1,4 +1,5 @@
 #pragma once
+#include "core/lifetime.h"
 #include "notifications/local_notifications.h"
 
 #include <QDBusConnection>
@@ -59,4 +60,6 @@ private:
     /// The token the daemon gave with a click, for raising the window where the
     /// compositor asks for one (Wayland's activation).
     QHash<uint, QString> _activationTokens;
+    // Last: a call still on the bus when the object goes must not touch it on its answer.
+    Lifetime _lifetime;
 };

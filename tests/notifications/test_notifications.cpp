@@ -101,6 +101,27 @@ private Q_SLOTS:
         QCOMPARE(int(shown.hints.value(QStringLiteral("urgency")).value<uchar>()), urgency);
     }
 
+    void answersArrivingAfterTheEndAreIgnored()
+    {
+        // The daemon answers after the program let its notifications go (a quit while
+        // a notice is on its way): the answer must not reach the freed object
+        // (a use after free that the sanitized build reports).
+        for (const bool cancel : {false, true}) {
+            auto n = makeNotifications();
+            const qsizetype before = service.shown.size();
+            n->notify(QStringLiteral("t"), payload("L01"), QStringLiteral("b"), 6);
+            QTRY_COMPARE(service.shown.size(), before + 1);
+            if (cancel) {
+                QTest::qWait(50);
+                const qsizetype closed = service.closed.size();
+                n->cancel(6);
+                QTRY_COMPARE(service.closed.size(), closed + 1);
+            }
+            n.reset();
+            QTest::qWait(100);
+        }
+    }
+
     void notifyReplacesByIdAndCancels()
     {
         service.shown.clear();
