@@ -40,6 +40,7 @@
 #include <thread>
 #include <unistd.h>
 #include <set>
+#include <unordered_set>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcMount, "abrinak.mount")
@@ -260,6 +261,11 @@ struct DriveMount::State
     std::atomic<bool> mounted{false};
     std::atomic<bool> stopping{false};
     std::atomic<int> deferred{0};
+    // What the kernel holds open: a mount that ends while files or folders are open
+    // gets no release for them, so stop() frees the rest.
+    std::mutex hm;
+    std::unordered_set<Handle *> openFiles;
+    std::unordered_set<DirHandle *> openDirs;
 
     // The tree: every node by inode, inodes of entries by id.
     mutable std::mutex m;
@@ -1196,6 +1202,25 @@ struct MountOps
 {
     static DriveMount::State *st(fuse_req_t req) { return static_cast<DriveMount::State *>(fuse_req_userdata(req)); }
 
+    /// Counts `h` as held by the kernel (before the answer that hands it over: its
+    /// release may come at once) or, after its release or a failed answer, no longer.
+    template <class H>
+    static void hold(fuse_req_t req, H *h, bool held)
+    {
+        auto *s = st(req);
+        std::lock_guard lock(s->hm);
+        auto &open = [s]() -> std::unordered_set<H *> & {
+            if constexpr (std::is_same_v<H, Handle>)
+                return s->openFiles;
+            else
+                return s->openDirs;
+        }();
+        if (held)
+            open.insert(h);
+        else
+            open.erase(h);
+    }
+
     /// Runs `f` on the core's thread; the request is answered there.
     static void toCore(DriveMount::State *s, std::function<void()> f)
     {
@@ -1347,8 +1372,11 @@ struct MountOps
                         h->items.push_back({n->localName.toUtf8(), c, s->attrOf(*n)});
             }
             fi_copy.fh = reinterpret_cast<uint64_t>(h);
-            if (fuse_reply_open(req, &fi_copy) != 0)
+            hold(req, h, true);
+            if (fuse_reply_open(req, &fi_copy) != 0) {
+                hold(req, h, false);
                 delete h;
+            }
         };
         bool listed = false;
         bool stale = false;
@@ -1415,7 +1443,9 @@ struct MountOps
     }
     static void releasedir(fuse_req_t req, fuse_ino_t, fuse_file_info *fi)
     {
-        delete reinterpret_cast<DirHandle *>(fi->fh);
+        auto *h = reinterpret_cast<DirHandle *>(fi->fh);
+        hold(req, h, false);
+        delete h;
         fuse_reply_err(req, 0);
     }
 
@@ -1458,8 +1488,11 @@ struct MountOps
             return;
         }
         fi->fh = reinterpret_cast<uint64_t>(h.get());
+        hold(req, h.get(), true);
         if (fuse_reply_open(req, fi) == 0)
             h.release();
+        else
+            hold(req, h.get(), false);
     }
 
     /// Opens for writing: the staged file, made when missing (from the whole current
@@ -1523,8 +1556,11 @@ struct MountOps
                 (void)::ftruncate(h->fd, 0);
             fi.fh = reinterpret_cast<uint64_t>(h.get());
             fi.keep_cache = 0;
+            hold(req, h.get(), true);
             if (fuse_reply_open(req, &fi) == 0)
                 h.release();
+            else
+                hold(req, h.get(), false);
         };
         if (!staged.isEmpty()) {
             finish(staged, 0);
@@ -1632,8 +1668,11 @@ struct MountOps
     {
         fi->fh = reinterpret_cast<uint64_t>(h.get());
         fi->keep_cache = 0;
+        hold(req, h.get(), true);
         if (fuse_reply_create(req, &e, fi) == 0)
             h.release();
+        else
+            hold(req, h.get(), false);
     }
 
     /// create() of a name that exists: open it truncated, answer with its entry.
@@ -1690,31 +1729,45 @@ struct MountOps
             std::lock_guard lock(s->m);
             url = s->downloadUrl(h->hash);
         }
-        auto answer = [req, file, size, off](int err) {
+        auto answer = [req, file, size, off](int err, bool splice) {
             if (err) {
                 fuse_reply_err(req, err);
                 return;
             }
             file->lastUsedMs = nowMs();
-            replyFromFd(req, file->fd(), size, off);
+            replyFromFd(req, file->fd(), size, off, splice);
         };
         if (file->hasRange(off, qint64(size))) {
-            answer(0);
+            answer(0, true);
             // Keep the window ahead filled while the reader moves on.
             if (ahead > 1)
                 s->ensureRange(file, url, off, qint64(size), ahead, {});
             return;
         }
         ++s->deferred;
+        // Answered on the fetch thread, copied: libfuse keeps a splice pipe per thread
+        // and frees it at the thread's exit only while the session lives, and a fetch
+        // thread (a QThread, whose wait() returns before the thread has quite ended)
+        // can outlive the session.
         s->ensureRange(file, url, off, qint64(size), ahead, [s, answer](int err) {
-            answer(err);
+            answer(err, false);
             --s->deferred;
         });
     }
 
-    /// Answers a read straight from a file (spliced into the kernel where it can).
-    static void replyFromFd(fuse_req_t req, int fd, size_t size, off_t off)
+    /// Answers a read straight from a file (spliced into the kernel where it can, or
+    /// copied: see read).
+    static void replyFromFd(fuse_req_t req, int fd, size_t size, off_t off, bool splice = true)
     {
+        if (!splice) {
+            std::vector<char> buf(size);
+            const ssize_t n = ::pread(fd, buf.data(), size, off);
+            if (n < 0)
+                fuse_reply_err(req, errno);
+            else
+                fuse_reply_buf(req, buf.data(), size_t(n));
+            return;
+        }
         fuse_bufvec bv = FUSE_BUFVEC_INIT(size);
         bv.buf[0].flags = fuse_buf_flags(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
         bv.buf[0].fd = fd;
@@ -1772,6 +1825,7 @@ struct MountOps
                 upload = n->dirty && n->writers == 0;
             }
         }
+        hold(req, h, false);
         delete h;
         fuse_reply_err(req, 0);
         if (upload)
@@ -2396,6 +2450,9 @@ bool DriveMount::start(QString *error)
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char **>(argv));
     const fuse_lowlevel_ops ops = MountOps::table();
     d->se = fuse_session_new(&args, &ops, sizeof ops, d.get());
+    // The session parses the options into a copy of the arguments it allocates and
+    // keeps nothing of it: the copy is ours to free.
+    fuse_opt_free_args(&args);
     if (!d->se)
         return fail(QStringLiteral("The FUSE session cannot be made."));
     const QByteArray mp = QFile::encodeName(QFileInfo(o.mountPoint).absoluteFilePath());
@@ -2512,6 +2569,16 @@ void DriveMount::stop()
         qCWarning(lcMount) << "requests still unanswered at the end:" << int(d->deferred);
     else
         fuse_session_destroy(d->se);
+    if (d->deferred == 0) {
+        // Files and folders still open when the mount went: their release never comes.
+        std::lock_guard lock(d->hm);
+        for (Handle *h : d->openFiles)
+            delete h;
+        for (DirHandle *h : d->openDirs)
+            delete h;
+        d->openFiles.clear();
+        d->openDirs.clear();
+    }
     d->se = nullptr;
     d->saveTimer.stop();
     d->saveUnsaved();
