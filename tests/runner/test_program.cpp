@@ -85,9 +85,14 @@ class TestProgram : public QObject
     /// A later start; true when it exited with 0 in time.
     static bool finishedWithZero(QProcess &p)
     {
-        if (p.state() != QProcess::NotRunning && !p.waitForFinished(10000))
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(10000)) {
+            qWarning() << "a later start still runs:" << p.readAllStandardError().right(4000);
             return false;
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        }
+        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+        qWarning() << "a later start ended with" << p.exitCode() << p.readAllStandardError().right(4000);
+        return false;
     }
 
     QString file(const QString &name)
