@@ -159,6 +159,7 @@ void DriveEntriesModel::apply(const QList<Change> &changes, const QList<qint64> 
     if (hasReset) {
         beginResetModel();
         _ids = ids;
+        _ids.detach();
         endResetModel();
         return;
     }
@@ -190,14 +191,16 @@ void DriveEntriesModel::apply(const QList<Change> &changes, const QList<qint64> 
             }
         }
     }
-    if (_ids.size() != ids.size()) {
+    // The rows replayed are the state's. (Kept apart from its list rather than
+    // sharing it: each side's next change would copy the whole list, a cost that
+    // grows with a big folder's length at every page.)
+    if (_ids != ids) {
         // Should not happen; keep the views right in any case.
         beginResetModel();
         _ids = ids;
+        _ids.detach();
         endResetModel();
-        return;
     }
-    _ids = ids; // shares the state's list
 }
 
 void DriveEntriesModel::rowsOf(qint64 id, const std::function<void(int)> &f) const
