@@ -13,10 +13,54 @@ Page {
     /// {"entryId", "entry": the entry JSON's variant form}; without an entry the
     /// screen shows the "no preview" card and offers no actions.
     property var routeArguments
-    readonly property var entry: routeArguments && routeArguments.entry ? routeArguments.entry : null
+    /// The entry shown: the route's, then the one stepped to with next/previous.
+    property var entry: routeArguments && routeArguments.entry ? routeArguments.entry : null
     readonly property string kind: entry ? FilePreviewState.previewKindOf(entry) : "generic"
     /// The name in the app bar: the cache's, which a rename from "more" changes.
     property string shownName: entry ? entry.name : ""
+
+    // Next and previous: the pictures and PDFs of the listing the preview was
+    // opened from, in its order. In a right-to-left window the listing reads
+    // from right to left, so "next" lies to the left: the left arrow key and the
+    // button on the left edge go forward (mirrored in a left-to-right one).
+    PreviewNeighbours {
+        id: neighbours
+        entry: root.entry ? root.entry : ({})
+    }
+    readonly property bool browsing: neighbours.available && (kind === "image" || kind === "pdf")
+    readonly property bool _rtl: App.layoutDirection === Qt.RightToLeft
+
+    function showNext() { if (neighbours.hasNext) _step(neighbours.nextEntry, nextButton) }
+    function showPrevious() { if (neighbours.hasPrevious) _step(neighbours.previousEntry, previousButton) }
+    /// Shows another entry in place: its preview is made anew (its own loader,
+    /// page, zoom). A step button that had the keyboard keeps it; at an end,
+    /// where it turns off, the other one takes it.
+    function _step(next, button) {
+        const keyboardOnButton = button.activeFocus;
+        body.active = false;
+        entry = next;
+        shownName = next.name;
+        refreshName();
+        body.active = true;
+        if (keyboardOnButton) {
+            const other = button === nextButton ? previousButton : nextButton;
+            (button.enabled ? button : other.enabled ? other : body.item).forceActiveFocus(Qt.TabFocusReason);
+        }
+    }
+
+    Keys.onPressed: event => {
+        if (!root.browsing || event.modifiers !== Qt.NoModifier)
+            return;
+        const forward = root._rtl ? Qt.Key_Left : Qt.Key_Right;
+        const back = root._rtl ? Qt.Key_Right : Qt.Key_Left;
+        if (event.key === forward) {
+            root.showNext();
+            event.accepted = true;
+        } else if (event.key === back) {
+            root.showPrevious();
+            event.accepted = true;
+        }
+    }
 
     function refreshName() {
         if (!entry)
@@ -127,7 +171,44 @@ Page {
             default: return genericPreview;
             }
         }
-        onLoaded: (item as Item).forceActiveFocus()
+        onLoaded: if (!previousButton.activeFocus && !nextButton.activeFocus) (item as Item).forceActiveFocus()
+    }
+
+    // The step buttons, on the body's edges: previous where the listing came
+    // from, next where it goes (see PreviewNeighbours above).
+    component StepButton: IconButton {
+        id: stepButton
+        required property bool atStart
+        visible: root.browsing
+        anchors.verticalCenter: parent.verticalCenter
+        x: (atStart !== root._rtl) ? Theme.spacingSmall : parent.width - width - Theme.spacingSmall
+        iconSize: Theme.iconSizeMedium
+        color: Theme.previewText
+        opacity: enabled ? 1 : 0.5
+        background: Rectangle {
+            radius: width / 2
+            color: Theme.previewOverlay
+            border.width: stepButton.visualFocus ? 2 : 1
+            border.color: stepButton.visualFocus ? Theme.primary : Theme.previewOutline
+        }
+    }
+    StepButton {
+        id: previousButton
+        objectName: "previewPreviousEntry"
+        atStart: true
+        iconName: root._rtl ? "chevron_right" : "chevron_left"
+        tooltip: "فایل قبلی"
+        enabled: neighbours.hasPrevious
+        onClicked: root.showPrevious()
+    }
+    StepButton {
+        id: nextButton
+        objectName: "previewNextEntry"
+        atStart: false
+        iconName: root._rtl ? "chevron_left" : "chevron_right"
+        tooltip: "فایل بعدی"
+        enabled: neighbours.hasNext
+        onClicked: root.showNext()
     }
 
     // Qt 6.4's Loader cannot make components bound to this file (pragma
@@ -135,7 +216,8 @@ Page {
     // qmllint disable unqualified
     Component { id: videoPreview; VideoFilePreview { entry: root.entry } }
     Component { id: imagePreview; ImageFilePreview { entry: root.entry } }
-    Component { id: pdfPreview; PdfFilePreview { entry: root.entry } }
+    // Arrow keys step through the listing while there is one; else they turn pages.
+    Component { id: pdfPreview; PdfFilePreview { entry: root.entry; arrowsTurnPages: !root.browsing } }
     Component { id: officePreview; OfficeFilePreview { entry: root.entry } }
     Component { id: textPreview; TextFilePreview { entry: root.entry } }
     Component { id: genericPreview; GenericFilePreview { entry: root.entry } }

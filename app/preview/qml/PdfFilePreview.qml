@@ -6,8 +6,12 @@ import Abrinak
 
 // A PDF: pages side by side on dark grey, snapping to whole pages, rendered only
 // when they come into view. Tapping a page slides the floating toolbar (page
-// indicator, previous, next) in or out. Pages run left to right like the
-// document, so the arrows and chevrons point where the pages are.
+// indicator, zoom, previous, next) in or out. Pages run left to right like the
+// document, so the chevrons (and the arrow keys, when the screen does not use
+// them to step through the folder) point where the pages are.
+// Zoom: the page fitted whole (the start), fitted to the width, or a scale of
+// the user's (Ctrl+plus/minus, Ctrl+wheel around the pointer, the toolbar);
+// a page larger than the view scrolls inside its slot.
 Item {
     id: root
     objectName: "pdfFilePreview"
@@ -15,7 +19,19 @@ Item {
     readonly property bool failed: loader.failed || _documentFailed
     property bool _documentFailed: false
     property bool toolbarVisible: true
+    /// Left and right turn pages; the screen takes them for next/previous file.
+    property bool arrowsTurnPages: true
     focus: true
+
+    PdfZoom { id: zoom }
+    /// The room a page fits into in its slot (below the toolbar, with margins).
+    readonly property size pageRoom: Qt.size(Math.max(1, pageView.width - 16), Math.max(1, pageView.height - pageTop - 8))
+    /// The shown page's scale (1 = printed size): what the toolbar shows and zoom steps from.
+    readonly property real currentScale: {
+        zoom.mode; zoom.scale;
+        return ready ? zoom.scaleFor(doc.pagePointSize(_index), pageRoom) : 1;
+    }
+    readonly property string zoomMode: zoom.mode
 
     // After the first frame (the loader starts on the next turn of the event
     // loop), so that the screen shows before the download's overlay.
@@ -89,16 +105,89 @@ Item {
     function previous() { goTo(_index - 1, true); }
     function next() { goTo(_index + 1, true); }
 
+    /// The shown page's scrolling area.
+    function _currentFlick() {
+        const page = pageView.itemAtIndex(_index);
+        return page ? page.flick : null;
+    }
+    // The point of the shown page under (px, py) of the view stays in place.
+    // (The page's size follows the zoom at once: its bindings have run when
+    // the change returns.)
+    function _zoomAround(change, px: real, py: real) {
+        const f = _currentFlick();
+        if (!f) {
+            change();
+            return;
+        }
+        // As a share of the page, whose margins in its slot do not scale.
+        const img = f.pagePicture;
+        const ax = (f.contentX + px - img.x) / Math.max(1, img.width);
+        const ay = (f.contentY + py - img.y) / Math.max(1, img.height);
+        change();
+        f.contentX = Math.max(0, Math.min(f.contentWidth - f.width, img.x + ax * img.width - px));
+        f.contentY = Math.max(0, Math.min(f.contentHeight - f.height, img.y + ay * img.height - py));
+    }
+    function _fit(change) {
+        change();
+        // Fitted: from the page's top.
+        const f = _currentFlick();
+        if (f) {
+            f.contentX = 0;
+            f.contentY = 0;
+        }
+    }
+    function zoomIn() { _zoomAround(() => zoom.zoomIn(currentScale), pageView.width / 2, pageView.height / 2); }
+    function zoomOut() { _zoomAround(() => zoom.zoomOut(currentScale), pageView.width / 2, pageView.height / 2); }
+    function fitWidth() { _fit(() => zoom.fitWidth()); }
+    function fitPage() { _fit(() => zoom.fitPage()); }
+    /// Up and down scroll a page larger than the view, else turn pages.
+    function _scrollOrTurn(down: bool) {
+        const f = _currentFlick();
+        const step = 60;
+        if (f && f.contentHeight > f.height) {
+            const target = f.contentY + (down ? step : -step);
+            if (down ? f.contentY < f.contentHeight - f.height : f.contentY > 0) {
+                f.contentY = Math.max(0, Math.min(f.contentHeight - f.height, target));
+                return;
+            }
+        }
+        if (down)
+            next();
+        else
+            previous();
+    }
+
     Keys.onPressed: event => {
         if (!ready)
             return;
-        if (event.key === Qt.Key_Left || event.key === Qt.Key_PageUp) {
+        const ctrl = event.modifiers & Qt.ControlModifier;
+        const plain = event.modifiers === Qt.NoModifier || event.modifiers === Qt.KeypadModifier;
+        if (ctrl && (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal)) {
+            zoomIn();
+        } else if (ctrl && event.key === Qt.Key_Minus) {
+            zoomOut();
+        } else if (event.key === Qt.Key_0 && (ctrl || plain)) {
+            fitPage();
+        } else if (plain && event.key === Qt.Key_PageUp) {
             previous();
-            event.accepted = true;
-        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_PageDown) {
+        } else if (plain && event.key === Qt.Key_PageDown) {
             next();
-            event.accepted = true;
+        } else if (plain && event.key === Qt.Key_Up) {
+            _scrollOrTurn(false);
+        } else if (plain && event.key === Qt.Key_Down) {
+            _scrollOrTurn(true);
+        } else if (plain && event.key === Qt.Key_Home) {
+            goTo(0, true);
+        } else if (plain && event.key === Qt.Key_End) {
+            goTo(pageCount - 1, true);
+        } else if (plain && arrowsTurnPages && event.key === Qt.Key_Left) {
+            previous();
+        } else if (plain && arrowsTurnPages && event.key === Qt.Key_Right) {
+            next();
+        } else {
+            return;
         }
+        event.accepted = true;
     }
 
     GenericFilePreview {
@@ -145,8 +234,9 @@ Item {
             snapMode: ListView.SnapOneItem
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            // One page either side is rendered ahead; the rest only when reached.
-            cacheBuffer: Math.max(0, width)
+            // One page either side is rendered ahead while fitted whole; zoomed
+            // pages are large, so only the shown one is.
+            cacheBuffer: zoom.mode === "page" ? Math.max(0, width) : 0
             reuseItems: true
             model: root.pageCount
             onMovementEnded: root._index = Math.max(0, Math.min(root.pageCount - 1, Math.round((contentX - originX) / Math.max(1, width))))
@@ -169,33 +259,69 @@ Item {
                 width: pageView.width
                 height: pageView.height
                 readonly property size points: root.doc.pagePointSize(index)
-                readonly property real fit: Math.min((width - 16) / Math.max(1, points.width),
-                                                     (height - root.pageTop - 8) / Math.max(1, points.height))
-
-                PdfPageImage {
-                    objectName: "pdfPage" + page.index
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: root.pageTop + (page.height - root.pageTop - 8 - height) / 2
-                    document: root.doc
-                    currentFrame: page.index
-                    width: Math.floor(page.points.width * page.fit)
-                    height: Math.floor(page.points.height * page.fit)
-                    // Rendered at the size shown; the image loader multiplies by the
-                    // screen's device pixel ratio for scalable sources.
-                    sourceSize.width: width
-                    sourceSize.height: height
-                    asynchronous: true
-                    fillMode: Image.PreserveAspectFit
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: App.trans("صفحه") + " " + (page.index + 1)
-                    Rectangle {
-                        anchors.fill: parent
-                        z: -1
-                        color: Theme.previewText
-                    }
+                readonly property real scale: {
+                    zoom.mode; zoom.scale;
+                    return zoom.scaleFor(points, root.pageRoom);
                 }
-                TapHandler {
-                    onTapped: root.toolbarVisible = !root.toolbarVisible
+                readonly property size shown: zoom.shownSize(points, scale)
+                readonly property alias flick: pageFlick
+                ListView.onReused: {
+                    pageFlick.contentX = 0;
+                    pageFlick.contentY = 0;
+                }
+
+                Flickable {
+                    id: pageFlick
+                    objectName: "pdfPageFlick" + page.index
+                    anchors.fill: parent
+                    contentWidth: Math.max(width, page.shown.width + 16)
+                    contentHeight: Math.max(height, root.pageTop + page.shown.height + 8)
+                    boundsBehavior: Flickable.StopAtBounds
+                    // Only a page larger than its slot scrolls; across, the page
+                    // view turns pages unless the page is wider than the view.
+                    interactive: contentWidth > width || contentHeight > height
+                    clip: true
+                    ScrollBar.vertical: ScrollBar { visible: pageFlick.contentHeight > pageFlick.height }
+                    ScrollBar.horizontal: ScrollBar { visible: pageFlick.contentWidth > pageFlick.width }
+
+                    /// The page's picture, for zooming around a point of it.
+                    readonly property alias pagePicture: pageImage
+                    PdfPageImage {
+                        id: pageImage
+                        objectName: "pdfPage" + page.index
+                        x: (pageFlick.contentWidth - width) / 2
+                        y: root.pageTop + Math.max(0, (pageFlick.contentHeight - root.pageTop - 8 - height) / 2)
+                        document: root.doc
+                        currentFrame: page.index
+                        width: page.shown.width
+                        height: page.shown.height
+                        // Rendered at the size shown, within a pixel budget; the image
+                        // loader multiplies by the screen's device pixel ratio.
+                        sourceSize: zoom.renderSize(page.shown, Screen.devicePixelRatio)
+                        asynchronous: true
+                        fillMode: Image.PreserveAspectFit
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: App.trans("صفحه") + " " + (page.index + 1)
+                        Rectangle {
+                            anchors.fill: parent
+                            z: -1
+                            color: Theme.previewText
+                        }
+                    }
+                    TapHandler {
+                        onTapped: root.toolbarVisible = !root.toolbarVisible
+                    }
+                    // Inside the content, so Ctrl+wheel zooms before the page scrolls.
+                    WheelHandler {
+                        target: null
+                        acceptedModifiers: Qt.ControlModifier
+                        onWheel: event => {
+                            if (event.angleDelta.y === 0)
+                                return;
+                            const p = pageView.mapFromItem(pageFlick.contentItem, point.position.x, point.position.y);
+                            root._zoomAround(() => zoom.zoomByWheel(root.currentScale, event.angleDelta.y), p.x, p.y);
+                        }
+                    }
                 }
             }
             // qmllint enable unqualified
@@ -289,6 +415,46 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 IconButton {
+                    objectName: "pdfZoomOut"
+                    iconName: "zoom_out"
+                    color: Theme.previewText
+                    tooltip: "کوچک نمایی"
+                    enabled: zoom.canZoomOut(root.currentScale)
+                    onClicked: root.zoomOut()
+                }
+                Text {
+                    objectName: "pdfZoomLevel"
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.minimumWidth: 44
+                    horizontalAlignment: Text.AlignHCenter
+                    text: zoom.percentText(root.currentScale)
+                    color: Theme.previewText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: App.trans("اندازه نمایش") + " " + text
+                }
+                IconButton {
+                    objectName: "pdfZoomIn"
+                    iconName: "zoom_in"
+                    color: Theme.previewText
+                    tooltip: "بزرگ نمایی"
+                    enabled: zoom.canZoomIn(root.currentScale)
+                    onClicked: root.zoomIn()
+                }
+                FitButton {
+                    objectName: "pdfFitWidth"
+                    mode: "width"
+                    iconName: "width_full"
+                    tooltip: "هم عرض صفحه"
+                }
+                FitButton {
+                    objectName: "pdfFitPage"
+                    mode: "page"
+                    iconName: "fit_screen"
+                    tooltip: "کل صفحه"
+                }
+                IconButton {
                     objectName: "pdfPreviousPage"
                     iconName: "chevron_left"
                     color: Theme.previewText
@@ -304,6 +470,30 @@ Item {
                 }
                 Item { implicitWidth: 4 }
             }
+        }
+    }
+
+    // A fit the toolbar offers: checked while it holds.
+    component FitButton: IconButton {
+        id: fitButton
+        required property string mode
+        color: Theme.previewText
+        checkable: true
+        checked: root.zoomMode === mode
+        onClicked: {
+            if (mode === "width")
+                root.fitWidth();
+            else
+                root.fitPage();
+            // A click toggles; the mode decides.
+            checked = Qt.binding(() => root.zoomMode === fitButton.mode);
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: fitButton.checked ? Qt.rgba(Theme.previewText.r, Theme.previewText.g, Theme.previewText.b, 0.18)
+                 : fitButton.hovered || fitButton.visualFocus ? Theme.hoverWash : "transparent"
+            border.width: fitButton.visualFocus ? 2 : 0
+            border.color: Theme.primary
         }
     }
 

@@ -3,6 +3,8 @@
 // per-kind loaders each preview makes for itself.
 #include "drive/qml/drive_qml_types.h"
 #include "preview/file_preview_state.h"
+#include "preview/pdf_zoom.h"
+#include "preview/preview_neighbours.h"
 #include "preview/preview_download.h"
 #include "preview/preview_loaders.h"
 #include "ui/picture_provider.h"
@@ -79,4 +81,22 @@ public:
     }
     void classBegin() override { PictureProvider::install(qmlEngine(this)); }
     void componentComplete() override {}
+};
+
+class PreviewNeighboursForQml : public PreviewNeighbours
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PreviewNeighbours)
+public:
+    explicit PreviewNeighboursForQml(QObject *parent = nullptr)
+        : PreviewNeighbours(registryObjectForQml<DriveState>(), parent)
+    {
+    }
+};
+
+struct PdfZoomForeign
+{
+    Q_GADGET
+    QML_FOREIGN(PdfZoom)
+    QML_NAMED_ELEMENT(PdfZoom)
 };
