@@ -61,6 +61,20 @@ class TestPreviewBrowse : public QObject
         return page && shownId(page) == id ? page : nullptr;
     }
 
+    /// No page of a PDF is being rendered: a render reads the document from the
+    /// image reader's thread, and the app may not end under it.
+    bool rendersSettled()
+    {
+        return waitUntil([] {
+            for (QQuickItem *item : findAllVisibleWithPrefix(QStringLiteral("pdfPage"))) {
+                const QVariant status = item->property("status");
+                if (status.isValid() && status.toInt() == 2) // Image.Loading
+                    return false;
+            }
+            return true;
+        });
+    }
+
     void openFolderScreen(const FileEntry &folder)
     {
         drive()->cache()->keepIfUnknown(folder);
@@ -309,6 +323,7 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             QTest::keyClick(rig.window(), Qt::Key_Equal, Qt::ControlModifier);
         QTRY_COMPARE(scale(), pdf_pages::maxScale);
+        QVERIFY(rendersSettled());
         QVERIFY(!zoomIn->isEnabled());
         QVERIFY(zoomOut->isEnabled());
         const QSizeF rendered = pageItem()->property("sourceSize").toSizeF();
@@ -321,7 +336,9 @@ private Q_SLOTS:
         QTRY_COMPARE(scale(), fitted);
         setDark(true);
         shoot(QStringLiteral("zoom-fit-page-1280-dark"));
+        QVERIFY(rendersSettled());
         Navigator::instance()->pop();
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
     }
 };
 
