@@ -35,6 +35,11 @@ class FilePreviewState : public QObject
     /// The overlay's content while a download runs: a component the screen hands in.
     Q_PROPERTY(QObject *loadingFileDialog READ loadingFileDialog WRITE setLoadingFileDialog NOTIFY
                    loadingFileDialogChanged)
+    /// The parent of the PDF preview's documents. A page may still be rendered
+    /// from one on the image reader's thread after its screen closed, which
+    /// cannot be stopped; the engine ends that thread when it goes, so the
+    /// documents must outlive the engine (this state does).
+    Q_PROPERTY(QObject *documentKeeper READ documentKeeper CONSTANT)
 public:
     static const QString downloadFailedMessage;
     static const QString noAppMessage;
@@ -68,6 +73,7 @@ public:
     [[nodiscard]] QVariant currentEntryVariant() const;
     [[nodiscard]] PreviewDownload *activeDownload() const { return _activeDownload; }
     [[nodiscard]] QObject *loadingFileDialog() const { return _loadingFileDialog; }
+    [[nodiscard]] QObject *documentKeeper() { return &_documentKeeper; }
     void setLoadingFileDialog(QObject *component);
 
     /// Called with every entry the preview shows: the app keeps it where the
@@ -104,6 +110,7 @@ private:
     QPointer<PreviewDownload> _activeDownload;
     QPointer<QObject> _loadingFileDialog;
     std::function<void(const FileEntry &)> _keepEntry;
+    QObject _documentKeeper;
     /// Ended first in the destructor, which resumes the tasks waiting on a download.
     Lifetime _lifetime;
 };

@@ -61,8 +61,7 @@ class TestPreviewBrowse : public QObject
         return page && shownId(page) == id ? page : nullptr;
     }
 
-    /// No page of a PDF is being rendered: a render reads the document from the
-    /// image reader's thread, and the app may not end under it.
+    /// No page of a PDF is being rendered.
     bool rendersSettled()
     {
         return waitUntil([] {
@@ -336,7 +335,8 @@ private Q_SLOTS:
         QTRY_COMPARE(scale(), fitted);
         setDark(true);
         shoot(QStringLiteral("zoom-fit-page-1280-dark"));
-        QVERIFY(rendersSettled());
+        // Closed while a page may still render: the app then ends at once, which
+        // must not pull the document from under that render.
         Navigator::instance()->pop();
         QVERIFY(rig.settledOn(QStringLiteral("/")));
     }

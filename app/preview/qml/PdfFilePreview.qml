@@ -40,7 +40,7 @@ Item {
         entry: root.entry
     }
 
-    /// Owned by the application, not by this item: see `release`.
+    /// Owned by the preview state, which outlives the engine, not by this item: see `release`.
     property PdfDocument doc: null
     readonly property bool ready: !failed && !loader.loading && doc !== null && doc.status === PdfDocument.Ready
     readonly property int pageCount: ready ? doc.pageCount : 0
@@ -52,7 +52,7 @@ Item {
     property int _index: 0
 
     Component.onCompleted: {
-        doc = documentComponent.createObject(Qt.application);
+        doc = documentComponent.createObject(FilePreviewState.documentKeeper);
         if (loader.source.toString().length > 0)
             doc.source = loader.source;
     }
