@@ -178,10 +178,9 @@ Page {
     // from, next where it goes (see PreviewNeighbours above).
     component StepButton: IconButton {
         id: stepButton
-        required property bool atStart
-        visible: root.browsing
+        required property bool leftEdge
         anchors.verticalCenter: parent.verticalCenter
-        x: (atStart !== root._rtl) ? Theme.spacingSmall : parent.width - width - Theme.spacingSmall
+        x: leftEdge ? Theme.spacingSmall : parent.width - width - Theme.spacingSmall
         iconSize: Theme.iconSizeMedium
         color: Theme.previewText
         opacity: enabled ? 1 : 0.5
@@ -195,7 +194,8 @@ Page {
     StepButton {
         id: previousButton
         objectName: "previewPreviousEntry"
-        atStart: true
+        leftEdge: !root._rtl
+        visible: root.browsing
         iconName: root._rtl ? "chevron_right" : "chevron_left"
         tooltip: "فایل قبلی"
         enabled: neighbours.hasPrevious
@@ -204,7 +204,8 @@ Page {
     StepButton {
         id: nextButton
         objectName: "previewNextEntry"
-        atStart: false
+        leftEdge: root._rtl
+        visible: root.browsing
         iconName: root._rtl ? "chevron_left" : "chevron_right"
         tooltip: "فایل بعدی"
         enabled: neighbours.hasNext

@@ -105,11 +105,9 @@ Item {
     function previous() { goTo(_index - 1, true); }
     function next() { goTo(_index + 1, true); }
 
-    /// The shown page's scrolling area.
-    function _currentFlick() {
-        const page = pageView.itemAtIndex(_index);
-        return page ? page.flick : null;
-    }
+    /// The shown page's scrolling area: its delegate hands it in (null once gone).
+    property Flickable _shownFlick: null
+    function _currentFlick() { return _shownFlick; }
     // The point of the shown page under (px, py) of the view stays in place.
     // (The page's size follows the zoom at once: its bindings have run when
     // the change returns.)
@@ -264,7 +262,9 @@ Item {
                     return zoom.scaleFor(points, root.pageRoom);
                 }
                 readonly property size shown: zoom.shownSize(points, scale)
-                readonly property alias flick: pageFlick
+                readonly property bool shownPage: index === root._index
+                onShownPageChanged: if (shownPage) root._shownFlick = pageFlick
+                Component.onCompleted: if (shownPage) root._shownFlick = pageFlick
                 ListView.onReused: {
                     pageFlick.contentX = 0;
                     pageFlick.contentY = 0;
@@ -444,13 +444,15 @@ Item {
                 }
                 FitButton {
                     objectName: "pdfFitWidth"
-                    mode: "width"
+                    holds: root.zoomMode === "width"
+                    onChosen: root.fitWidth()
                     iconName: "width_full"
                     tooltip: "هم عرض صفحه"
                 }
                 FitButton {
                     objectName: "pdfFitPage"
-                    mode: "page"
+                    holds: root.zoomMode === "page"
+                    onChosen: root.fitPage()
                     iconName: "fit_screen"
                     tooltip: "کل صفحه"
                 }
@@ -476,17 +478,15 @@ Item {
     // A fit the toolbar offers: checked while it holds.
     component FitButton: IconButton {
         id: fitButton
-        required property string mode
+        required property bool holds
+        signal chosen()
         color: Theme.previewText
         checkable: true
-        checked: root.zoomMode === mode
+        checked: holds
         onClicked: {
-            if (mode === "width")
-                root.fitWidth();
-            else
-                root.fitPage();
-            // A click toggles; the mode decides.
-            checked = Qt.binding(() => root.zoomMode === fitButton.mode);
+            chosen();
+            // A click toggles; whether the fit holds decides.
+            checked = Qt.binding(() => fitButton.holds);
         }
         background: Rectangle {
             radius: width / 2
