@@ -1,13 +1,13 @@
 #include "installation_check.h"
 
 #include <QDirIterator>
-#include <QMediaFormat>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QSqlDatabase>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -45,23 +45,46 @@ int checkComponents()
     return count;
 }
 
-/// The decoders the video and audio previews rely on, as the media back end reports them.
+/// The decoders the video and audio previews rely on, as the media back end reports
+/// them. Asked through QML, as the previews use it: linked into the program, Qt
+/// Multimedia (and the audio libraries under it) would load at every start.
 void checkMedia()
 {
-    QMediaFormat any; // (the queries are not const in Qt 6.4)
-    const QList<QMediaFormat::FileFormat> files = any.supportedFileFormats(QMediaFormat::Decode);
-    const QList<QMediaFormat::VideoCodec> video = any.supportedVideoCodecs(QMediaFormat::Decode);
-    const QList<QMediaFormat::AudioCodec> audio = any.supportedAudioCodecs(QMediaFormat::Decode);
-    if (!files.contains(QMediaFormat::Wave))
-        report(QStringLiteral("the media back end's WAV reader"));
-    if (!video.contains(QMediaFormat::VideoCodec::H264))
-        report(QStringLiteral("the media back end's H.264 decoder"));
-    for (const auto &[codec, name] : {std::pair{QMediaFormat::AudioCodec::MP3, "MP3"},
-                                      std::pair{QMediaFormat::AudioCodec::AAC, "AAC"},
-                                      std::pair{QMediaFormat::AudioCodec::Vorbis, "Vorbis"}}) {
-        if (!audio.contains(codec))
-            report(QStringLiteral("the media back end's %1 decoder").arg(QLatin1String(name)));
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQml
+import QtMultimedia
+QtObject {
+    property mediaFormat format
+    function missing() {
+        const files = format.supportedFileFormats(MediaFormat.Decode);
+        const video = format.supportedVideoCodecs(MediaFormat.Decode);
+        const audio = format.supportedAudioCodecs(MediaFormat.Decode);
+        const out = [];
+        if (files.indexOf(MediaFormat.Wave) < 0)
+            out.push("the media back end's WAV reader");
+        if (video.indexOf(MediaFormat.VideoCodec.H264) < 0)
+            out.push("the media back end's H.264 decoder");
+        for (const [codec, name] of [[MediaFormat.AudioCodec.MP3, "MP3"], [MediaFormat.AudioCodec.AAC, "AAC"],
+                                     [MediaFormat.AudioCodec.Vorbis, "Vorbis"]]) {
+            if (audio.indexOf(codec) < 0)
+                out.push("the media back end's " + name + " decoder");
+        }
+        return out;
     }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/installation-check/MediaCheck.qml")));
+    const std::unique_ptr<QObject> check(component.create());
+    if (!check) {
+        report(QStringLiteral("Qt Multimedia's QML module: ") + component.errorString().trimmed());
+        return;
+    }
+    QVariant missing;
+    QMetaObject::invokeMethod(check.get(), "missing", Q_RETURN_ARG(QVariant, missing));
+    for (const QString &what : missing.toStringList())
+        report(what);
 }
 
 } // namespace

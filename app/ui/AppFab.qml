@@ -32,10 +32,20 @@ RoundButton {
     property bool _tipDismissed: false
     onPressed: _tipDismissed = true
     onHoveredChanged: if (!hovered) _tipDismissed = false
-    AppToolTip {
-        visible: root.tooltip.length > 0 && root.hovered && !root._tipDismissed
-        text: App.trans(root.tooltip)
+    // The tip is made on the first hover: a button is made with every screen, a tip
+    // (a popup of its own) costs more than the button. Not bound (pragma
+    // ComponentBehavior: Bound): Qt 6.4's Loader cannot make a bound component.
+    // qmllint disable unqualified
+    Loader {
+        anchors.fill: parent
+        active: root.tooltip.length > 0 && root.hovered
+        sourceComponent: AppToolTip {
+            parent: root
+            visible: !root._tipDismissed
+            text: App.trans(root.tooltip)
+        }
     }
+    // qmllint enable unqualified
 
     contentItem: MaterialIcon {
         name: root.iconName

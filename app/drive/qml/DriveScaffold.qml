@@ -25,6 +25,8 @@ FocusScope {
     Component.onCompleted: if (SpaceUsageState) SpaceUsageState.ensureLoaded()
 
     function openDrawer() {
+        // Still being made in the background: made now.
+        drawer.asynchronous = false;
         if (drawer.item)
             (drawer.item as T.Popup).open();
     }
@@ -137,9 +139,12 @@ FocusScope {
         sourceComponent: bottomNavComponent
     }
 
+    // Made in the background: the first frame does not wait for it (a swipe from the
+    // edge or the menu button are the only ways in).
     Loader {
         id: drawer
         active: root.showDrawer && !root.wide
+        asynchronous: true
         sourceComponent: drawerComponent
     }
 

@@ -36,8 +36,18 @@ Row {
         iconName: root.compact ? "tune" : "sort"
         tooltip: root.compact ? "نمایش و مرتب سازی" : "مرتب سازی"
         Accessible.role: Accessible.ButtonMenu
-        onClicked: sortMenu.open()
-
+        onClicked: root.openSortMenu()
+    }
+    // Made on the first click: a menu and its items cost more to make than the
+    // rest of the app bar.
+    property DriveMenu _sortMenu: null
+    function openSortMenu() {
+        if (!_sortMenu)
+            _sortMenu = sortMenuComponent.createObject(sortButton);
+        _sortMenu.open();
+    }
+    Component {
+        id: sortMenuComponent
         DriveMenu {
             id: sortMenu
             objectName: "sortMenu"
