@@ -135,6 +135,35 @@ private Q_SLOTS:
         QCOMPARE(model->idAt(59), ids.at(59));
     }
 
+    void sortingWhileRowsWaitStartsOverAtTheTop()
+    {
+        // The end fetched, the middle waiting: another order lists the folder again
+        // from its first page in that order, as long as before, nothing of the
+        // earlier order's pages left behind.
+        QVERIFY(drive->openFolderPage(paging->id));
+        QVERIFY(waitLoaded(drive));
+        drive->scrollController()->onRowsShown(50, 59);
+        QVERIFY(waitLoaded(drive));
+        QCOMPARE(drive->loadedEntryIds().size(), 35);
+        drive->setListingOrder(QStringLiteral("name"), QStringLiteral("asc"));
+        QVERIFY(waitUntil([&] { return !drive->isLoading() && drive->hasCurrentPage(); }));
+        QCOMPARE(drive->entryCount(), 60);
+        QCOMPARE(drive->loadedEntryIds().size(), 25);
+        Json q = childQuery(paging->id);
+        q["perPage"] = "25";
+        q["orderBy"] = "name";
+        q["orderDir"] = "asc";
+        QList<qint64> first;
+        for (const FileEntryPtr &e : rig.list(q))
+            first.append(e->id);
+        QCOMPARE(drive->entryIds().mid(0, 25), first);
+        for (int row = 25; row < 60; ++row)
+            QCOMPARE(drive->entriesModel()->idAt(row), qint64(0));
+        drive->setListingOrder(QString::fromLatin1(FilePage::defaultSortColumn),
+                               QString::fromLatin1(FilePage::defaultSortDirection));
+        QVERIFY(waitUntil([&] { return !drive->isLoading() && drive->hasCurrentPage(); }));
+    }
+
     void openingTheActivePageKeepsListingAndSelection()
     {
         QVERIFY(drive->openFolderPage(paging->id));
