@@ -13,6 +13,7 @@
 #include "core/text_helpers.h"
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
+#include "drive/folder_trail.h"
 #include "entries/file_entries_api.h"
 #include "support/await.h"
 
@@ -195,7 +196,15 @@ private Q_SLOTS:
             return title && title->property("text").toString().contains(QStringLiteral("پیوست ها"));
         }));
         const QString crumbC = QStringLiteral("crumb:%1").arg(c.id);
-        rig.waitFor(crumbC, 3000);
+        // The whole trail (the top, three parents, the folder) before anything is
+        // pressed: its crumbs and the menu button move while parents come in.
+        QQuickItem *crumbs = rig.waitFor(QStringLiteral("folderBreadcrumbs"));
+        QVERIFY(crumbs);
+        QVERIFY(waitUntil([&] {
+            const FolderTrail *trail = crumbs->findChild<FolderTrail *>();
+            return trail && trail->crumbs().size() == 5;
+        }));
+        rig.waitFor(crumbC);
         rig.screenshot(QStringLiteral("folder-breadcrumbs-%1").arg(width));
         QVERIFY(rig.find(crumbC));
         if (width >= 900) {
