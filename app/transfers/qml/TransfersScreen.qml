@@ -18,6 +18,8 @@ Page {
         title: "انتقال فایل ها"
     }
 
+    readonly property Component sectionHeader: Qt.createComponent("TransferSectionHeader.qml")
+
     TransfersModel {
         id: transfers
     }
@@ -34,21 +36,8 @@ Page {
             ScrollBar.vertical: ScrollBar {}
             section.property: "sectionTitle"
             section.criteria: ViewSection.FullString
-            section.delegate: Item {
-                id: sectionHeader
-                required property string section
-                width: ListView.view.width
-                height: 44
-                AppText {
-                    anchors.fill: parent
-                    anchors.leftMargin: Theme.spacingLarge
-                    anchors.rightMargin: Theme.spacingLarge
-                    source: sectionHeader.section
-                    capitalize: true
-                    size: Theme.iconSizeXSmall
-                    color: Theme.bodyText
-                }
-            }
+            // Made from its own file: see TransferSectionHeader.qml.
+            section.delegate: root.sectionHeader
 
             // Not bound (pragma ComponentBehavior: Bound): Qt 6.4's views cannot make a
             // bound section header, so the rows read the file's ids unbound.
