@@ -149,6 +149,22 @@ private Q_SLOTS:
         QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
     }
 
+    void theResetPageHasAWayBackByMouse()
+    {
+        // The reset page has no footer link: without a back button a mouse user
+        // who opened it by mistake could not return to the sign-in page.
+        open(QStringLiteral("forgotPassword"));
+        QVERIFY(rig.settledOn(QStringLiteral("forgotPassword")));
+        QQuickItem *page = topPage();
+        QVERIFY(page);
+        QQuickItem *back = nullptr;
+        QTRY_VERIFY((back = findVisible(page, QStringLiteral("backButton"))) != nullptr);
+        QVERIFY(!back->property("accessibleName").toString().isEmpty());
+        clickItem(back);
+        QTRY_COMPARE(nav()->currentRoute(), QStringLiteral("login"));
+        QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
+    }
+
     void handedMessageThenTheField()
     {
         AuthScreenArgs args;
@@ -172,6 +188,8 @@ private Q_SLOTS:
         QTest::newRow("login mobile") << "login" << "mobileField" << "0912 123 4567" << true;
         QTest::newRow("login e-mail") << "login" << "emailField" << "user@abrinak.test" << true;
         QTest::newRow("register phone") << "register" << "phoneField" << "09121234567" << true;
+        QTest::newRow("register e-mail") << "register" << "emailField" << "sara@example.com" << true;
+        QTest::newRow("reset e-mail or phone") << "forgotPassword" << "emailField" << "user@abrinak.test" << true;
         // A field of Persian text, for comparison: text and decoration at the start side.
         QTest::newRow("register password, Persian text") << "register" << "passwordField" << "" << false;
     }
@@ -183,7 +201,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, leftToRight);
         QQuickItem *page = open(route);
-        if (field == QLatin1String("emailField")) {
+        if (route == QLatin1String("login") && field == QLatin1String("emailField")) {
             page->findChild<QObject *>(QStringLiteral("formState"))->setProperty("passwordMode", true);
             // Past the cross-fade.
             QTRY_VERIFY(!findVisible(page, QStringLiteral("mobileField")));

@@ -21,6 +21,8 @@ Page {
         anchors.fill: parent
         routeArguments: page.routeArguments
         interactive: !form.loading
+        // The page has no footer link: the arrow is the mouse's way back to sign-in.
+        backButton: true
 
         header: AuthHeader {
             title: "فراموشی رمز عبور"
@@ -35,6 +37,7 @@ Page {
                 objectName: "emailField"
                 label: "ایمیل و یا شماره تلفن"
                 prefixIcon: "email_outlined"
+                leftToRight: true
                 inputMethodHints: Qt.ImhEmailCharactersOnly
                 errorText: form.messages.email ?? ""
                 onTextChanged: form.email = text

@@ -37,6 +37,7 @@ Page {
                 objectName: "emailField"
                 label: "ایمیل"
                 prefixIcon: "email_outlined"
+                leftToRight: true
                 inputMethodHints: Qt.ImhEmailCharactersOnly
                 errorText: form.messages.email ?? ""
                 onTextChanged: form.email = text
