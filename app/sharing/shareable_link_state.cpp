@@ -239,6 +239,14 @@ QCoro::Task<> ShareableLinkState::submitTask()
     if (_loading)
         co_return;
     const bool existed = _link.has_value();
+    // A ticked password box with nothing typed (and none saved) would save an open
+    // link while the screen still shows it as protected.
+    const auto password = _formValues.find("password");
+    if (_passwordEnabled && (password == _formValues.end() || password->is_null())) {
+        _snack(trans(QStringLiteral("لطفا رمز لینک را وارد کنید.")));
+        Q_EMIT passwordMissing();
+        co_return;
+    }
     try {
         co_await crupdateLink();
         if (alive)

@@ -110,6 +110,8 @@ Q_SIGNALS:
     void routeEntryChanged();
     void changed();
     void expiryTextChanged();
+    /// "نیازمند رمز" is ticked with no password given: nothing was saved, the field wants one.
+    void passwordMissing();
 
 private:
     void _setLoading(bool loading);

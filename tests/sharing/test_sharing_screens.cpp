@@ -270,6 +270,41 @@ private Q_SLOTS:
         QVERIFY(!findVisible(QStringLiteral("expiryField")));
         QVERIFY(!findVisible(QStringLiteral("passwordField")));
     }
+
+    void aTickedPasswordBoxWantsAPassword()
+    {
+        // Ticking "نیازمند رمز" and saving with nothing typed used to make an open
+        // link while the box still showed it as protected.
+        const FileEntryPtr file = cachedByName(QStringLiteral("خوش آمدید.txt"));
+        QVERIFY(file);
+        QQuickItem *page = open(QStringLiteral("shareableLink"), file->id);
+        auto *state = page->findChild<ShareableLinkState *>();
+        QVERIFY(state);
+        QTRY_VERIFY(state->fetched());
+        QVERIFY(!state->hasLink());
+        clickItem(findVisible(QStringLiteral("passwordBox")));
+        QTRY_VERIFY(findVisible(QStringLiteral("passwordField")));
+        clickItem(findVisible(QStringLiteral("submitLinkButton")));
+        QTRY_COMPARE(Dialogs::instance()->snackMessage(), QStringLiteral("لطفا رمز لینک را وارد کنید."));
+        QTRY_COMPARE(appWindow()->activeFocusItem()->objectName(), QStringLiteral("passwordField"));
+        QTest::qWait(300);
+        QVERIFY(!state->hasLink());
+        QVERIFY(!state->loading());
+        // Typed and erased again counts as nothing typed.
+        typeText(QStringLiteral("x"));
+        QTest::keyClick(appWindow(), Qt::Key_Backspace);
+        clickItem(findVisible(QStringLiteral("submitLinkButton")));
+        QTest::qWait(300);
+        QVERIFY(!state->hasLink());
+        // With a password the link is made, protected.
+        clickItem(findVisible(QStringLiteral("passwordField")));
+        typeText(QStringLiteral("pass1234"));
+        clickItem(findVisible(QStringLiteral("submitLinkButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(state->hasLink(), 10000);
+        QVERIFY(state->link()->hasPassword());
+        clickItem(findVisible(QStringLiteral("deleteLinkButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!state->hasLink(), 10000);
+    }
 };
 
 ABRINAK_APP_TEST_MAIN(TestSharingScreens)

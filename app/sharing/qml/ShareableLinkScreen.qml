@@ -99,6 +99,10 @@ Page {
                     onVisibleChanged: if (visible) text = ""
                     onTextEdited: link.setPassword(text)
                     Keys.onReturnPressed: nextItemInFocusChain(true).forceActiveFocus()
+                    Connections {
+                        target: link
+                        function onPasswordMissing() { passwordField.forceActiveFocus(); }
+                    }
                 }
                 Item { width: 1; height: 25 }
                 AppDivider { width: parent.width }
