@@ -1,5 +1,7 @@
 #include "db.h"
 
+#include "name_order.h"
+
 #include <chrono>
 #include <stdexcept>
 
@@ -200,6 +202,7 @@ Db::Db(const std::string &path, size_t max_readers) : path_(path), writer_(new C
         std::tuple{"abrinak_people_changed", 0, &ChangeHooks::people}})
     if (sqlite3_create_function(writer_->db, name, args, SQLITE_UTF8, this, fn, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error("cannot register " + std::string(name));
+  if (!register_name_order(writer_->db)) throw std::runtime_error("cannot register the order of names");
   // The log is copied back into the database by a thread of its own: done by the writer at the
   // end of a commit, as SQLite does by default, every thousandth page's commit waited for a sync
   // of both files with the writer's lock held, stalling every write behind it.
@@ -297,7 +300,9 @@ Conn *Db::take_reader() {
   ++readers_open_;
   lock.unlock();
   auto r = std::make_unique<Conn>();
-  if (sqlite3_open_v2(path_.c_str(), &r->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  // The order of names too: the listings sort by it and read the indexes made with it.
+  if (sqlite3_open_v2(path_.c_str(), &r->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+      !register_name_order(r->db)) {
     r.reset();
     std::lock_guard again(readers_mutex_);
     --readers_open_;

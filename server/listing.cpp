@@ -47,7 +47,7 @@ json list_entries(App &app, Ctx &c) {
   // Sort columns come from this list only; nothing of the client's text reaches the SQL.
   static const std::map<std::string, std::string> columns = {
       {"updatedAt", "e.updated_at"}, {"updated_at", "e.updated_at"}, {"createdAt", "e.created_at"},
-      {"created_at", "e.created_at"}, {"name", "e.name COLLATE NOCASE"}, {"fileSize", "e.file_size"},
+      {"created_at", "e.created_at"}, {"name", "e.name COLLATE abrinak_name"}, {"fileSize", "e.file_size"},
       {"file_size", "e.file_size"}, {"type", "e.type"}, {"deletedAt", "e.deleted_at"}, {"deleted_at", "e.deleted_at"}};
   std::string order = "e.updated_at";
   if (c.has_query("orderBy") && !c.query("orderBy").empty()) {

@@ -127,7 +127,7 @@ void public_page(App &app, const httplib::Request &req, httplib::Response &res, 
   if (folder) {
     body += "<p class=\"muted\">پوشه</p><ul>";
     for (const auto &child : app.db.query("SELECT name, type FROM entries WHERE parent_id = ? AND deleted_at IS NULL "
-                                          "ORDER BY type = 'folder' DESC, name",
+                                          "ORDER BY type = 'folder' DESC, name COLLATE abrinak_name, id",
                                           {e.i("id")}))
       body += "<li>" + html_escape(child.s("name")) + (child.s("type") == "folder" ? "/" : "") + "</li>";
     body += "</ul>";

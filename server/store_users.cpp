@@ -129,8 +129,12 @@ CREATE INDEX IF NOT EXISTS entries_list_updated_up ON entries(parent_id, deleted
 CREATE INDEX IF NOT EXISTS entries_list_updated_down ON entries(parent_id, deleted_at, (type = 'folder'), updated_at, id);
 CREATE INDEX IF NOT EXISTS entries_list_created_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, created_at, id);
 CREATE INDEX IF NOT EXISTS entries_list_created_down ON entries(parent_id, deleted_at, (type = 'folder'), created_at, id);
-CREATE INDEX IF NOT EXISTS entries_list_name_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, name COLLATE NOCASE, id);
-CREATE INDEX IF NOT EXISTS entries_list_name_down ON entries(parent_id, deleted_at, (type = 'folder'), name COLLATE NOCASE, id);
+-- Names in the order a Persian user expects (name_order.h); the indexes of the earlier order,
+-- by code point with ASCII's case folded, are dropped.
+DROP INDEX IF EXISTS entries_list_name_up;
+DROP INDEX IF EXISTS entries_list_name_down;
+CREATE INDEX IF NOT EXISTS entries_list_named_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, name COLLATE abrinak_name, id);
+CREATE INDEX IF NOT EXISTS entries_list_named_down ON entries(parent_id, deleted_at, (type = 'folder'), name COLLATE abrinak_name, id);
 CREATE INDEX IF NOT EXISTS entries_list_size_up ON entries(parent_id, deleted_at, (type = 'folder') DESC, file_size, id);
 CREATE INDEX IF NOT EXISTS entries_list_size_down ON entries(parent_id, deleted_at, (type = 'folder'), file_size, id);
 CREATE INDEX IF NOT EXISTS entries_owner_size ON entries(owner_id, type, file_size);

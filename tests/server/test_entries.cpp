@@ -62,7 +62,8 @@ SERVER_TEST(listing, pages_of_the_root) {
   CHECK_EQ(first[0]["name"], "folder 12");
   const auto asc = d.list("orderBy=name&orderDir=asc&perPage=3")["data"];
   CHECK_EQ(asc[0]["name"], "folder 1");
-  CHECK_EQ(asc[1]["name"], "folder 10");
+  CHECK_EQ(asc[1]["name"], "folder 2"); // numbers by value
+  CHECK_EQ(asc[2]["name"], "folder 3");
 }
 
 SERVER_TEST(listing, filters_select_their_entries) {
@@ -334,8 +335,9 @@ SERVER_TEST(listing, a_seeded_big_folder_pages_in_every_order) {
     }
     REQUIRE(names.size() == 120u);
     CHECK(std::set<std::string>(names.begin(), names.end()).size() == 120u);
-    auto sorted = names;
-    std::sort(sorted.begin(), sorted.end());
+    // "entry 2" before "entry 10": the number in a name by its value.
+    std::vector<std::string> sorted;
+    for (int k = 0; k < 120; ++k) sorted.push_back("entry " + std::to_string(k));
     if (std::string(dir) == "desc") std::reverse(sorted.begin(), sorted.end());
     CHECK(names == sorted);
   }
