@@ -1,6 +1,7 @@
 #include "name_order.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace devserver {
@@ -189,7 +190,15 @@ int collate(void *, int na, const void *a, int nb, const void *b) {
 } // namespace
 
 int compare_names(std::string_view a, std::string_view b) {
-  Units ua(a), ub(b);
+  // What the two share up to their last ASCII character other than a digit weighs the same in
+  // both: start after it (such a character is one of its own, and ends any run of digits).
+  const size_t n = std::min(a.size(), b.size());
+  size_t start = 0;
+  for (size_t k = 0; k < n && a[k] == b[k]; ++k) {
+    const auto c = static_cast<unsigned char>(a[k]);
+    if (c < 0x80 && (c < '0' || c > '9')) start = k + 1;
+  }
+  Units ua(a.substr(start)), ub(b.substr(start));
   for (;;) {
     const auto x = ua.next(), y = ub.next();
     if (x.w != y.w) return x.w < y.w ? -1 : 1;

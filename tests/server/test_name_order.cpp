@@ -75,7 +75,7 @@ SERVER_TEST(listing, names_compare_in_the_persian_order) {
   // Malformed UTF-8 and the characters that count for nothing: still a total order, no reading
   // past the end (a truncated sequence at the end of a name).
   const std::vector<std::string> odd = {"", "\xff", "a\xc3", "\xd9", "\xe2\x80", "\u200c", "\u064e", "0", "00", "007",
-                                        "7", "a\u200c", "a", "A", "\xd8\xa7\xd9"};
+                                        "7", "a\u200c", "a", "A", "\xd8\xa7\xd9", "x1 y", "x12", "x1\u200c2", "x\xd9"};
   for (const auto &a : odd) {
     CHECK_EQ(devserver::compare_names(a, a), 0);
     for (const auto &b : odd) {
