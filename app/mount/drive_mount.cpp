@@ -37,6 +37,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <set>
@@ -71,6 +72,9 @@ constexpr int workerThreads = 8;
 constexpr int fetchThreads = 1;
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+/// The extended attribute of a staged file that holds its upload's record.
+constexpr char recordAttribute[] = "user.abrinak.upload";
 
 /// Interrupts a file system thread's read of the next request.
 const int wakeSignal = SIGRTMIN + 5;
@@ -293,6 +297,13 @@ struct DriveMount::State
     QTimer retryTimer;
     QMetaObject::Connection changesConnection;
     int stagingSerial = 0;
+    /// Staged files are recorded in an extended attribute where the staging folder's file
+    /// system has them (checked at start), else in a record file beside each.
+    bool recordsInAttributes = false;
+    std::mutex stagingM;
+    /// Staging paths handed out whose file may not exist yet.
+    QSet<QString> stagingTaken;
+    int stagingFolders = 0; ///< w0 … w(n-1) made in this run
 
     // Kernel cache notices go out on a thread of their own: sent from a thread that
     // serves requests they could wait on a lock held by a request of ours.
@@ -941,18 +952,51 @@ struct DriveMount::State
 
     // ---- staging and uploads ----
 
-    /// A new staging file named `name` (the upload's name is the file's).
+    /// A new staging file named `name` (the upload's name is the file's). With records in
+    /// attributes, in the first of the kept folders w0, w1, … holding no file of that name:
+    /// a folder and a record file made and deleted for each file cost the file system more
+    /// than a small file's upload (each new inode searched past the recently deleted ones).
     QString newStagingPath(const QString &name)
     {
-        const QString dir = QStringLiteral("%1/%2-%3").arg(options.stagingFolder).arg(nowMs()).arg(++stagingSerial);
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QString safe = name;
         safe.replace(QLatin1Char('/'), QChar(0x2215));
         safe.remove(QChar(0));
         if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
             safe = QStringLiteral("file");
-        return dir + QLatin1Char('/') + safe;
+        std::lock_guard lock(stagingM);
+        if (!recordsInAttributes) {
+            const QString dir = QStringLiteral("%1/%2-%3").arg(options.stagingFolder).arg(nowMs()).arg(++stagingSerial);
+            QDir().mkpath(dir);
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            return dir + QLatin1Char('/') + safe;
+        }
+        for (int k = 0;; ++k) {
+            const QString dir = QStringLiteral("%1/w%2").arg(options.stagingFolder).arg(k);
+            if (k >= stagingFolders) {
+                QDir().mkpath(dir);
+                QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                stagingFolders = k + 1;
+            }
+            const QString path = dir + QLatin1Char('/') + safe;
+            if (stagingTaken.contains(path) || QFileInfo::exists(path))
+                continue;
+            stagingTaken.insert(path);
+            return path;
+        }
+    }
+
+    /// A staged file gone (uploaded, deleted or moved): its path may be handed out again.
+    void dropStagingPath(const QString &path)
+    {
+        if (path.isEmpty())
+            return;
+        std::lock_guard lock(stagingM);
+        stagingTaken.remove(path);
+        // A folder of the file's own (without attributes, or staged by an earlier version)
+        // goes with it; the kept ones stay.
+        const QFileInfo dir(QFileInfo(path).absolutePath());
+        if (!recordsInAttributes || !dir.fileName().startsWith(QLatin1Char('w')))
+            QDir().rmdir(dir.absoluteFilePath());
     }
 
     /// The upload's parent folder id, none for the root.
@@ -988,12 +1032,17 @@ struct DriveMount::State
             name = n->localName;
         }
         // The record lets the next start finish what a crash cut short.
-        rec.recordPath = QFileInfo(rec.path).absolutePath() + QStringLiteral(".json");
         Json r = Json::object();
         r["path"] = toStd(rec.path);
         r["parentId"] = parent ? Json(toStd(*parent)) : Json();
         r["replacesId"] = rec.replacesId;
-        {
+        if (recordsInAttributes) {
+            const QByteArray p = QFile::encodeName(rec.path);
+            const QByteArray text = dumpJson(r);
+            if (::setxattr(p.constData(), recordAttribute, text.constData(), size_t(text.size()), 0) != 0)
+                logInfo(QLatin1String("upload record not written: ") + statusText(errno));
+        } else {
+            rec.recordPath = QFileInfo(rec.path).absolutePath() + QStringLiteral(".json");
             // Whole or absent after a crash (renamed into place); not synced to disk
             // for each file, which would cost more than the upload of a small one.
             QFile out(rec.recordPath + QStringLiteral(".new"));
@@ -1053,9 +1102,11 @@ struct DriveMount::State
             }
         }
         // The uploaded content becomes the cached copy of the new version.
+        if (adopt)
+            ::removexattr(QFile::encodeName(rec.path).constData(), recordAttribute);
         if (!(adopt && cache->adopt(created.versionKey(), rec.path, created.size)))
             QFile::remove(rec.path);
-        QDir().rmdir(QFileInfo(rec.path).absolutePath());
+        dropStagingPath(rec.path);
         if (rec.ino) {
             notice(rec.ino);
             if (parentIno)
@@ -1100,49 +1151,72 @@ struct DriveMount::State
     /// Uploads a crash left behind: restored by the queue, or queued again here.
     void resumeStaged()
     {
+        // Records of files in folders of their own (and where attributes are missing).
         const auto records = QDir(options.stagingFolder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
         for (const QFileInfo &fi : records) {
             QFile f(fi.absoluteFilePath());
             if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
                 continue;
-            Json r;
-            try {
-                r = parseJson(f.readAll());
-            } catch (const std::exception &) {
-                continue;
-            }
-            if (!r.is_object() || !r.contains("path") || !r["path"].is_string())
-                continue;
-            UploadRecord rec;
-            rec.recordPath = fi.absoluteFilePath();
-            rec.path = toQt(r["path"].get<std::string>());
             // Only a file of the staging folder is sent: the record is outside input.
             const QString stagedDir = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName();
-            if (QFileInfo(rec.path).absolutePath() != stagedDir || !QFileInfo(rec.path).isFile()
-                || QFileInfo(rec.path).isSymLink()) {
-                QFile::remove(rec.recordPath);
-                continue;
-            }
-            rec.replacesId = r.contains("replacesId") && r["replacesId"].is_number_integer()
-                                 ? r["replacesId"].get<qint64>()
-                                 : 0;
-            std::optional<QString> parent;
-            if (r.contains("parentId") && r["parentId"].is_string())
-                parent = toQt(r["parentId"].get<std::string>());
-            FileUpload upload(rec.path, parent);
-            if (!upload.fingerprint())
-                continue;
-            rec.key = *upload.fingerprint();
-            rec.name = upload.fileName();
-            uploads[rec.key] = rec;
-            const FileTransferPtr t = queue->transfer(rec.key);
-            if (!t) {
-                queue->addUpload(upload);
-            } else if (t->status == TransferQueueStatus::error || t->status == TransferQueueStatus::paused) {
-                queue->resumeTransfer(rec.key, true);
-            }
-            checkUpload(rec.key);
+            resumeRecord(f.readAll(), stagedDir, fi.absoluteFilePath());
         }
+        // Records in the staged files' attributes, in the kept folders. A file without one
+        // was never closed: it is not sent, as before.
+        const auto folders = QDir(options.stagingFolder).entryInfoList({QStringLiteral("w*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo &dir : folders) {
+            if (dir.isSymLink())
+                continue;
+            for (const QFileInfo &fi : QDir(dir.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden)) {
+                char text[4096];
+                const ssize_t n = ::getxattr(QFile::encodeName(fi.absoluteFilePath()).constData(), recordAttribute, text,
+                                             sizeof text);
+                if (n > 0)
+                    resumeRecord(QByteArray(text, qsizetype(n)), dir.absoluteFilePath(), {});
+            }
+        }
+    }
+
+    /// One upload a crash left behind: `text` is its record, the staged file must be a
+    /// regular file of `stagedDir`; `recordPath` is the record's own file, if it has one.
+    void resumeRecord(const QByteArray &text, const QString &stagedDir, const QString &recordPath)
+    {
+        Json r;
+        try {
+            r = parseJson(text);
+        } catch (const std::exception &) {
+            return;
+        }
+        if (!r.is_object() || !r.contains("path") || !r["path"].is_string())
+            return;
+        UploadRecord rec;
+        rec.recordPath = recordPath;
+        rec.path = toQt(r["path"].get<std::string>());
+        const QFileInfo staged(rec.path);
+        if (staged.absolutePath() != stagedDir || !staged.isFile() || staged.isSymLink()) {
+            if (!recordPath.isEmpty())
+                QFile::remove(recordPath);
+            return;
+        }
+        rec.replacesId = r.contains("replacesId") && r["replacesId"].is_number_integer()
+                             ? r["replacesId"].get<qint64>()
+                             : 0;
+        std::optional<QString> parent;
+        if (r.contains("parentId") && r["parentId"].is_string())
+            parent = toQt(r["parentId"].get<std::string>());
+        FileUpload upload(rec.path, parent);
+        if (!upload.fingerprint())
+            return;
+        rec.key = *upload.fingerprint();
+        rec.name = upload.fileName();
+        uploads[rec.key] = rec;
+        const FileTransferPtr t = queue->transfer(rec.key);
+        if (!t) {
+            queue->addUpload(upload);
+        } else if (t->status == TransferQueueStatus::error || t->status == TransferQueueStatus::paused) {
+            queue->resumeTransfer(rec.key, true);
+        }
+        checkUpload(rec.key);
     }
 };
 
@@ -2051,7 +2125,7 @@ struct MountOps
                 // Never uploaded: only the staged copy goes.
                 if (!n->uploading) {
                     QFile::remove(n->stagedPath);
-                    QDir().rmdir(QFileInfo(n->stagedPath).absolutePath());
+                    s->dropStagingPath(n->stagedPath);
                     n->stagedPath.clear();
                     n->dirty = false;
                 }
@@ -2172,8 +2246,7 @@ struct MountOps
                     fuse_reply_err(req, EIO);
                     return;
                 }
-                if (!n->stagedPath.isEmpty())
-                    QDir().rmdir(QFileInfo(n->stagedPath).absolutePath());
+                s->dropStagingPath(n->stagedPath);
                 n->stagedPath = moved;
                 dropName(s, parent, name);
                 if (target)
@@ -2403,6 +2476,13 @@ bool DriveMount::start(QString *error)
         return fail(QStringLiteral("No folder to mount the drive in."));
     if (!ensurePrivateFolder(o.cacheFolder, &why) || !ensurePrivateFolder(o.stagingFolder, &why))
         return fail(why);
+    {
+        // Upload records go in the staged files' attributes where the file system has them.
+        const QByteArray folder = QFile::encodeName(o.stagingFolder);
+        d->recordsInAttributes = ::setxattr(folder.constData(), recordAttribute, "{}", 2, 0) == 0;
+        if (d->recordsInAttributes)
+            ::removexattr(folder.constData(), recordAttribute);
+    }
     if (!ensurePrivateFolder(o.cacheFolder + QStringLiteral("/listings"), &why)
         || !ensurePrivateFolder(o.cacheFolder + QStringLiteral("/blocks"), &why))
         return fail(why);

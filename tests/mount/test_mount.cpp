@@ -635,6 +635,27 @@ private Q_SLOTS:
         rig.queue->clearCompleted();
     }
 
+    void anUploadRecordedByAnEarlierVersionIsSentAtTheNextStart()
+    {
+        // Earlier versions staged each file in a folder of its own with a record file beside it.
+        stopMount();
+        const QString folder = options().stagingFolder + QStringLiteral("/1700000000000-1");
+        QVERIFY(QDir().mkpath(folder));
+        const QString staged = folder + QStringLiteral("/earlier.txt");
+        QFile f(staged);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("from before") == 11);
+        f.close();
+        Json record = {{"path", toStd(staged)}, {"parentId", nullptr}, {"replacesId", 0}};
+        QFile r(folder + QStringLiteral(".json"));
+        QVERIFY(r.open(QIODevice::WriteOnly) && r.write(dumpJson(record)) > 0);
+        r.close();
+        startMount();
+        QVERIFY(uploadsSettle());
+        QCOMPARE(download(listed(0).value(QStringLiteral("earlier.txt"))), QByteArray("from before"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".json")));
+        rig.queue->clearCompleted();
+    }
+
     void unmountsWithAFileOpenAndCleansAMountLeftByAKilledProcess()
     {
         const FileEntry e = upload(QStringLiteral("open.txt"), "held open");
