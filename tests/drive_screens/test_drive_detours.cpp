@@ -263,9 +263,11 @@ private Q_SLOTS:
         // At the top the greeting leads the view; the wheel takes it away with the rows.
         // (Where the top is, is read each time: the narrow layout may still be settling.)
         const auto top = [&] { return box(view).top() + view->property("topMargin").toReal(); };
+        // To within a pixel: the grid's header has been seen to settle 1 px higher under
+        // load (greeting at 59, the top at 60, the view at its very beginning).
         const bool atTop = waitUntil([&] {
             wheel(120);
-            return qAbs(box(hello).top() - top()) < 1;
+            return qAbs(box(hello).top() - top()) < 1.5;
         }, 5000);
         QVERIFY2(atTop, qPrintable(QStringLiteral("greeting at %1, the top at %2, contentY %3, originY %4")
                                        .arg(box(hello).top()).arg(top()).arg(view->property("contentY").toReal())
