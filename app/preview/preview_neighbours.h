@@ -24,6 +24,9 @@ struct Place
 };
 /// Where `current` stands among the ids that are `browsable`, in the ids' order.
 Place placeIn(const QList<qint64> &ids, qint64 current, const std::function<bool(qint64)> &browsable);
+/// The row of the first row not loaded yet (a placeholder, negative id) after
+/// `current`'s row (or before it, the nearest), -1 when none lies there.
+int waitingRowBeside(const QList<qint64> &ids, qint64 current, bool forward);
 /// Image and PDF previews step through each other.
 bool browsableKind(const QString &previewKind);
 } // namespace preview_neighbours
@@ -31,6 +34,8 @@ bool browsableKind(const QString &previewKind);
 /// Takes the listing when the preview first shows an entry of it, and follows
 /// that listing while it stays the drive's page (reloaded, reordered, an entry
 /// removed); another page opened under the preview leaves the steps as they were.
+/// Rows whose page has not come yet may hold more: a step toward them fetches
+/// their pages (as a view showing them would) until one brings a picture or PDF.
 class PreviewNeighbours : public QObject
 {
     Q_OBJECT
@@ -41,7 +46,7 @@ class PreviewNeighbours : public QObject
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY placeChanged)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY placeChanged)
     /// Whether stepping applies at all: the entry is a picture or PDF of a listing
-    /// that has another one.
+    /// that has another one (or rows still to come).
     Q_PROPERTY(bool available READ available NOTIFY placeChanged)
     Q_PROPERTY(int position READ position NOTIFY placeChanged)
     Q_PROPERTY(int count READ count NOTIFY placeChanged)
@@ -52,15 +57,22 @@ public:
     void setEntry(const QVariantMap &entry);
     [[nodiscard]] QVariantMap previousEntry() const { return _variantOf(_place.previous); }
     [[nodiscard]] QVariantMap nextEntry() const { return _variantOf(_place.next); }
-    [[nodiscard]] bool hasPrevious() const { return _place.previous.has_value(); }
-    [[nodiscard]] bool hasNext() const { return _place.next.has_value(); }
-    [[nodiscard]] bool available() const { return _place.position > 0 && _place.count > 1; }
+    [[nodiscard]] bool hasPrevious() const { return _place.previous.has_value() || _waitingBefore; }
+    [[nodiscard]] bool hasNext() const { return _place.next.has_value() || _waitingAfter; }
+    /// The neighbour's rows are not loaded yet: fetches them and sends `reached`
+    /// once the neighbour is known (nothing when those rows hold none).
+    Q_INVOKABLE void reach(bool forward);
+    [[nodiscard]] bool available() const
+    {
+        return _place.position > 0 && (_place.count > 1 || _waitingBefore || _waitingAfter);
+    }
     [[nodiscard]] int position() const { return _place.position; }
     [[nodiscard]] int count() const { return _place.count; }
 
 Q_SIGNALS:
     void entryChanged();
     void placeChanged();
+    void reached(const QVariantMap &entry, bool forward);
 
 private:
     /// Takes the drive's listing when it holds the current entry.
@@ -68,6 +80,10 @@ private:
     void _update();
     [[nodiscard]] bool _browsable(qint64 id) const;
     [[nodiscard]] QVariantMap _variantOf(const std::optional<qint64> &id) const;
+    [[nodiscard]] bool _waitingBeside(bool forward) const;
+    /// Asks for the pages of the rows next to the first waiting one that way.
+    bool _fetchBeside(bool forward);
+    void _checkReach();
 
     QPointer<DriveState> _drive;
     QVariantMap _entry;
@@ -77,4 +93,12 @@ private:
     const FilePage *_page = nullptr;
     bool _taken = false;
     preview_neighbours::Place _place;
+    /// A step waiting for rows: its direction and the pages asked so far.
+    std::optional<bool> _reaching;
+    int _fetches = 0;
+    /// The waiting row last asked for: asked again only once it came.
+    int _askedRow = -1;
+    /// Rows not loaded yet lie before / after the current one.
+    bool _waitingBefore = false;
+    bool _waitingAfter = false;
 };

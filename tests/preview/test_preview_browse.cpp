@@ -13,6 +13,7 @@
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "drive/file_page.h"
+#include "drive/qml/file_list_actions.h"
 #include "preview/file_preview_screen.h"
 #include "preview/pdf_pages.h"
 #include "support/sample_pdf.h"
@@ -206,6 +207,39 @@ private Q_SLOTS:
         rig.click(rig.waitFor(QStringLiteral("fileRow:%1").arg(text)));
         QVERIFY((page = previewShowing(text)));
         QVERIFY(!rig.find(QStringLiteral("previewNextEntry")));
+        QTest::keyClick(rig.window(), Qt::Key_Escape);
+        QVERIFY(rig.settledOn(QStringLiteral("folder")));
+        drive()->setListingOrder(QStringLiteral("updatedAt"), QStringLiteral("desc"));
+    }
+
+    void nextReachesRowsNotLoadedYet()
+    {
+        // More pictures than a page of the listing: the rows after the first
+        // page wait for theirs, and a step into them fetches it.
+        const FileEntry folder = rig.createFolder(QStringLiteral("many"));
+        const int perPage = 25;
+        QList<qint64> ids;
+        for (int i = 1; i <= perPage + 2; ++i)
+            ids.append(rig.upload(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')), pngOfSize(8, 8), folder.id));
+        QVERIFY(!ids.contains(0));
+        drive()->setListingOrder(QStringLiteral("name"), QStringLiteral("asc"));
+        openFolderScreen(folder);
+        QTRY_COMPARE(drive()->entryIds().size(), perPage + 2);
+        QVERIFY(drive()->entryIds().last() < 0); // not loaded yet
+        const qint64 lastLoaded = ids[perPage - 1];
+        QCOMPARE(drive()->entryIds().indexOf(lastLoaded), perPage - 1);
+
+        // Opened as a tap on its row does.
+        FileListActions::instance()->open(lastLoaded, false);
+        QQuickItem *page = previewShowing(lastLoaded);
+        QVERIFY(page);
+        QQuickItem *next = rig.waitFor(QStringLiteral("previewNextEntry"));
+        QVERIFY(next && next->isEnabled());
+        QTest::keyClick(rig.window(), Qt::Key_Left);
+        QVERIFY((page = previewShowing(ids[perPage])));
+        QTest::keyClick(rig.window(), Qt::Key_Left);
+        QVERIFY((page = previewShowing(ids[perPage + 1])));
+        QTRY_VERIFY(!next->isEnabled());
         QTest::keyClick(rig.window(), Qt::Key_Escape);
         QVERIFY(rig.settledOn(QStringLiteral("folder")));
         drive()->setListingOrder(QStringLiteral("updatedAt"), QStringLiteral("desc"));

@@ -46,6 +46,18 @@ private Q_SLOTS:
         QTEST(place.next.value_or(0), "next");
     }
 
+    void waitingRows()
+    {
+        // Negative ids are rows whose page has not come yet.
+        const QList<qint64> ids{-1, 5, -2, 7, 8, -3, -4};
+        QCOMPARE(preview_neighbours::waitingRowBeside(ids, 7, true), 5);
+        QCOMPARE(preview_neighbours::waitingRowBeside(ids, 7, false), 2);
+        QCOMPARE(preview_neighbours::waitingRowBeside(ids, 5, false), 0);
+        QCOMPARE(preview_neighbours::waitingRowBeside({5, 7}, 7, true), -1);
+        QCOMPARE(preview_neighbours::waitingRowBeside({5, 7}, 5, false), -1);
+        QCOMPARE(preview_neighbours::waitingRowBeside(ids, 99, true), -1);
+    }
+
     void browsableKinds()
     {
         QVERIFY(preview_neighbours::browsableKind(QStringLiteral("image")));

@@ -26,12 +26,24 @@ Page {
     PreviewNeighbours {
         id: neighbours
         entry: root.entry ? root.entry : ({})
+        onReached: (next, forward) => root._step(next, forward ? nextButton : previousButton)
     }
     readonly property bool browsing: neighbours.available && (kind === "image" || kind === "pdf")
     readonly property bool _rtl: App.layoutDirection === Qt.RightToLeft
 
-    function showNext() { if (neighbours.hasNext) _step(neighbours.nextEntry, nextButton) }
-    function showPrevious() { if (neighbours.hasPrevious) _step(neighbours.previousEntry, previousButton) }
+    // A neighbour whose rows have not come yet is fetched first (PreviewNeighbours.reached).
+    function showNext() {
+        if (neighbours.nextEntry.id !== undefined)
+            _step(neighbours.nextEntry, nextButton);
+        else if (neighbours.hasNext)
+            neighbours.reach(true);
+    }
+    function showPrevious() {
+        if (neighbours.previousEntry.id !== undefined)
+            _step(neighbours.previousEntry, previousButton);
+        else if (neighbours.hasPrevious)
+            neighbours.reach(false);
+    }
     /// Shows another entry in place: its preview is made anew (its own loader,
     /// page, zoom). A step button that had the keyboard keeps it; at an end,
     /// where it turns off, the other one takes it.
