@@ -5,6 +5,7 @@
 #include "sharing/contacts.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 const QString EmailChipsState::sentinel = QStringLiteral("\u200B");
 
@@ -107,6 +108,12 @@ void EmailChipsState::setText(const QString &text)
         return;
     const qsizetype before = _text.size();
     // The field shows this text already; what follows tells it what to show instead.
+    // Taking it without a signal must still tell the hint, which depends on it.
+    const bool hinted = showsHint();
+    const auto hintFollows = qScopeGuard([this, hinted] {
+        if (showsHint() != hinted)
+            Q_EMIT textChanged();
+    });
     _text = text;
     _setError({});
     if (text.isEmpty()) {

@@ -96,6 +96,25 @@ private Q_SLOTS:
         rig.stop();
     }
 
+    void theHintMakesRoomForTheTypedAddress()
+    {
+        // The field's hint stayed drawn over the first address typed (its
+        // visibility was not told to change until a chip was made).
+        const FileEntryPtr folder = cachedByName(QStringLiteral("اسناد"));
+        QVERIFY(folder);
+        open(QStringLiteral("manageUsers"), folder->id);
+        QTRY_COMPARE(appWindow()->activeFocusItem()->objectName(), QStringLiteral("emailChipsField"));
+        QVERIFY(findVisible(QStringLiteral("emailChipsHint")));
+        typeText(QStringLiteral("sara@"));
+        QTRY_VERIFY(!findVisible(QStringLiteral("emailChipsHint")));
+        // Erased again: the hint is back.
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(appWindow(), Qt::Key_Backspace);
+        QTRY_VERIFY(findVisible(QStringLiteral("emailChipsHint")));
+        nav()->maybePop();
+        QVERIFY(rig.settledOn(QStringLiteral("/")));
+    }
+
     void manageUsers()
     {
         const FileEntryPtr folder = cachedByName(QStringLiteral("تصاویر"));

@@ -80,6 +80,7 @@ FocusScope {
                 Keys.onEnterPressed: root.chips.submit()
 
                 Text {
+                    objectName: "emailChipsHint"
                     anchors.fill: parent
                     visible: root.chips.showsHint && field.preeditText.length === 0
                     text: App.trans("اضافه کردن ایمیل برای اشتراک گذاری")
