@@ -71,6 +71,19 @@ void registerDriveObjects(Registry &registry, std::optional<QString> storedUserR
         // Uploads, copies and deletions change the space used.
         if (SpaceUsageState *usage = r.get<SpaceUsageState>())
             QObject::connect(drive, &DriveState::storageChanged, usage, &SpaceUsageState::refreshSoon);
+        // Someone else signed in during the run: the listing shown and the saved
+        // responses were the last account's, and the next screen showing the same
+        // kind of page would keep them.
+        if (AuthState *auth = r.get<AuthState>()) {
+            EntryCache *cache = r.get<EntryCache>();
+            QObject::connect(auth, &AuthState::userChanged, drive, [auth, cache, drive] {
+                if (!auth->user() || !cache || auth->user()->id == cache->user().id)
+                    return;
+                cache->bindTo(*auth->user());
+                if (drive->activePage())
+                    drive->reload();
+            });
+        }
         return drive;
     });
     registry.lazy<DestinationPickerState>([](Registry &r) {

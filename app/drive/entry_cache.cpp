@@ -7,9 +7,17 @@
 #include <QCryptographicHash>
 
 EntryCache::EntryCache(const LocalStorage &localStorage, User user, const QString &backendAddress)
-    : _storage(localStorage.temporary.scopedToSubDir(folderName(user.id.value_or(0), backendAddress)))
+    : _temporary(localStorage.temporary)
+    , _backendAddress(backendAddress)
+    , _storage(_temporary.scopedToSubDir(folderName(user.id.value_or(0), backendAddress)))
     , _user(std::move(user))
 {
+}
+
+void EntryCache::bindTo(User user)
+{
+    _storage = _temporary.scopedToSubDir(folderName(user.id.value_or(0), _backendAddress));
+    _user = std::move(user);
 }
 
 QString EntryCache::folderName(qint64 userId, const QString &backendAddress)

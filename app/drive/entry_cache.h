@@ -42,9 +42,14 @@ public:
 
     [[nodiscard]] const LocalStorageAdapter &storage() const { return _storage; }
     [[nodiscard]] const User &user() const { return _user; }
+    /// Another account signed in during the run: its responses go to its own folder
+    /// (entries in memory stay: ids are the backend's, one per entry).
+    void bindTo(User user);
 
 private:
     QHash<qint64, FileEntryPtr> _entries;
+    LocalStorageAdapter _temporary;
+    QString _backendAddress;
     LocalStorageAdapter _storage;
     User _user;
 };
