@@ -16,20 +16,98 @@
 
 static qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-CachedFile::CachedFile(QString key, qint64 size, int fd, std::vector<bool> present)
+size_t CacheDescriptors::openCount() const
+{
+    std::lock_guard lock(_mutex);
+    return _open.size();
+}
+
+void CacheDescriptors::closeIdle(size_t keep)
+{
+    // Called with _mutex held.
+    for (auto it = _open.end(); _open.size() > keep && it != _open.begin();) {
+        --it;
+        CachedFile *f = *it;
+        if (f->_fdUsers > 0)
+            continue;
+        ::close(f->_fd);
+        f->_fd = -1;
+        it = _open.erase(it);
+    }
+}
+
+CachedFile::CachedFile(QString key, qint64 size, QByteArray path, int fd, CacheDescriptorsPtr descriptors,
+                       std::vector<bool> present)
     : _key(std::move(key))
     , _size(size)
-    , _fd(fd)
+    , _path(std::move(path))
+    , _descriptors(std::move(descriptors))
     , _present(std::move(present))
 {
     _presentCount = std::count(_present.begin(), _present.end(), true);
     lastUsedMs = nowMs();
+    std::lock_guard lock(_descriptors->_mutex);
+    _fd = fd;
+    _descriptors->_open.push_front(this);
+    _openAt = _descriptors->_open.begin();
+    _descriptors->closeIdle(_descriptors->_cap);
 }
 
 CachedFile::~CachedFile()
 {
-    if (_fd >= 0)
+    std::lock_guard lock(_descriptors->_mutex);
+    if (_fd >= 0) {
         ::close(_fd);
+        _descriptors->_open.erase(_openAt);
+    }
+}
+
+int CachedFile::acquireFd() const
+{
+    CacheDescriptors &d = *_descriptors;
+    std::lock_guard lock(d._mutex);
+    if (_fd < 0) {
+        int fd = ::open(_path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // Out of descriptors: give back half of our idle ones and try once more.
+            d.closeIdle(d._open.size() / 2);
+            fd = ::open(_path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd < 0)
+            return -errno;
+        _fd = fd;
+        d._open.push_front(const_cast<CachedFile *>(this));
+        _openAt = d._open.begin();
+    } else {
+        d._open.splice(d._open.begin(), d._open, _openAt);
+    }
+    ++_fdUsers;
+    const int fd = _fd;
+    d.closeIdle(d._cap);
+    return fd;
+}
+
+void CachedFile::releaseFd() const
+{
+    std::lock_guard lock(_descriptors->_mutex);
+    --_fdUsers;
+    _descriptors->closeIdle(_descriptors->_cap);
+}
+
+CachedFile::Lease::Lease(const CachedFile &file)
+    : _file(file)
+{
+    const int r = file.acquireFd();
+    if (r >= 0)
+        _fd = r;
+    else
+        _error = -r;
+}
+
+CachedFile::Lease::~Lease()
+{
+    if (_fd >= 0)
+        _file.releaseFd();
 }
 
 bool CachedFile::hasBlock(qint64 block) const
@@ -72,9 +150,12 @@ qint64 CachedFile::read(char *into, qint64 length, qint64 offset) const
     if (offset >= _size)
         return 0;
     length = std::min(length, _size - offset);
+    const Lease lease(*this);
+    if (lease.fd() < 0)
+        return -lease.error();
     qint64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(_fd, into + done, size_t(length - done), offset + done);
+        const ssize_t n = ::pread(lease.fd(), into + done, size_t(length - done), offset + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -92,9 +173,12 @@ bool CachedFile::writeBlock(qint64 block, const char *data, qint64 length)
     if (block < 0 || block >= qint64(_present.size()))
         return false;
     const qint64 offset = block * BlockCache::blockSize;
+    const Lease lease(*this);
+    if (lease.fd() < 0)
+        return false;
     qint64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(_fd, data + done, size_t(length - done), offset + done);
+        const ssize_t n = ::pwrite(lease.fd(), data + done, size_t(length - done), offset + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -167,7 +251,7 @@ CachedFilePtr BlockCache::open(const QString &versionKey, qint64 size)
         ::close(fd);
         return nullptr;
     }
-    auto f = std::make_shared<CachedFile>(versionKey, size, fd, std::vector<bool>(size_t(blocksFor(size)), false));
+    auto f = makeFile(versionKey, size, fd, std::vector<bool>(size_t(blocksFor(size)), false));
     _files[versionKey] = f;
     return f;
 }
@@ -183,13 +267,19 @@ bool BlockCache::adopt(const QString &versionKey, const QString &path, qint64 si
     const int fd = openData(dest, false);
     if (fd < 0)
         return false;
-    auto f = std::make_shared<CachedFile>(versionKey, size, fd, std::vector<bool>(size_t(blocksFor(size)), true));
+    auto f = makeFile(versionKey, size, fd, std::vector<bool>(size_t(blocksFor(size)), true));
     {
         std::lock_guard lock(_mutex);
         _files[versionKey] = f;
     }
     added(size);
     return true;
+}
+
+CachedFilePtr BlockCache::makeFile(const QString &key, qint64 size, int fd, std::vector<bool> present)
+{
+    return std::make_shared<CachedFile>(key, size, QFile::encodeName(dataPath(key)), fd, _descriptors,
+                                        std::move(present));
 }
 
 qint64 BlockCache::usedBytes() const
@@ -336,7 +426,7 @@ void BlockCache::load()
             ::close(fd);
             continue;
         }
-        auto f = std::make_shared<CachedFile>(key, size, fd, std::move(present));
+        auto f = makeFile(key, size, fd, std::move(present));
         f->lastUsedMs = used;
         _files[key] = f;
     }

@@ -3,18 +3,45 @@
 // version, filled block by block as parts are read, least recently used versions
 // dropped past a size limit, and its index kept so that the next mount reuses it.
 // Thread-safe: the file system's threads read it while the fetch thread fills it.
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+class CachedFile;
+
+/// The descriptors of cached files kept open. One per file would run out of the
+/// process's descriptors (commonly 1,024) after about as many cached files, so at
+/// most `cap` stay open while nobody uses them: the least recently used are closed
+/// and opened again when next needed. A descriptor in use is never closed.
+class CacheDescriptors
+{
+public:
+    explicit CacheDescriptors(size_t cap) : _cap(cap) {}
+    [[nodiscard]] size_t openCount() const;
+
+private:
+    friend class CachedFile;
+    /// Closes unused descriptors, least recently used first, until at most `keep` are open.
+    void closeIdle(size_t keep);
+
+    const size_t _cap;
+    mutable std::mutex _mutex;
+    std::list<CachedFile *> _open; // most recently used first
+};
+using CacheDescriptorsPtr = std::shared_ptr<CacheDescriptors>;
+
 class CachedFile
 {
 public:
-    CachedFile(QString key, qint64 size, int fd, std::vector<bool> present);
+    /// `fd` (already open on `path`) is handed over to `descriptors`.
+    CachedFile(QString key, qint64 size, QByteArray path, int fd, CacheDescriptorsPtr descriptors,
+               std::vector<bool> present);
     ~CachedFile();
     CachedFile(const CachedFile &) = delete;
     CachedFile &operator=(const CachedFile &) = delete;
@@ -33,14 +60,41 @@ public:
     /// Writes one whole block (the last may be short) and marks it present.
     bool writeBlock(qint64 block, const char *data, qint64 length);
     [[nodiscard]] std::vector<bool> presentCopy() const;
-    [[nodiscard]] int fd() const { return _fd; }
+
+    /// The file's descriptor, open for as long as the lease lives; invalid (error()
+    /// holds the errno) when it could not be opened again.
+    class Lease
+    {
+    public:
+        explicit Lease(const CachedFile &file);
+        ~Lease();
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        [[nodiscard]] int fd() const { return _fd; }
+        [[nodiscard]] int error() const { return _error; }
+
+    private:
+        const CachedFile &_file;
+        int _fd = -1;
+        int _error = 0;
+    };
 
     mutable std::atomic<qint64> lastUsedMs{0};
 
 private:
+    friend class CacheDescriptors;
+    /// The open descriptor (opened again if it was closed) or -errno; counts a user.
+    int acquireFd() const;
+    void releaseFd() const;
+
     QString _key;
     qint64 _size;
-    int _fd;
+    QByteArray _path;
+    CacheDescriptorsPtr _descriptors;
+    // Guarded by _descriptors->_mutex.
+    mutable int _fd = -1;
+    mutable int _fdUsers = 0;
+    mutable std::list<CachedFile *>::iterator _openAt;
     mutable std::mutex _mutex;
     std::vector<bool> _present;
     qint64 _presentCount = 0;
@@ -52,6 +106,8 @@ class BlockCache
 public:
     static constexpr qint64 blockSize = 1 << 20;
     static constexpr qint64 defaultLimitBytes = 2LL * 1024 * 1024 * 1024;
+    /// Descriptors of cached files kept open while unused.
+    static constexpr size_t keptDescriptors = 128;
 
     /// `folder` must be a private folder of the user's own; the index in it is read
     /// (and anything it names that is not a cache file of ours is ignored).
@@ -74,6 +130,7 @@ public:
     [[nodiscard]] qint64 limitBytes() const { return _limit; }
     void setLimitBytes(qint64 bytes);
     [[nodiscard]] const QString &folder() const { return _folder; }
+    [[nodiscard]] size_t openDescriptors() const { return _descriptors->openCount(); }
 
     static qint64 blocksFor(qint64 size) { return (size + blockSize - 1) / blockSize; }
     /// Cache keys are "<id>-<ms>-<size>": anything else from the index is refused.
@@ -83,8 +140,11 @@ private:
     QString dataPath(const QString &key) const;
     void load();
 
+    CachedFilePtr makeFile(const QString &key, qint64 size, int fd, std::vector<bool> present);
+
     QString _folder;
     qint64 _limit;
+    CacheDescriptorsPtr _descriptors = std::make_shared<CacheDescriptors>(keptDescriptors);
     mutable std::mutex _mutex;
     std::unordered_map<QString, CachedFilePtr> _files;
     std::atomic<qint64> _addedSinceTrim{0};

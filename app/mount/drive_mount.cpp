@@ -35,6 +35,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -946,7 +947,12 @@ struct DriveMount::State
             url = downloadUrl(e.hash);
         }
         ensureRange(file, url, 0, e.size, 0, [file, path, size = e.size, done = std::move(done)](int err) {
-            done(!err && !copyToNewFile(file->fd(), size, path) ? EIO : err);
+            if (err) {
+                done(err);
+                return;
+            }
+            const CachedFile::Lease lease(*file);
+            done(lease.fd() < 0 || !copyToNewFile(lease.fd(), size, path) ? EIO : 0);
         });
     }
 
@@ -1809,7 +1815,13 @@ struct MountOps
                 return;
             }
             file->lastUsedMs = nowMs();
-            replyFromFd(req, file->fd(), size, off, splice);
+            // Held until the reply is sent: the descriptor is not closed under it.
+            const CachedFile::Lease lease(*file);
+            if (lease.fd() < 0) {
+                fuse_reply_err(req, EIO);
+                return;
+            }
+            replyFromFd(req, lease.fd(), size, off, splice);
         };
         if (file->hasRange(off, qint64(size))) {
             answer(0, true);
@@ -2470,6 +2482,15 @@ bool DriveMount::start(QString *error)
     };
     if (d->mounted)
         return true;
+    {
+        // The cache keeps few descriptors, but reads, uploads and sockets of a busy
+        // mount add up: take the descriptors the system allows (only ever raised).
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
     const DriveMountOptions &o = d->options;
     QString why;
     if (o.mountPoint.isEmpty())

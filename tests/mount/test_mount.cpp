@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -318,6 +319,36 @@ private Q_SLOTS:
         QByteArray back(16, '\0');
         QCOMPARE(held->read(back.data(), 16, BlockCache::blockSize + 5), qint64(16));
         QCOMPARE(back, QByteArray(16, 'b'));
+    }
+
+    void blockCacheKeepsFewDescriptorsOpen()
+    {
+        const QString folder = dirs.filePath(QStringLiteral("fd-cache"));
+        QVERIFY(DriveMount::ensurePrivateFolder(folder));
+        BlockCache cache(folder, BlockCache::defaultLimitBytes);
+        std::vector<CachedFilePtr> files;
+        CachedFilePtr first = cache.open(QStringLiteral("1-1-4"), 4);
+        QVERIFY(first && first->writeBlock(0, "abcd", 4));
+        // A descriptor in use stays open however many other files come and go meanwhile.
+        const CachedFile::Lease held(*first);
+        QVERIFY(held.fd() >= 0);
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray content = QByteArray::number(i).rightJustified(6, '0');
+            CachedFilePtr f = cache.open(QStringLiteral("%1-1-6").arg(i + 2), 6);
+            QVERIFY(f && f->writeBlock(0, content.constData(), 6));
+            files.push_back(f);
+        }
+        QVERIFY(cache.openDescriptors() <= BlockCache::keptDescriptors);
+        QVERIFY(::fcntl(held.fd(), F_GETFD) >= 0);
+        char back[6];
+        QCOMPARE(::pread(held.fd(), back, 4, 0), ssize_t(4));
+        QCOMPARE(QByteArray(back, 4), QByteArray("abcd"));
+        // Files whose descriptor was closed are opened again to be read.
+        for (int i = 0; i < 300; ++i) {
+            QCOMPARE(files[size_t(i)]->read(back, 6, 0), qint64(6));
+            QCOMPARE(QByteArray(back, 6), QByteArray::number(i).rightJustified(6, '0'));
+        }
+        QVERIFY(cache.openDescriptors() <= BlockCache::keptDescriptors);
     }
 
     void refusalsMapToErrno_data()
@@ -654,6 +685,60 @@ private Q_SLOTS:
         QCOMPARE(download(listed(0).value(QStringLiteral("earlier.txt"))), QByteArray("from before"));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".json")));
         rig.queue->clearCompleted();
+    }
+
+    void readsManyMoreCachedFilesThanDescriptorsAllowed()
+    {
+        const FileEntry folder = awaitTask(rig.api->createFolder(QStringLiteral("many"), std::nullopt));
+        QVERIFY(folder.id > 0);
+        const int count = 300;
+        auto contentOf = [](int i) { return bytesOf(200 + i, quint32(1000 + i)); };
+        const QString src = dirs.filePath(QStringLiteral("src-many"));
+        QDir().mkpath(src);
+        int finished = 0;
+        int failed = 0;
+        for (int i = 0; i < count; ++i) {
+            const QString path = src + QStringLiteral("/f%1.bin").arg(i);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contentOf(i));
+            f.close();
+            rig.uploads->enqueue(FileUpload(path, QString::number(folder.id)),
+                                 [&](UploadTaskStatus st, std::optional<int>, const QString &, FileEntryPtr,
+                                     const std::optional<BackendError> &) {
+                                     finished += st == UploadTaskStatus::complete;
+                                     failed += st == UploadTaskStatus::failed;
+                                 });
+        }
+        QVERIFY(serveUntil([&] { return finished + failed == count; }, 60000));
+        QCOMPARE(failed, 0);
+        mount->folderChanged(0);
+        mount->folderChanged(folder.id);
+        QVERIFY(serveUntil([&] { return offThread([&] { return QFileInfo::exists(at(QStringLiteral("many/f%1.bin").arg(count - 1))); }); }));
+
+        // Far fewer descriptors than files: each cached file must not keep one open.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const auto inUse = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+        rlimit low = saved;
+        low.rlim_cur = std::min<rlim_t>(saved.rlim_max, inUse + 180);
+        QVERIFY(low.rlim_cur < rlim_t(count));
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        const QStringList wrong = offThread([&] {
+            QStringList bad;
+            for (int i = 0; i < count; ++i) {
+                const ReadResult r = readFile(at(QStringLiteral("many/f%1.bin").arg(i)));
+                if (r.err || r.data != contentOf(i))
+                    bad << QStringLiteral("f%1 (%2)").arg(i).arg(QString::fromLocal8Bit(strerror(r.err)));
+            }
+            return bad;
+        });
+        // And the app's own opens still work.
+        QFile other(dirs.filePath(QStringLiteral("after-many.txt")));
+        const bool opened = other.open(QIODevice::WriteOnly);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(QStringLiteral(", "))));
+        QVERIFY(opened);
     }
 
     void unmountsWithAFileOpenAndCleansAMountLeftByAKilledProcess()
