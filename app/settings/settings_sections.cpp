@@ -46,6 +46,15 @@ QString AccountSectionState::email() const
     return _services.auth->user()->email.value_or(QString());
 }
 
+QString AccountSectionState::accountName() const
+{
+    if (const QString e = email(); !e.isEmpty())
+        return e;
+    if (!_services.auth || !_services.auth->user())
+        return {};
+    return _services.auth->user()->displayName.value_or(QString());
+}
+
 QCoro::Task<> AccountSectionState::signOut()
 {
     co_await confirmAndSignOut(_services.auth, _services.confirmer);

@@ -14,9 +14,13 @@ class AccountSectionState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString email READ email CONSTANT)
+    /// What the row calls the account: its e-mail, else its name (an account made
+    /// with a one-time code has no e-mail).
+    Q_PROPERTY(QString accountName READ accountName CONSTANT)
 public:
     explicit AccountSectionState(SettingsServices services, QObject *parent = nullptr);
     [[nodiscard]] QString email() const;
+    [[nodiscard]] QString accountName() const;
     QCoro::Task<> signOut();
     Q_INVOKABLE void requestSignOut() { signOut(); }
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Abrinak
 
-// The signed-in account: its e-mail and signing out after a confirmation.
+// The signed-in account: its e-mail (else its name) and signing out after a confirmation.
 ColumnLayout {
     spacing: 0
     AccountSectionState { id: state }
@@ -11,7 +11,7 @@ ColumnLayout {
     SettingsRow {
         objectName: "signOutRow"
         Layout.fillWidth: true
-        title: App.displayName(state.email)
+        title: App.displayName(state.accountName)
         translateTitle: false
         Accessible.name: App.trans("خروج")
         subtitle: "خروج"
