@@ -165,6 +165,23 @@ private Q_SLOTS:
         QTRY_COMPARE(focusName(), QStringLiteral("mobileField"));
     }
 
+    void aResentCodeIsTypedWithoutAClick()
+    {
+        // After "ارسال مجدد کد" the keyboard was nowhere: the new code went unheard.
+        OtpVerifyScreenArgs args = codePageArgs();
+        args.result.resendAfter = 0;
+        open(QStringLiteral("otpVerify"), QVariant::fromValue(args));
+        QVERIFY(rig.settledOn(QStringLiteral("otpVerify")));
+        QQuickItem *page = topPage();
+        QQuickItem *resend = nullptr;
+        QTRY_VERIFY((resend = findVisible(page, QStringLiteral("resendButton"))) != nullptr);
+        clickItem(resend);
+        QTRY_VERIFY(!findVisible(page, QStringLiteral("resendButton")));
+        QTRY_COMPARE(focusName(), QStringLiteral("codeInput"));
+        typeText(QStringLiteral("12"));
+        QCOMPARE(appWindow()->activeFocusItem()->property("text").toString(), QStringLiteral("12"));
+    }
+
     void handedMessageThenTheField()
     {
         AuthScreenArgs args;

@@ -51,6 +51,10 @@ Page {
                     onCodeEdited: (code) => form.code = code
                     onCompleted: form.verify()
                     Component.onCompleted: focusInput()
+                    // A resend disables the boxes (and hides its button, which had the
+                    // focus): the new code is typed here once the request is over.
+                    property bool refocus: false
+                    onEnabledChanged: if (enabled && refocus) { refocus = false; focusInput(); }
                 }
                 Item {
                     width: parent.width
@@ -70,7 +74,10 @@ Page {
                         text: "ارسال مجدد کد"
                         translate: false
                         enabled: !form.loading
-                        onClicked: form.resend()
+                        onClicked: {
+                            codeInput.refocus = true;
+                            form.resend();
+                        }
                     }
                 }
                 AuthSubmitButton {
