@@ -35,10 +35,23 @@ QtObject {
         _item = null;
         if (!item || !w || App.navigator.stack.join("/") !== _stack)
             return;
+        // The popup (and this object with it) may be gone by the time the deferred
+        // move runs, so it takes all it needs with it and looks nothing up here.
+        const overlays = [Overlay.overlay, w.Overlay.overlay];
+        const reason = _visual ? Qt.TabFocusReason : Qt.OtherFocusReason;
         Qt.callLater(() => {
+            if (!item || !w)
+                return;
+            const inPopup = i => {
+                for (; i; i = i.parent) {
+                    if (overlays.some(o => o && o === i))
+                        return true;
+                }
+                return false;
+            };
             const now = w.activeFocusItem;
-            if (item.visible && !(now && _inPopup(now)))
-                item.forceActiveFocus(root._visual ? Qt.TabFocusReason : Qt.OtherFocusReason);
+            if (item.visible && !(now && inPopup(now)))
+                item.forceActiveFocus(reason);
         });
     }
 }

@@ -5,12 +5,23 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(AbrinakPlugin)
+
+// What the tests need beyond QML: deleting an object at once, as a torn-down
+// page does, where destroy() would wait for the event loop.
+class TestSupport : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void deleteNow(QObject *object) { delete object; }
+};
 
 class Setup : public QObject
 {
@@ -25,7 +36,11 @@ public Q_SLOTS:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         registerAppRoutes(*Navigator::instance());
     }
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), new TestSupport(engine));
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml_quick, Setup)
