@@ -206,6 +206,7 @@ void DriveState::clearEntries()
     _cancelPages();
     ++_generation;
     _shownFirst = _shownLast = -1;
+    stopFetchingToFind();
     _restTimer->stop();
     _fruitlessAnswers = 0;
     _applyChanges(_listing.clear());

@@ -141,6 +141,14 @@ public:
     /// The retry after a failed page: the pages of the rows shown, else the page
     /// after the current one (the retry at the list's end).
     Q_INVOKABLE void loadNextPage();
+    /// Type to find past the rows fetched: the pages of `count` rows from `from`
+    /// on (round to the top) are fetched, a few at a time after the pages on
+    /// screen, until `stopFetchingToFind` or another listing.
+    Q_INVOKABLE void fetchRowsToFind(int from, int count);
+    Q_INVOKABLE void stopFetchingToFind();
+    /// Rows one find fetches at most: a huge folder does not start hundreds of
+    /// requests for one name (2,000 rows, 80 pages, 4 at a time).
+    static constexpr int maxRowsToFind = 2000;
     /// An empty or undefined value clears the filter.
     Q_INVOKABLE void setSearchFilterValue(const QString &key, const QVariant &value, bool reload = true);
     Q_INVOKABLE void uploadPaths(const QStringList &paths) { uploadFiles(paths); }
@@ -238,6 +246,9 @@ private:
     /// Fetches the pages of the rows shown, then those of the next screen in the
     /// direction of travel; `retry` also after a failed page.
     void _fetchShown(bool retry = false);
+    void _fetchShownPages(bool retry);
+    /// Fetches pages for a find in the slots the pages on screen leave.
+    void _fetchToFind();
     /// Shows the saved answer for `query` at once, when it lists entries.
     bool _showSavedRows(const Json &query);
     /// Replaces the saved rows by the fresh answer, keeping the rows that stay.
@@ -275,6 +286,10 @@ private:
     int _shownFirst = -1;
     int _shownLast = -1;
     bool _shownTowardsEnd = true;
+    /// The rows a find wants (-1: no find) and the requests it may still start.
+    int _findFrom = -1;
+    int _findRows = 0;
+    int _findPagesLeft = 0;
     /// Waits for the view to rest after a jump before its pages are fetched.
     QTimer *_restTimer;
     /// Answers in a row that brought no entry for their rows: a backend that keeps

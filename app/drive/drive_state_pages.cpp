@@ -24,6 +24,12 @@ void DriveState::_onRowsShown(int first, int last)
 
 void DriveState::_fetchShown(bool retry)
 {
+    _fetchShownPages(retry);
+    _fetchToFind();
+}
+
+void DriveState::_fetchShownPages(bool retry)
+{
     if (_shownFirst < 0 || !hasCurrentPage() || showingSavedRows())
         return;
     // A failed page waits for the retry (F5, the retry at the end or on a row).
@@ -50,6 +56,45 @@ void DriveState::_fetchShown(bool retry)
                 break;
             _cancelPage(gone);
         }
+        _startLoad(n);
+    }
+}
+
+void DriveState::fetchRowsToFind(int from, int count)
+{
+    if (from < 0 || count <= 0) {
+        stopFetchingToFind();
+        return;
+    }
+    _findFrom = from;
+    _findRows = std::min(count, maxRowsToFind);
+    _findPagesLeft = (_findRows + _listing.perPage() - 1) / _listing.perPage() + 1;
+    _fetchToFind();
+}
+
+void DriveState::stopFetchingToFind()
+{
+    _findFrom = -1;
+    _findRows = _findPagesLeft = 0;
+}
+
+void DriveState::_fetchToFind()
+{
+    if (_findFrom < 0 || !hasCurrentPage() || showingSavedRows() || _lastError
+        || _fruitlessAnswers >= maxFruitlessAnswers)
+        return;
+    const int rows = _listing.rowCount();
+    const int from = std::min(_findFrom, rows);
+    const int end = from + std::min(_findRows, rows); // past the last row wanted, round to the top
+    QList<int> wanted = _listing.pagesWithPlaceholders(from, std::min(end, rows) - 1);
+    if (end > rows)
+        wanted += _listing.pagesWithPlaceholders(0, end - rows - 1);
+    for (int n : std::as_const(wanted)) {
+        if (_findPagesLeft <= 0 || _pageTokens.size() >= maxPagesInFlight)
+            break;
+        if (_pageTokens.contains(n))
+            continue;
+        --_findPagesLeft;
         _startLoad(n);
     }
 }

@@ -166,22 +166,43 @@ static QString foldedForFinding(const QString &text)
     return out;
 }
 
-int typeToFindRow(const QStringList &names, const QString &typed, int current)
+/// What a run of typed letters looks for: one letter, or the same letter again
+/// and again, walks through the names that start with it.
+static bool isOneLetterRun(const QString &wanted)
+{
+    return std::all_of(wanted.begin(), wanted.end(), [&](QChar c) { return c == wanted.front(); });
+}
+
+int typeToFindStart(const QString &typed, int current)
+{
+    if (current < 0)
+        return 0;
+    return isOneLetterRun(foldedForFinding(typed)) ? current + 1 : current;
+}
+
+int typeToFindRowPast(const QStringList &names, const QList<bool> &waiting, const QString &typed, int start,
+                      int limit)
 {
     const QString wanted = foldedForFinding(typed);
     if (wanted.isEmpty() || names.isEmpty())
         return -1;
-    // The same letter over and over walks through the names that start with it.
-    const bool oneLetter = std::all_of(wanted.begin(), wanted.end(), [&](QChar c) { return c == wanted.front(); });
-    const QString prefix = oneLetter ? wanted.left(1) : wanted;
+    const QString prefix = isOneLetterRun(wanted) ? wanted.left(1) : wanted;
     const int n = int(names.size());
-    const int start = current < 0 ? 0 : (oneLetter ? current + 1 : current);
-    for (int k = 0; k < n; ++k) {
+    start = std::max(0, start);
+    for (int k = 0; k < std::min(n, limit); ++k) {
         const int row = (start + k) % n;
+        if (row < waiting.size() && waiting.at(row))
+            return typeToFindWaits;
         if (foldedForFinding(names.at(row)).startsWith(prefix))
             return row;
     }
     return -1;
+}
+
+int typeToFindRow(const QStringList &names, const QString &typed, int current)
+{
+    const int n = int(names.size());
+    return typeToFindRowPast(names, {}, typed, typeToFindStart(typed, current), n);
 }
 
 QString locationText(const FileEntry &entry, const FileEntry *parent, std::optional<qint64> userId)

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -100,6 +101,15 @@ QString locationText(const FileEntry &entry, const FileEntry *parent, std::optio
 /// its name still starts with them. Case and the Arabic forms of yeh and kaf do
 /// not matter. -1 when no name starts with them.
 int typeToFindRow(const QStringList &names, const QString &typed, int current);
+/// Where type to find starts looking for `typed` from the row `current`.
+int typeToFindStart(const QString &typed, int current);
+/// Type to find over rows some of which wait for their page (`waiting`, by row):
+/// the first row from `start` on (round to the top, `limit` rows at most) whose
+/// name starts with `typed`; -1 when none, `typeToFindWaits` when a waiting row
+/// comes before any match.
+inline constexpr int typeToFindWaits = -2;
+int typeToFindRowPast(const QStringList &names, const QList<bool> &waiting, const QString &typed, int start,
+                      int limit);
 
 /// Shared with someone: more than one person has access.
 bool isShared(const FileEntry &entry);

@@ -177,6 +177,31 @@ private Q_SLOTS:
         QCOMPARE(typeToFindRow({}, typed, current), -1);
     }
 
+    void typeToFindPastRowsWaiting_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("expected");
+        // Rows: 0 alpha, 1 (waiting), 2 beta, 3 (waiting), 4 delta
+        QTest::newRow("a match before any waiting row") << QStringLiteral("be") << 2 << 5 << 2;
+        QTest::newRow("a waiting row first: wait") << QStringLiteral("de") << 0 << 5 << typeToFindWaits;
+        QTest::newRow("round to the top, waiting row first") << QStringLiteral("be") << 4 << 5 << typeToFindWaits;
+        QTest::newRow("the waiting row is past the limit") << QStringLiteral("zz") << 4 << 2 << -1;
+        QTest::newRow("found before the limit") << QStringLiteral("al") << 4 << 2 << 0;
+        QTest::newRow("the same letter walks on") << QStringLiteral("dd") << 4 << 5 << 4;
+    }
+    void typeToFindPastRowsWaiting()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, start);
+        QFETCH(int, limit);
+        QFETCH(int, expected);
+        const QStringList names{QStringLiteral("alpha"), {}, QStringLiteral("beta"), {}, QStringLiteral("delta")};
+        const QList<bool> waiting{false, true, false, true, false};
+        QCOMPARE(typeToFindRowPast(names, waiting, typed, start, limit), expected);
+    }
+
     void locations()
     {
         FileEntry inRoot = entry();

@@ -3,7 +3,8 @@
 // shows the last entry at once and Home the first again, dragging the scroll
 // bar's thumb the middle, in the list and in the grid, with only the pages on
 // screen fetched; rows still waiting for their page
-// say so to screen readers and take no action.
+// say so to screen readers and take no action; typing the name of an entry on a
+// page not fetched yet fetches the pages after the keyboard's row and moves it there.
 #include "support/app_test_main.h"
 #include "support/app_window.h"
 #include "support/screen_rig.h"
@@ -242,6 +243,46 @@ private Q_SLOTS:
             QVERIFY2(row > entries * 0.4 && row < entries * 0.6, qPrintable(QString::number(row)));
         // Their pages, not those flown past.
         QVERIFY2(drive()->loadedEntryIds().size() <= 6 * FilePage::perPage,
+                 qPrintable(QString::number(drive()->loadedEntryIds().size())));
+    }
+
+    void typingANameOnAPageNotFetchedFindsIt()
+    {
+        rig.window()->resize(1280, 800);
+        rig.setListMode(QStringLiteral("list"));
+        openTheFolder();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(shown(first));
+        QTRY_VERIFY(view() && view()->hasActiveFocus());
+        // An entry of the 12th page (rows 275-299), whose name starts no other one.
+        Json q = FolderPage(folder).getQueryParams(1);
+        q["page"] = "12";
+        const Json page12 = parseJson(awaitTask(rig.api()->loadEntries(q)).toUtf8());
+        std::optional<FileEntry> late;
+        for (const Json &e : page12.at("data")) {
+            const FileEntry entry = FileEntry::fromJson(e);
+            if (entry.name.size() == QStringLiteral("entry 12345").size())
+                late = entry;
+        }
+        QVERIFY(late);
+        QVERIFY(!drive()->loadedEntryIds().contains(late->id));
+
+        typeText(late->name);
+        QTRY_VERIFY(shown(*late));
+        const int row = view()->property("currentIndex").toInt();
+        QCOMPARE(drive()->entriesModel()->idAt(row), late->id);
+        QVERIFY2(row >= 11 * FilePage::perPage, qPrintable(QString::number(row)));
+
+        // The last entry is further than one find fetches: the keyboard stays where
+        // the first letters took it, and no more than the capped rows were asked for.
+        QTest::qWait(1200); // a pause starts anew
+        typeText(last.name);
+        const int stays = view()->property("currentIndex").toInt();
+        QVERIFY(stays < row + FilePage::perPage);
+        QTRY_VERIFY(!drive()->isLoading());
+        QCOMPARE(view()->property("currentIndex").toInt(), stays);
+        QVERIFY2(drive()->loadedEntryIds().size() <= DriveState::maxRowsToFind + 4 * FilePage::perPage + row,
                  qPrintable(QString::number(drive()->loadedEntryIds().size())));
     }
 

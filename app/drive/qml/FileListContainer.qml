@@ -288,21 +288,34 @@ FocusScope {
     }
 
     // Letters typed in the listing move the keyboard to the entry named so.
+    // A name on a page not fetched yet is found once its page comes.
     TypeToFind {
         id: finder
         model: DriveState.entries
+        drive: DriveState
+        onFound: row => {
+            if (root._findingIn)
+                root._moveToFound(root._findingIn, row)
+        }
+    }
+    property var _findingIn: null
+    function _moveToFound(view: var, found: int) {
+        view.currentIndex = found;
+        rememberRow(found);
+        view.positionViewAtIndex(found, ListView.Contain);
     }
     function handleKey(event: var, view: var) {
         if (finder.takes(event.text, event.modifiers)) {
+            _findingIn = view;
             const found = finder.type(event.text, view.currentIndex);
-            if (found >= 0) {
-                view.currentIndex = found;
-                rememberRow(found);
-                view.positionViewAtIndex(found, ListView.Contain);
-            }
+            if (found >= 0)
+                _moveToFound(view, found);
             event.accepted = true;
             return;
         }
+        // Another key moves the keyboard itself: a find waiting for pages ends.
+        if ([Qt.Key_Shift, Qt.Key_Control, Qt.Key_Alt, Qt.Key_AltGr, Qt.Key_Meta].indexOf(event.key) < 0)
+            finder.cancel();
         // Home, End, Page Up, Page Down: anywhere at once, the rows' pages follow.
         const target = FileListActions.moveTarget(event.key, event.modifiers, view.currentIndex, view.count,
                                                   rowsPerScreen(view));
