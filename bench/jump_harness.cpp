@@ -16,6 +16,7 @@
 #include "drive/entry_cache.h"
 #include "entries/file_entries_api.h"
 #include "main/startup.h"
+#include "window_harness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -238,20 +239,11 @@ QCoro::Task<> lookUp(FileEntriesApi *api, DriveState *drive, QString name, BigFo
 
 int main(int argc, char **argv)
 {
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
+    nameHarnessLikeTheApp();
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s CONFIG FOLDER [list|grid]\n", qPrintable(args.value(0)));
+    if (!startHarnessApp(app, "FOLDER [list|grid]"))
         return 2;
-    }
-    abrinak::StartOptions o;
-    o.configPath = args.at(1);
-    o.width = 1280;
-    o.height = 800;
-    o.sizeGiven = true;
-    abrinak::startApp(app, o);
+    const QStringList args = app.arguments();
     if (!spinUntil([] { return window() != nullptr; }, 30000)) {
         std::fprintf(stderr, "the app did not start\n");
         return 1;

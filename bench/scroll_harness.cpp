@@ -10,6 +10,7 @@
 #include "drive/drive_state.h"
 #include "drive/entry_cache.h"
 #include "main/startup.h"
+#include "window_harness.h"
 #include "transfers/file_upload.h"
 #include "transfers/transfer_queue.h"
 
@@ -186,19 +187,11 @@ QQuickItem *findView(QQuickItem *root, const QString &name)
 
 int main(int argc, char **argv)
 {
-    QApplication::setOrganizationName(QStringLiteral(ABRINAK_COMPANY));
-    QApplication::setApplicationName(QStringLiteral(ABRINAK_PRODUCT));
+    nameHarnessLikeTheApp();
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s CONFIG WORKDIR\n", qPrintable(args.value(0)));
+    if (!startHarnessApp(app, "WORKDIR"))
         return 2;
-    }
-    abrinak::StartOptions o;
-    o.configPath = args.at(1);
-    o.width = 1280;
-    o.height = 800;
-    abrinak::startApp(app, o);
+    const QStringList args = app.arguments();
     if (!spinUntil([] { return abrinak::engine() && !abrinak::engine()->rootObjects().isEmpty(); }, 30000)) {
         std::fprintf(stderr, "the app did not start\n");
         return 1;

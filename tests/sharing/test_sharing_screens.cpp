@@ -75,6 +75,12 @@ class TestSharingScreens : public QObject
         return page;
     }
 
+    ShareableLinkState *openLinkScreen(const FileEntryPtr &file)
+    {
+        QQuickItem *page = open(QStringLiteral("shareableLink"), file->id);
+        return page ? page->findChild<ShareableLinkState *>() : nullptr;
+    }
+
     void resize(int w, int h)
     {
         appWindow()->resize(w, h);
@@ -214,8 +220,7 @@ private Q_SLOTS:
     {
         const FileEntryPtr file = cachedByName(QStringLiteral("خوش آمدید.txt"));
         QVERIFY(file);
-        QQuickItem *page = open(QStringLiteral("shareableLink"), file->id);
-        auto *state = page->findChild<ShareableLinkState *>();
+        ShareableLinkState *state = openLinkScreen(file);
         QVERIFY(state);
         QTRY_VERIFY(state->fetched());
         QTRY_VERIFY(findVisible(QStringLiteral("linkForm")));
@@ -296,8 +301,7 @@ private Q_SLOTS:
         // link while the box still showed it as protected.
         const FileEntryPtr file = cachedByName(QStringLiteral("خوش آمدید.txt"));
         QVERIFY(file);
-        QQuickItem *page = open(QStringLiteral("shareableLink"), file->id);
-        auto *state = page->findChild<ShareableLinkState *>();
+        ShareableLinkState *state = openLinkScreen(file);
         QVERIFY(state);
         QTRY_VERIFY(state->fetched());
         QVERIFY(!state->hasLink());
