@@ -80,6 +80,8 @@ Json FileTransfer::commonJson() const
     j["taskId"] = nullptr;
     // The stored queue's key, misspelled in its format.
     j["backednError"] = backednError ? backednError->toJson() : Json(nullptr);
+    if (userId)
+        j["userId"] = *userId;
     return j;
 }
 

@@ -50,6 +50,9 @@ public:
     std::optional<BackendError> backednError;
     TransferQueueStatus status = TransferQueueStatus::inProgress;
     std::optional<QString> taskId;
+    /// The account it was queued for ("userId" in the queue file): only that account's
+    /// token may send it.
+    std::optional<qint64> userId;
 
     [[nodiscard]] virtual FileTransferType type() const = 0;
     [[nodiscard]] virtual qint64 size() const = 0;

@@ -22,6 +22,22 @@ static qint64 monotonicMs()
 
 TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *downloadManager,
                              UploadManager *uploadManager, LocalStorage *localStorage, QObject *parent)
+    : TransferQueue(std::move(notifications), downloadManager, uploadManager, localStorage,
+                    std::optional<PerAccount>(), parent)
+{
+}
+
+TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *downloadManager,
+                             UploadManager *uploadManager, LocalStorage *localStorage, PerAccount account,
+                             QObject *parent)
+    : TransferQueue(std::move(notifications), downloadManager, uploadManager, localStorage,
+                    std::optional<PerAccount>(account), parent)
+{
+}
+
+TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *downloadManager,
+                             UploadManager *uploadManager, LocalStorage *localStorage,
+                             std::optional<PerAccount> account, QObject *parent)
     : QObject(parent)
     , clock(monotonicMs)
     , notifications(std::move(notifications))
@@ -29,6 +45,8 @@ TransferQueue::TransferQueue(NotifierResolver notifications, DownloadManager *do
     , uploadManager(uploadManager)
     , localStorage(localStorage)
     , _transfers(std::make_shared<TransferMap>())
+    , _perAccount(account.has_value())
+    , _account(account ? account->signedIn : std::nullopt)
 {
     _onDiskNumber = 0;
     if (uploadManager)
@@ -195,6 +213,7 @@ QCoro::Task<> TransferQueue::addUpload(FileUpload upload)
     if (earlier && earlier->status != TransferQueueStatus::completed)
         uploadManager->cancel(*earlier);
     auto t = std::make_shared<UploadTransfer>(std::move(upload));
+    t->userId = _account;
     _insert(key, t);
     _publishChange(t->type());
     // A kill after the backend stored the file but before the queue file named the
@@ -252,6 +271,7 @@ QCoro::Task<std::optional<QString>> TransferQueue::addDownload(FileEntryPtr entr
         co_return std::nullopt;
     auto t = std::make_shared<DownloadTransfer>(entry, key, destination, type);
     t->taskId = taskId;
+    t->userId = _account;
     _insert(key, t);
     _publishChange(t->type());
     co_return key;
@@ -348,7 +368,10 @@ QCoro::Task<> TransferQueue::resumeTransfer(QString key, bool restart)
     std::optional<QString> taskId;
     if (t->type() == FileTransferType::upload) {
         // A finished upload's callback is gone with its task: the new one reports here too.
-        if (t->taskId && !uploadManager->hasCallback(*t->taskId))
+        // One paused before its request was made has no task yet: it gets a name to carry it.
+        if (!t->taskId)
+            t->taskId = QStringLiteral("restored:") + key;
+        if (!uploadManager->hasCallback(*t->taskId))
             uploadManager->registerCallback(*t->taskId, uploadCallback(key));
         taskId = uploadManager->restart(*t);
     }
@@ -379,6 +402,63 @@ void TransferQueue::clearCompleted()
     _updateNotification(FileTransferType::upload);
     _updateNotification(FileTransferType::download);
     _publishChange(FileTransferType::offline);
+}
+
+QCoro::Task<> TransferQueue::setAccount(std::optional<qint64> userId)
+{
+    if (!_perAccount || userId == _account)
+        co_return;
+    _account = userId;
+    // Every transfer in the map is the last account's: all of them are held.
+    std::vector<FileTransferPtr> stopping;
+    std::vector<Held> held;
+    for (const auto &[key, t] : _transfers->items()) {
+        if (t->status == TransferQueueStatus::inProgress)
+            stopping.push_back(t);
+        held.push_back({key, t, false});
+    }
+    std::vector<Held> coming;
+    for (Held &h : _held)
+        (_ours(*h.transfer) ? coming : held).push_back(std::move(h));
+    _held = std::move(held);
+    _transfers = std::make_shared<TransferMap>();
+    _tallies = {};
+    _counted.clear();
+    _uploadKeyOfTask.clear();
+    for (const Held &h : coming) {
+        _count(*h.transfer);
+        _transfers->insert(h.key, h.transfer);
+        if (h.transfer->type() == FileTransferType::upload && h.transfer->taskId)
+            _uploadKeyOfTask.insert(*h.transfer->taskId, h.key);
+    }
+    // Nothing of the last account goes on with the new token. Their status stays, so
+    // that running ones go on when their account is back.
+    for (const FileTransferPtr &t : stopping)
+        if (t->type() == FileTransferType::upload)
+            uploadManager->cancel(*t);
+    Q_EMIT transfersReplaced();
+    for (FileTransferType type : {FileTransferType::download, FileTransferType::upload, FileTransferType::offline})
+        _updateNotification(type, true);
+    notifyListeners();
+    _persistQueue();
+
+    const Lifetime::Watch alive = _lifetime.watch();
+    for (const FileTransferPtr &t : stopping) {
+        if (t->type() != FileTransferType::upload)
+            co_await downloadManager->pause(*t);
+        if (!alive)
+            co_return;
+    }
+    for (const Held &h : coming) {
+        if (transfer(h.key) != h.transfer)
+            continue; // cancelled meanwhile
+        if (h.fresh)
+            co_await _startRestored(h.key, h.transfer);
+        else if (h.transfer->status == TransferQueueStatus::inProgress)
+            co_await resumeTransfer(h.key);
+        if (!alive || _account != userId)
+            co_return;
+    }
 }
 
 void TransferQueue::_publishChange(const QString &key, const FileTransferPtr &changed)

@@ -39,8 +39,18 @@ public:
     static constexpr int persistDelayMs = 50;
     static inline const char *const queueKey = "transfer-queue.json";
 
+    /// The queue of one signed-in account at a time (the app's): each transfer is run,
+    /// shown and counted only while the account it was queued for is signed in.
+    struct PerAccount
+    {
+        /// Signed in at start; also the owner of stored transfers that name none.
+        std::optional<qint64> signedIn;
+    };
+
     TransferQueue(NotifierResolver notifications, DownloadManager *downloadManager, UploadManager *uploadManager,
                   LocalStorage *localStorage, QObject *parent = nullptr);
+    TransferQueue(NotifierResolver notifications, DownloadManager *downloadManager, UploadManager *uploadManager,
+                  LocalStorage *localStorage, PerAccount account, QObject *parent = nullptr);
     /// Writes what is still pending (the app's exit path ends here).
     ~TransferQueue() override;
 
@@ -69,6 +79,12 @@ public:
     QCoro::Task<> pauseTransfer(QString key);
     QCoro::Task<> resumeTransfer(QString key, bool restart = false);
     void clearCompleted();
+    /// Another account signed in (none: signed out). The last one's transfers are held:
+    /// running ones stop, all stay in the queue file untouched and leave the map; the
+    /// new account's held ones come back as they were, running ones going on.
+    QCoro::Task<> setAccount(std::optional<qint64> userId);
+    /// Transfers of other accounts, kept aside.
+    [[nodiscard]] qsizetype heldCount() const { return qsizetype(_held.size()); }
 
     /// The current map; a new one after every structural change.
     [[nodiscard]] TransferMapPtr transfers() const { return _transfers; }
@@ -138,6 +154,11 @@ private:
     void _publishChange(const QString &key, const FileTransferPtr &changed);
     QCoro::Task<> _halt(FileTransferPtr t);
     QCoro::Task<> _restoreQueue();
+    TransferQueue(NotifierResolver notifications, DownloadManager *downloadManager, UploadManager *uploadManager,
+                  LocalStorage *localStorage, std::optional<PerAccount> account, QObject *parent);
+    /// Hands a restored download (not yet known to its manager) or upload over to its manager.
+    QCoro::Task<> _startRestored(QString key, FileTransferPtr t);
+    [[nodiscard]] bool _ours(const FileTransfer &t) const { return !_perAccount || t.userId == _account; }
     void _persistQueue();
     void _writeQueueFile();
     void _updateNotification(FileTransferType type, bool hideIfAllCompleted = false);
@@ -171,5 +192,16 @@ private:
     /// Each transfer's member text in the queue file ("key":{...}), kept until the
     /// transfer changes, so that a write encodes only what changed.
     std::unordered_map<FileTransferPtr, QByteArray> _encoded;
+    bool _perAccount = false;
+    std::optional<qint64> _account;
+    struct Held
+    {
+        QString key;
+        FileTransferPtr transfer;
+        /// Restored from the file and never handed to a manager in this run.
+        bool fresh = false;
+    };
+    /// Other accounts' transfers in the order they were queued.
+    std::vector<Held> _held;
     Lifetime _lifetime;
 };

@@ -27,17 +27,23 @@ void TransferQueue::_writeQueueFile()
     encoded.reserve(size_t(_transfers->size()));
     QByteArray text;
     text.append('{');
+    const auto append = [&](const QString &key, const FileTransferPtr &t) {
+        auto it = _encoded.find(t);
+        QByteArray member = it != _encoded.end() ? it->second
+                                                 : dumpJson(Json(key.toStdString())) + ':' + dumpJson(t->toJson());
+        if (text.size() > 1)
+            text.append(',');
+        text.append(member);
+        encoded.emplace(t, std::move(member));
+    };
     try {
-        for (const auto &[key, t] : _transfers->items()) {
-            auto it = _encoded.find(t);
-            QByteArray member = it != _encoded.end()
-                ? it->second
-                : dumpJson(Json(key.toStdString())) + ':' + dumpJson(t->toJson());
-            if (text.size() > 1)
-                text.append(',');
-            text.append(member);
-            encoded.emplace(t, std::move(member));
-        }
+        for (const auto &[key, t] : _transfers->items())
+            append(key, t);
+        // Other accounts' transfers stay in the file; a key this account's map holds too
+        // is written once, as this account's.
+        for (const Held &h : _held)
+            if (!_transfers->contains(h.key))
+                append(h.key, h.transfer);
     } catch (const std::exception &e) {
         qCWarning(lcTransfers) << "queue not saved:" << e.what();
         // What waits for this write goes on without it rather than never.
@@ -129,7 +135,7 @@ QCoro::Task<> TransferQueue::_restoreQueue()
 
     // Every stored transfer joins the map before the first wait, so that nothing added
     // meanwhile (a hand-off at start) is taken for new and then replaced by its own copy.
-    std::vector<std::pair<QString, std::shared_ptr<DownloadTransfer>>> toEnqueue;
+    std::vector<std::pair<QString, FileTransferPtr>> toEnqueue;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const QString tkey = toQt(it.key());
         const Json &value = it.value();
@@ -137,6 +143,12 @@ QCoro::Task<> TransferQueue::_restoreQueue()
             if (!value.is_object())
                 continue;
             const TransferQueueStatus status = transferStatusFromValue(textOrNone(value, "status"));
+            // A file of an earlier version names no account: its transfers are of the
+            // one signed in when it was written, the one stored at start.
+            std::optional<qint64> userId = _account;
+            if (auto u = value.find("userId"); u != value.end() && u->is_number_integer())
+                userId = u->get<qint64>();
+            FileTransferPtr restored;
             if (textOrNone(value, "type") == QLatin1String("upload")) {
                 FileUpload upload = FileUpload::fromJson(value.at("fileUpload"));
                 if (!QFileInfo(upload.path()).isFile())
@@ -148,40 +160,33 @@ QCoro::Task<> TransferQueue::_restoreQueue()
                     t->progress = TransferProgress::of(t->size(), 100);
                 if (auto e = value.find("fileEntry"); e != value.end() && e->is_object())
                     t->fileEntry = std::make_shared<FileEntry>(FileEntry::fromJson(*e));
-                _insert(tkey, t);
-                if (status == TransferQueueStatus::inProgress) {
-                    // It was running when the app ended; nothing runs it now, and an
-                    // upload cannot continue mid-file: it is sent whole again, under its
-                    // stored key, so that a first attempt the backend kept is not stored
-                    // twice. Its connection opens during start-up, and the window's load
-                    // may hold this thread long enough for the backend to drop it unused:
-                    // a cut before any answer sends it once more.
-                    _resendOnDrop.insert(tkey);
-                    _setUploadTask(tkey, *t, uploadManager->enqueue(t->fileUpload, uploadCallback(tkey), t->uploadKey));
-                } else if (status != TransferQueueStatus::completed) {
-                    // Paused or failed: it waits for the user, and a resume carries this
-                    // callback over, so it needs a task id to be found under.
-                    if (!t->taskId)
-                        t->taskId = QStringLiteral("restored:") + tkey;
-                    uploadManager->registerCallback(*t->taskId, uploadCallback(tkey));
-                }
+                restored = t;
+            } else {
+                const FileTransferType type = textOrNone(value, "type") == QLatin1String("offline")
+                    ? FileTransferType::offline
+                    : FileTransferType::download;
+                auto entry = std::make_shared<FileEntry>(FileEntry::fromJson(value.at("fileEntry")));
+                const QString fingerprint = textOrNone(value, "fingerprint").value_or(tkey);
+                auto t = std::make_shared<DownloadTransfer>(entry, fingerprint, textOrNone(value, "destination"), type);
+                t->status = status;
+                t->taskId = textOrNone(value, "taskId");
+                if (status != TransferQueueStatus::completed && !t->destination)
+                    t->status = TransferQueueStatus::error;
+                if (status == TransferQueueStatus::completed)
+                    t->progress = TransferProgress::of(t->size(), 100); // done is all of it, not nothing
+                restored = t;
+            }
+            restored->userId = userId;
+            if (!_ours(*restored)) {
+                // Another account's: kept in the file as it is, started when it signs in.
+                _held.push_back({tkey, restored, true});
                 continue;
             }
-            const FileTransferType type = textOrNone(value, "type") == QLatin1String("offline")
-                ? FileTransferType::offline
-                : FileTransferType::download;
-            auto entry = std::make_shared<FileEntry>(FileEntry::fromJson(value.at("fileEntry")));
-            const QString fingerprint = textOrNone(value, "fingerprint").value_or(tkey);
-            auto t = std::make_shared<DownloadTransfer>(entry, fingerprint, textOrNone(value, "destination"), type);
-            t->status = status;
-            t->taskId = textOrNone(value, "taskId");
-            if (status != TransferQueueStatus::completed && !t->destination)
-                t->status = TransferQueueStatus::error;
-            if (status == TransferQueueStatus::completed)
-                t->progress = TransferProgress::of(t->size(), 100); // done is all of it, not nothing
-            _insert(tkey, t);
-            if (t->status != TransferQueueStatus::completed && t->destination)
-                toEnqueue.emplace_back(tkey, t);
+            _insert(tkey, restored);
+            if (restored->type() == FileTransferType::upload)
+                _startRestored(tkey, restored); // an upload starts here, before any wait
+            else
+                toEnqueue.emplace_back(tkey, restored);
         } catch (const std::exception &e) {
             // One unreadable transfer does not end the restore.
             qCWarning(lcTransfers) << "skipped a stored transfer:" << e.what();
@@ -190,13 +195,7 @@ QCoro::Task<> TransferQueue::_restoreQueue()
     for (const auto &[tkey, t] : toEnqueue) {
         if (transfer(tkey) != t)
             continue; // cancelled meanwhile
-        const TransferQueueStatus status = t->status;
-        t->taskId = co_await downloadManager->enqueue(*t->fileEntry, *t->destination,
-                                                      downloadCallback(tkey, t->fileEntry));
-        if (!alive)
-            co_return;
-        if (status == TransferQueueStatus::paused)
-            co_await downloadManager->pause(*t);
+        co_await _startRestored(tkey, t);
         if (!alive)
             co_return;
     }
@@ -206,6 +205,39 @@ QCoro::Task<> TransferQueue::_restoreQueue()
     _restored = true;
     notifyListeners();
     Q_EMIT restored();
+}
+
+QCoro::Task<> TransferQueue::_startRestored(QString key, FileTransferPtr t)
+{
+    if (auto *upload = dynamic_cast<UploadTransfer *>(t.get())) {
+        if (t->status == TransferQueueStatus::inProgress) {
+            // It was running when the app ended; nothing runs it now, and an upload
+            // cannot continue mid-file: it is sent whole again, under its stored key, so
+            // that a first attempt the backend kept is not stored twice. Its connection
+            // opens during start-up, and the window's load may hold this thread long
+            // enough for the backend to drop it unused: a cut before any answer sends it
+            // once more.
+            _resendOnDrop.insert(key);
+            _setUploadTask(key, *t, uploadManager->enqueue(upload->fileUpload, uploadCallback(key), upload->uploadKey));
+        } else if (t->status != TransferQueueStatus::completed) {
+            // Paused or failed: it waits for the user, and a resume carries this
+            // callback over, so it needs a task id to be found under.
+            if (!t->taskId)
+                t->taskId = QStringLiteral("restored:") + key;
+            uploadManager->registerCallback(*t->taskId, uploadCallback(key));
+            _uploadKeyOfTask.insert(*t->taskId, key);
+        }
+        co_return;
+    }
+    auto *download = dynamic_cast<DownloadTransfer *>(t.get());
+    if (!download || t->status == TransferQueueStatus::completed || !download->destination)
+        co_return;
+    const Lifetime::Watch alive = _lifetime.watch();
+    const TransferQueueStatus status = t->status;
+    t->taskId = co_await downloadManager->enqueue(*t->fileEntry, *download->destination,
+                                                  downloadCallback(key, t->fileEntry));
+    if (alive && status == TransferQueueStatus::paused)
+        co_await downloadManager->pause(*t);
 }
 
 void TransferQueue::_updateNotification(FileTransferType type, bool hideIfAllCompleted)
