@@ -513,7 +513,9 @@ void GuardedServer::stop_parking() {
     closing.swap(parked_);
   }
   const uint64_t one = 1;
-  (void)::write(wake_, &one, sizeof one);
+  // A wake-up only: when the counter cannot take it, the watcher is awake already.
+  if (::write(wake_, &one, sizeof one) < 0) {
+  }
   if (watcher_.joinable()) watcher_.join();
 }
 

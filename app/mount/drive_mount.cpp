@@ -1620,6 +1620,11 @@ struct MountOps
                 fuse_reply_err(req, errno);
                 return;
             }
+            // Emptied before the node counts a writer: a failure leaves it as it was.
+            if ((fi.flags & O_TRUNC) && ::ftruncate(h->fd, 0) != 0) {
+                fuse_reply_err(req, errno);
+                return;
+            }
             {
                 std::lock_guard lock(s->m);
                 NodePtr n = s->node(ino);
@@ -1632,8 +1637,6 @@ struct MountOps
                 if (fi.flags & O_TRUNC)
                     n->dirty = true;
             }
-            if (fi.flags & O_TRUNC)
-                (void)::ftruncate(h->fd, 0);
             fi.fh = reinterpret_cast<uint64_t>(h.get());
             fi.keep_cache = 0;
             hold(req, h.get(), true);

@@ -72,8 +72,7 @@ void TestServer::start() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     const auto out = data_dir_ + "/stdout.log";
-    freopen(out.c_str(), "a", stdout);
-    freopen(console_path_.c_str(), "a", stderr);
+    if (!freopen(out.c_str(), "a", stdout) || !freopen(console_path_.c_str(), "a", stderr)) _exit(126);
     std::vector<char *> argv;
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
