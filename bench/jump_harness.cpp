@@ -39,23 +39,6 @@ namespace {
 constexpr int perPage = 25;
 constexpr int waitLimitMs = 4000;
 
-bool spinUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
-
-void spin(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
-
 QQuickWindow *window()
 {
     auto *engine = abrinak::engine();

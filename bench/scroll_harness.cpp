@@ -36,26 +36,6 @@ constexpr int entryCount = 10000;
 constexpr int imageEvery = 7;
 constexpr int distinctImages = 40;
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool spinUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 /// Uploads distinct small pictures and returns their preview addresses ("secure/...").
 QStringList uploadImages(const QString &folder)
 {

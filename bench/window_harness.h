@@ -3,7 +3,9 @@
 #include "main/startup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdio>
+#include <functional>
 
 // Names the preference store after the product, as the app does; before the
 // application object is made.
@@ -29,4 +31,23 @@ inline bool startHarnessApp(QApplication &app, const char *argumentsAfterConfig)
     o.sizeGiven = true;
     abrinak::startApp(app, o);
     return true;
+}
+
+// Runs the event loop until done() holds or ms have passed; false on the time limit.
+// Short slices, so that what a harness times is not blurred by the poll.
+inline bool spinUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+inline void spin(int ms)
+{
+    spinUntil([] { return false; }, ms);
 }

@@ -184,7 +184,7 @@ DownloadCallback TransferQueue::downloadCallback(const QString &key, FileEntryPt
             break;
         }
         case DownloadTaskStatus::failed: {
-            // A full or unwritable disk says so, and where; anything else is the Part's text.
+            // A full or unwritable disk says so, and where; anything else is the usual download-failed text.
             const DownloadTask *task = downloadManager->downloader() ? downloadManager->downloader()->task(taskId)
                                                                      : nullptr;
             const QString disk = task ? task->diskFailure() : QString();

@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(shown.appName, QStringLiteral("Abrinak"));
         QCOMPARE(shown.hints.value(QStringLiteral("category")).toString(), category);
         QCOMPARE(shown.hints.contains(QStringLiteral("category")), !category.isEmpty());
-        // A byte on the bus, as the specification has it.
+        // The notification protocol carries the urgency as a byte.
         QCOMPARE(shown.hints.value(QStringLiteral("urgency")).metaType(), QMetaType::fromType<uchar>());
         QCOMPARE(int(shown.hints.value(QStringLiteral("urgency")).value<uchar>()), urgency);
     }
