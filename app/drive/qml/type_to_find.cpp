@@ -53,21 +53,25 @@ bool TypeToFind::takes(const QString &text, int modifiers) const
     return true;
 }
 
-int TypeToFind::_look(int start, bool skipWaiting) const
+TypeToFind::Rows TypeToFind::_rows() const
 {
-    QStringList names;
-    QList<bool> waiting;
+    Rows out;
     const int rows = _model->rowCount();
-    names.reserve(rows);
-    waiting.reserve(rows);
+    out.names.reserve(rows);
+    out.waiting.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         const QModelIndex at = _model->index(row);
-        names.append(_model->data(at, DriveEntriesModel::NameRole).toString());
-        waiting.append(_model->data(at, DriveEntriesModel::IsPlaceholderRole).toBool());
+        out.names.append(_model->data(at, DriveEntriesModel::NameRole).toString());
+        out.waiting.append(_model->data(at, DriveEntriesModel::IsPlaceholderRole).toBool());
     }
+    return out;
+}
+
+int TypeToFind::_look(const Rows &rows, int start, bool skipWaiting) const
+{
     if (skipWaiting)
-        return entry_presentation::typeToFindRowPast(names, {}, _typed, start, rows);
-    return entry_presentation::typeToFindRowPast(names, waiting, _typed, start, DriveState::maxRowsToFind);
+        return entry_presentation::typeToFindRowPast(rows.names, {}, _typed, start, int(rows.names.size()));
+    return entry_presentation::typeToFindRowPast(rows.names, rows.waiting, _typed, start, DriveState::maxRowsToFind);
 }
 
 int TypeToFind::type(const QString &text, int currentRow)
@@ -80,14 +84,15 @@ int TypeToFind::type(const QString &text, int currentRow)
     _typed += text;
     if (!_model)
         return -1;
-    const int rows = _model->rowCount();
+    const Rows listed = _rows();
+    const int rows = int(listed.names.size());
     const int start = entry_presentation::typeToFindStart(_typed, currentRow);
     // A match among the rows fetched after the current one is taken at once.
-    const int fetched = _look(start, true);
+    const int fetched = _look(listed, start, true);
     if (fetched >= start || !_drive || rows == 0)
         return fetched;
     // Else rows waiting after the current one (then from the top) may hold one.
-    const int row = _look(start, false);
+    const int row = _look(listed, start, false);
     if (row != entry_presentation::typeToFindWaits)
         return row;
     _waitingFrom = start % rows;
@@ -110,7 +115,7 @@ void TypeToFind::_lookAgain()
 {
     if (_waitingFrom < 0 || !_model)
         return;
-    const int row = _look(_waitingFrom, false);
+    const int row = _look(_rows(), _waitingFrom, false);
     if (row == entry_presentation::typeToFindWaits)
         return;
     cancel();

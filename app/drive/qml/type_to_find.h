@@ -4,9 +4,11 @@
 // for their page are fetched when the rows fetched hold no match after the
 // current one; the keyboard moves (`found`) as soon as the match's page comes.
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -49,9 +51,16 @@ Q_SIGNALS:
     void found(int row);
 
 private:
+    /// The model's names and which rows wait for their page, by row.
+    struct Rows
+    {
+        QStringList names;
+        QList<bool> waiting;
+    };
+    [[nodiscard]] Rows _rows() const;
     /// The match from `start` on: a row, -1 or (unless `skipWaiting`: rows
     /// waiting for their page are passed over) a wait for pages.
-    [[nodiscard]] int _look(int start, bool skipWaiting) const;
+    [[nodiscard]] int _look(const Rows &rows, int start, bool skipWaiting) const;
     void _lookAgain();
 
     QPointer<DriveEntriesModel> _model;
