@@ -64,9 +64,7 @@ class TestDriveDetours : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(rig.start());
-        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/"), 15000);
-        rig.window()->resize(1280, 800);
+        QVERIFY(rig.startOnHome());
         QVERIFY(!rootIds().isEmpty());
     }
     void cleanupTestCase() { rig.stop(); }

@@ -72,9 +72,7 @@ class TestDriveFeatures : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(rig.start());
-        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/"), 15000);
-        rig.window()->resize(1280, 800);
+        QVERIFY(rig.startOnHome());
     }
     void cleanupTestCase() { rig.stop(); }
     void cleanup()

@@ -128,9 +128,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(site.isValid());
-        QVERIFY(rig.start());
-        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/"), 15000);
-        rig.window()->resize(1280, 800);
+        QVERIFY(rig.startOnHome());
     }
     void cleanupTestCase() { rig.stop(); }
 

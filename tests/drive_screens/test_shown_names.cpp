@@ -109,9 +109,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         previousHandler = qInstallMessageHandler(recordQmlWarnings);
-        QVERIFY(rig.start());
-        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/"), 15000);
-        rig.window()->resize(1280, 800);
+        QVERIFY(rig.startOnHome());
         folder = rig.createFolder(hostile(QStringLiteral("پوشه ")));
         inner = rig.createFolder(hostile(QStringLiteral("درون ")), folder.id);
         // The signed-in user, as a backend could send it.

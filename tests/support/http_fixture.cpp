@@ -143,3 +143,16 @@ HttpFixture::Handler HttpFixture::neverAnswers()
         return r;
     };
 }
+
+void FixtureResponse::answerRange(const FixtureRequest &req, const QByteArray &whole)
+{
+    const QByteArray range = req.headers.value("range");
+    if (!range.startsWith("bytes="))
+        return;
+    const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+    status = 206;
+    body = whole.mid(from);
+    headers.append(qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(from) + '-'
+                                                              + QByteArray::number(whole.size() - 1) + '/'
+                                                              + QByteArray::number(whole.size())));
+}

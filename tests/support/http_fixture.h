@@ -40,6 +40,8 @@ struct FixtureResponse
     enum class Kind { whole, never, endless, cutShort, cutShortNoLength } kind = Kind::whole;
     QList<QPair<QByteArray, QByteArray>> headers = {}; // extra response headers
     qsizetype sentBytes = 0; ///< cut short: how much of the body goes out
+    /// When `req` asks for "bytes=N-", a 206 with `whole` from N and its Content-Range.
+    void answerRange(const FixtureRequest &req, const QByteArray &whole);
 };
 
 class HttpFixture : public QObject

@@ -41,6 +41,14 @@ bool ScreenRig::start(const ScreenRigStart &how)
     return startApp(how);
 }
 
+bool ScreenRig::startOnHome(const ScreenRigStart &how)
+{
+    if (!start(how) || !waitUntil([] { return Navigator::instance()->currentRoute() == QStringLiteral("/"); }, 15000))
+        return false;
+    window()->resize(1280, 800);
+    return true;
+}
+
 bool ScreenRig::restartApp(const ScreenRigStart &how)
 {
     abrinak::shutdownApp();

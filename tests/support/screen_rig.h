@@ -42,6 +42,9 @@ public:
     /// A new run of the app on the same backend and folders (what the last run saved
     /// is there), as a user who quits and starts it again.
     bool restartApp(const ScreenRigStart &how = {});
+    /// `start`, then waits for the home route and sets the window to 1280x800
+    /// (the wide layout most screen tests are written for).
+    bool startOnHome(const ScreenRigStart &how = {});
     void stop();
 
     QQuickWindow *window() const;

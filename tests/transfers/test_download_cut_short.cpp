@@ -22,15 +22,7 @@ class TestDownloadCutShort : public QObject
         auto first = std::make_shared<bool>(true);
         return [this, first, cut, sent](const FixtureRequest &req) {
             FixtureResponse r{200, content, "application/octet-stream"};
-            const QByteArray range = req.headers.value("range");
-            if (range.startsWith("bytes=")) {
-                const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
-                r.status = 206;
-                r.body = content.mid(from);
-                r.headers.append(qMakePair(QByteArray("Content-Range"),
-                                           "bytes " + QByteArray::number(from) + '-' + QByteArray::number(content.size() - 1)
-                                               + '/' + QByteArray::number(content.size())));
-            }
+            r.answerRange(req, content);
             if (std::exchange(*first, false)) {
                 r.kind = cut;
                 r.sentBytes = sent;

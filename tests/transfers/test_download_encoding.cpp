@@ -24,15 +24,7 @@ class TestDownloadEncoding : public QObject
         FixtureResponse r{200, body, "application/octet-stream"};
         if (compress)
             r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
-        const QByteArray range = req.headers.value("range");
-        if (range.startsWith("bytes=")) {
-            const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
-            r.status = 206;
-            r.body = body.mid(from);
-            r.headers.append(qMakePair(QByteArray("Content-Range"),
-                                       "bytes " + QByteArray::number(from) + '-' + QByteArray::number(body.size() - 1)
-                                           + '/' + QByteArray::number(body.size())));
-        }
+        r.answerRange(req, body);
         return r;
     }
 
