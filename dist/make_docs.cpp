@@ -114,22 +114,29 @@ QString synopsis(const QString &program, const QString &usage)
     return QStringLiteral(".SH SYNOPSIS\n.B %1\n%2\n").arg(roff(program), roff(rest));
 }
 
+/// A page's title, synopsis and description. The help's paragraph that starts with
+/// \a exitLead is kept for the exit status section; those \a pointer accepts point
+/// elsewhere, which the SEE ALSO section does already.
+QString pageStart(const QString &name, const QString &what, const HelpText &help, QLatin1String exitLead,
+                  bool (*pointer)(const QString &), QString *exitStatus)
+{
+    QString page = header(name, what) + synopsis(name, help.usage) + QStringLiteral(".SH DESCRIPTION\n");
+    for (const QString &p : help.paragraphs) {
+        if (p.startsWith(exitLead))
+            *exitStatus = p.mid(exitLead.size());
+        else if (!pointer(p))
+            page += roff(p) + QStringLiteral("\n.PP\n");
+    }
+    return page;
+}
+
 QString programPage()
 {
     const HelpText help = parseHelp(programHelp());
-    QString page = header(QStringLiteral("abrinak"), QStringLiteral("desktop client of the Abrinak cloud drive"));
-    page += synopsis(QStringLiteral("abrinak"), help.usage);
-    page += QStringLiteral(".SH DESCRIPTION\n");
-    QString seeAlso;
     QString exitStatus;
-    for (const QString &p : help.paragraphs) {
-        if (p.startsWith(QLatin1String("Exit status: ")))
-            exitStatus = p.mid(13);
-        else if (p.contains(QLatin1String("(1)")))
-            seeAlso = p;
-        else
-            page += roff(p) + QStringLiteral("\n.PP\n");
-    }
+    QString page = pageStart(QStringLiteral("abrinak"), QStringLiteral("desktop client of the Abrinak cloud drive"),
+                             help, QLatin1String("Exit status: "),
+                             [](const QString &p) { return p.contains(QLatin1String("(1)")); }, &exitStatus);
     page += QStringLiteral("Files chosen in a file manager's \"Upload to Abrinak\" are handed over the same way.\n");
     for (const auto &[heading, lines] : help.sections)
         page += QStringLiteral(".SH %1\n").arg(heading.toUpper()) + items(helpItems(lines));
@@ -142,16 +149,10 @@ QString programPage()
 QString cliPage()
 {
     const HelpText overview = parseHelp(cliOverviewHelp());
-    QString page = header(QStringLiteral("abrinak-cli"), QStringLiteral("the Abrinak cloud drive from a terminal"));
-    page += synopsis(QStringLiteral("abrinak-cli"), overview.usage);
-    page += QStringLiteral(".SH DESCRIPTION\n");
     QString exitStatus;
-    for (const QString &p : overview.paragraphs) {
-        if (p.startsWith(QLatin1String("Exit codes: ")))
-            exitStatus = p.mid(12);
-        else if (!p.startsWith(QLatin1String("Run ")))
-            page += roff(p) + QStringLiteral("\n.PP\n");
-    }
+    QString page = pageStart(QStringLiteral("abrinak-cli"), QStringLiteral("the Abrinak cloud drive from a terminal"),
+                             overview, QLatin1String("Exit codes: "),
+                             [](const QString &p) { return p.startsWith(QLatin1String("Run ")); }, &exitStatus);
     page += QStringLiteral("It shares the configuration, the sign-in and the keychain entry with "
                            "abrinak(1).\n");
     page += QStringLiteral(".SH COMMANDS\n");
